@@ -1,0 +1,138 @@
+#include "call/call_start.h"
+
+#include "call/main_menu.h"
+#include "dropfiles/drop_files.h"
+#include "platform/numbers.h"
+#include "store/account_file.h"
+#include "store/daily_log.h"
+#include "store/old_data.h"
+#include "terminal/field.h"
+#include "terminal/input.h"
+#include "terminal/output.h"
+#include "terminal/window.h"
+
+namespace kelvorin {
+
+namespace {
+
+// The door's name in block letters, four rows of 62 columns: "KELVORIN" in
+// bright cyan, then "BANK" in bright white. \xDB full, \xDC lower and \xDF
+// upper half block.
+constexpr const char* kFirstWord[4] = {
+    "\xDB  \xDB \xDB\xDF\xDF\xDF \xDB    \xDB  \xDB \xDC\xDF\xDF\xDC \xDB\xDF\xDF\xDC \xDF\xDB\xDF \xDB\xDC \xDB",
+    "\xDB\xDC\xDF  \xDB\xDC\xDC  \xDB    \xDB  \xDB \xDB  \xDB \xDB\xDC\xDC\xDF  \xDB  \xDB\xDF\xDC\xDB",
+    "\xDB \xDF\xDC \xDB    \xDB    \xDF\xDC\xDC\xDF \xDB  \xDB \xDB \xDF\xDC  \xDB  \xDB \xDF\xDB",
+    "\xDF  \xDF \xDF\xDF\xDF\xDF \xDF\xDF\xDF\xDF  \xDF\xDF   \xDF\xDF  \xDF  \xDF \xDF\xDF\xDF \xDF  \xDF",
+};
+constexpr const char* kSecondWord[4] = {
+    "     \xDB\xDF\xDF\xDC \xDC\xDF\xDF\xDC \xDB\xDC \xDB \xDB  \xDB",
+    "     \xDB\xDC\xDC\xDF \xDB\xDC\xDC\xDB \xDB\xDF\xDC\xDB \xDB\xDC\xDF ",
+    "     \xDB  \xDB \xDB  \xDB \xDB \xDF\xDB \xDB \xDF\xDC",
+    "     \xDF\xDF\xDF  \xDF  \xDF \xDF  \xDF \xDF  \xDF",
+};
+
+constexpr const char* kTagLine = "A Time saving depository DOOR for QuickBBS 2.0x & PCBoard 14";
+constexpr const char* kCredits[3] = {
+    "Kelvorin v1.41 - a time bank door of the Kelvorin project",
+    "Written and kept by the Kelvorin project",
+    "Banner art by the Kelvorin project",
+};
+
+std::string FrameLine(char left, char right) { return left + std::string(64, '\xCD') + right; }
+
+}  // namespace
+
+std::vector<std::string> LogonBanner(bool ansi) {
+  const std::string esc = "\x1b[";
+  std::vector<std::string> lines;
+  if (ansi) {
+    lines.push_back(esc + "40m");
+    lines.push_back(esc + "39m" + esc + "6C" + esc + "0;1;36;44m" + FrameLine('\xC9', '\xBB') + esc + "40m");
+    lines.push_back(esc + "44m" + esc + "6C\xBA " + esc + "62C \xBA" + esc + "40m");
+    for (int row = 0; row < 4; ++row)
+      lines.push_back(esc + "44m" + esc + "6C\xBA " + esc + "40m" + kFirstWord[row] + esc + "37m" + kSecondWord[row] +
+                      esc + "44m " + esc + "36m\xBA" + esc + "40m");
+    lines.push_back(esc + "44m" + esc + "6C" + FrameLine('\xC8', '\xBC') + esc + "40m");
+    lines.push_back(esc + "44m" + esc + "40m");
+    lines.push_back(esc + "44m" + esc + "9C" + esc + "31;40m" + kTagLine);
+    lines.push_back(esc + "10C" + esc + "32m" + kCredits[0]);
+    lines.push_back("");
+    lines.push_back(esc + "14C" + esc + "31m" + kCredits[1]);
+    lines.push_back(esc + "17C" + kCredits[2]);
+    lines.push_back(esc + "0m");
+    return lines;
+  }
+  const std::string indent(6, ' ');
+  lines.push_back("");
+  lines.push_back(indent + FrameLine('\xC9', '\xBB'));
+  lines.push_back(indent + "\xBA" + std::string(64, ' ') + "\xBA");
+  for (int row = 0; row < 4; ++row)
+    lines.push_back(indent + "\xBA " + kFirstWord[row] + kSecondWord[row] + " \xBA");
+  lines.push_back(indent + FrameLine('\xC8', '\xBC'));
+  lines.push_back("");
+  lines.push_back(std::string(9, ' ') + kTagLine);
+  lines.push_back(std::string(10, ' ') + kCredits[0]);
+  lines.push_back("");
+  lines.push_back(std::string(14, ' ') + kCredits[1]);
+  lines.push_back(std::string(17, ' ') + kCredits[2]);
+  lines.push_back("");
+  return lines;
+}
+
+namespace {
+
+// Finds the caller's record, or appends a new one behind the last.
+void LoadAccount(Door& door) {
+  CallState& call = door.call;
+  call.clientRecord = FindClient(door, call.callerName);
+  AccountFile accounts(door);
+  FileLock lock = LockAllRecords(accounts, true);
+  call.recordCount = RecordCount(accounts);
+  if (call.clientRecord == 0) {
+    AccountRecord record;
+    record.name = PadTo(call.callerName, kNameLength);
+    if (call.recordCount > 0) record.ticketsSold = ReadRecord(accounts, call.recordCount).ticketsSold;
+    call.recordCount = ToInt16(call.recordCount + 1);
+    call.clientRecord = call.recordCount;
+    WriteRecord(accounts, call.clientRecord, record);
+  }
+  call.ticketsSold = ReadRecord(accounts, 1).ticketsSold;
+  AccountRecord own = ReadRecord(accounts, call.clientRecord);
+  call.accountName = own.name;
+  call.balance = own.balance;
+  call.lotteryWinnings = own.lotteryWinnings;
+  call.ticketsHeld = own.ticketsHeld;
+  door.storedBalance = own.balance;
+}
+
+void OpenCallerLine(Door& door) {
+  const std::string& digit = door.call.comPortDigit;
+  door.platform.line->Open(digit.empty() ? '0' : digit.back(), door.call.baudRate);
+}
+
+}  // namespace
+
+void StartCall(Door& door) {
+  CallState& call = door.call;
+  if (FileExists(door, kOldDataFileName)) ConvertOldData(door);
+  ReadDropFiles(door);
+  call.baudRate = ToInt32(NumberValue(call.baudText));
+  if (call.lockedBaud > 0 && call.baudRate != 0) call.baudRate = call.lockedBaud;
+  LoadAccount(door);
+  RenewDailyLog(door);
+  call.ansiOn = call.graphicsFlag == 1 ? -1 : 0;
+  StatusBar(door);
+  PlaceCursor(door, CursorColumn(door), 2);
+  if (call.baudRate > 0) OpenCallerLine(door);
+  door.watch.lastKeyMs = door.platform.clock->MonotonicMs();
+
+  ForeColour(door, 7);
+  for (const std::string& line : LogonBanner(call.ansiOn == -1)) SendLine(door, line);
+  ForeColour(door, 13);
+  SendText(door, "Press [Enter] to Continue: ");
+  WaitForKey(door, '\r');
+  SendLine(door, "");
+  MainMenu(door);
+}
+
+}  // namespace kelvorin

@@ -1,0 +1,88 @@
+#pragma once
+// The one record of the call, and the context that every operation works on.
+
+#include <cstdint>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace kelvorin {
+
+struct CallState {
+  // From the command line.
+  std::string commandLine;
+  std::string dataPath;
+  std::int16_t houseLimit = 0;
+  std::int16_t lotterySize = 0;
+  std::int16_t ticketCost = 0;
+  std::int32_t lockedBaud = 0;  // 32-bit: /LOCKED38400 and above are real speeds
+  std::int16_t pcBoardMode = 0;
+  std::int16_t lotteryOn = 0;
+  std::int16_t inactivityLimit = 0;
+
+  // From the drop files.
+  std::string callerName;
+  std::string callerFirstName;
+  std::string callerLastName;
+  std::string boardName;
+  std::string sysopFirstName;
+  std::string sysopLastName;
+  std::string comPortDigit;
+  std::string baudText;
+  std::int16_t graphicsFlag = 0;
+  std::int16_t minutesLeft = 0;
+  std::int16_t minutesUsed = 0;
+  std::string loginTime;
+  std::int16_t dropFileError = 0;
+
+  // From the call start and the account file.
+  std::int32_t baudRate = 0;  // 32-bit: 57600 and 115200 connections are common
+  std::int16_t ansiOn = 0;
+  std::int16_t recordCount = 0;
+  std::int16_t clientRecord = 0;
+  std::string accountName;
+  std::int16_t balance = 0;
+  std::int16_t ticketsHeld = 0;
+  std::int16_t ticketsSold = 0;
+  std::int16_t lotteryWinnings = 0;
+  std::string promptName;
+};
+
+// The colours wanted for the next output and those last sent.
+struct Colours {
+  std::int16_t foreColour = 0;
+  std::int16_t backColour = 0;
+  std::int16_t sentForeColour = 0;
+  std::int16_t sentBackColour = 0;
+};
+
+// What the minute count, the carrier watch and the inactivity limit remember.
+struct Watch {
+  std::string lastMinute;
+  std::uint8_t modemStatus = 0;
+  std::int64_t lastKeyMs = 0;  // the call's start, then the last key returned
+  bool endRequestHandled = false;  // a board's SIGHUP or SIGTERM has begun the end
+};
+
+// The local output window, 0-based and inclusive.
+struct Window {
+  std::uint8_t left = 0;
+  std::uint8_t top = 0;
+  std::uint8_t right = 79;
+  std::uint8_t bottom = 24;
+};
+
+struct Door {
+  CallState call;
+  Colours colours;
+  Watch watch;
+  Window window;
+  Platform platform;
+  // The caller's balance as last read from or written to the caller's
+  // record; log-off adds the call's own change to what the file holds then.
+  std::int16_t storedBalance = 0;
+  // The sysop runs the documentation or the editor: no caller, no line.
+  bool sysopMode = false;
+};
+
+}  // namespace kelvorin

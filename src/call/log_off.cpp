@@ -1,0 +1,60 @@
+#include "call/log_off.h"
+
+#include <string>
+
+#include "dropfiles/drop_files.h"
+#include "errors/errors.h"
+#include "platform/numbers.h"
+#include "store/account_file.h"
+#include "terminal/input.h"
+#include "terminal/output.h"
+#include "terminal/window.h"
+
+namespace kelvorin {
+
+namespace {
+
+void ClearCallerScreen(Door& door) {
+  if (door.call.ansiOn == -1) {
+    SendText(door, "\x1b[" + ShowNumber(CursorColumn(door)) + "D" + std::string(79, ' ') + "\x1b[79D");
+    WaitSeconds(door, 1);
+    for (int row = 4; row <= CursorRow(door); ++row) SendText(door, "\x1b[1A\x1b[K");
+    WaitSeconds(door, 1);
+  }
+  SendLine(door, "\x0c");
+}
+
+}  // namespace
+
+void LogOff(Door& door) {
+  ClearCallerScreen(door);
+  // Every file of the door is opened and closed within its step, so none is
+  // open here.
+  ForeColour(door, 10);
+  SendLine(door, "Quit");
+  SendLine(door, "");
+  ForeColour(door, 12);
+  SendText(door, "Saving Account Data... ");
+  if (door.call.clientRecord > 0) SaveCallerRecord(door);
+  ForeColour(door, 14);
+  SendLine(door, "Done");
+  ForeColour(door, 12);
+  SendText(door, "Saving New Board Time... ");
+  if (door.call.clientRecord > 0) WriteBackBoardTime(door);
+  ForeColour(door, 14);
+  SendLine(door, "Done");
+  SendLine(door, "");
+  ForeColour(door, 10);
+  SendLine(door, "Kelvorin v1.41 - a time bank door of the Kelvorin project");
+  SendLine(door, "Thank you for banking with us");
+  SendLine(door, "");
+  ForeColour(door, 14);
+  SendText(door, "Returning you to the bulletin board from this ");
+  SendLine(door, "door");
+  SendLine(door, "");
+  ShowCursor(door, 7, 7);
+  door.platform.line->Close();
+  throw ProgramEnd{0};
+}
+
+}  // namespace kelvorin

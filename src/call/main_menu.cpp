@@ -1,0 +1,194 @@
+#include "call/main_menu.h"
+
+#include <algorithm>
+
+#include "errors/errors.h"
+#include "platform/numbers.h"
+#include "store/account_file.h"
+#include "store/daily_log.h"
+#include "terminal/input.h"
+#include "terminal/output.h"
+#include "terminal/window.h"
+#include "transactions/casino.h"
+#include "transactions/client_list.h"
+#include "transactions/deposit.h"
+#include "transactions/lending.h"
+#include "transactions/lottery.h"
+
+namespace kelvorin {
+
+namespace {
+
+struct MenuEntry {
+  char key;
+  const char* text;
+  const char* echo;
+  void (*operation)(Door&);
+};
+
+void ShowTransactions(Door& door);
+[[noreturn]] void Quit(Door&) { throw EndOfCall{}; }
+
+const MenuEntry kMenu[] = {
+    {'D', ") Deposit time to Account", "Deposit", Deposit},
+    {'W', ") Withdrawl from Account", "Withdrawl", Withdraw},
+    {'T', ") Show Today's Transactions", "Transactions", ShowTransactions},
+    {'L', ") Lend Time to Another User", "Lend", Lend},
+    {'B', ") Buy a lottery ticket", "Buy", BuyTicket},
+    {'G', ") Gamble in CASINO", "Gamble", Gamble},
+    {'S', ") Show a list of this Bank's Clients", "Show Clients", ShowClientList},
+    {'Q', ") Leave your bank", "Quit", Quit},
+};
+
+bool Offered(const Door& door, char key) {
+  if (key == 'B') return door.call.lotteryOn != 0;
+  if (key == 'G') return door.call.houseLimit > 0;
+  return true;
+}
+
+// The viewer's trap: a log that cannot be read ends the viewer, not the call.
+// The caller's line failing is still a hang-up for the general trap.
+void ShowTransactions(Door& door) {
+  try {
+    ShowDailyLog(door);
+  } catch (const RunTimeError& error) {
+    if (error.code == 57) throw;
+    SendLine(door, "");
+    ForeColour(door, 12);
+    SendLine(door, "No transactions today");
+    SendLine(door, "");
+    WaitSeconds(door, 1);
+  }
+}
+
+void SendPiece(Door& door, int colour, const std::string& text) {
+  ForeColour(door, colour);
+  SendText(door, text);
+}
+
+void BalanceLine(Door& door) {
+  SendPiece(door, 12, "Balance Presently ");
+  SendPiece(door, 14, "[");
+  SendPiece(door, 12, ShowNumber(door.call.balance));
+  SendPiece(door, 14, "]");
+  SendPiece(door, 12, " Minutes in your account and ");
+  SendPiece(door, 14, "[");
+  SendPiece(door, 12, ShowNumber(door.call.minutesLeft));
+  SendPiece(door, 14, "]");
+  ForeColour(door, 12);
+  SendLine(door, " Minutes on hand");
+}
+
+// Credits the pending prize announced at the call's start, as far as the
+// file still holds it; a prize drawn on another node since stays pending.
+void CreditLotteryWin(Door& door) {
+  CallState& call = door.call;
+  AccountFile accounts(door);
+  FileLock lock = LockRecord(accounts, call.clientRecord, true);
+  AccountRecord record = ReadRecord(accounts, call.clientRecord);
+  std::int16_t credit = std::min(call.lotteryWinnings, record.lotteryWinnings);
+  // What would carry the balance past 16 bits stays pending for a later call.
+  credit = static_cast<std::int16_t>(std::min<int>(credit, INT16_MAX - std::max<int>(call.balance, 0)));
+  credit = std::max<std::int16_t>(credit, 0);
+  record.lotteryWinnings = static_cast<std::int16_t>(record.lotteryWinnings - credit);
+  WriteRecord(accounts, call.clientRecord, record);
+  call.balance = static_cast<std::int16_t>(call.balance + credit);
+}
+
+void LotteryNotice(Door& door) {
+  ForeColour(door, 12);
+  SendLine(door, "");
+  SendLine(door, "You have won the lottery!");
+  ForeColour(door, 10);
+  SendLine(door, "");
+  SendLine(door, "You now have " + ShowNumber(door.call.lotteryWinnings) + " minutes more!");
+  CreditLotteryWin(door);
+  WaitSeconds(door, 3);
+  door.call.lotteryWinnings = 0;
+}
+
+void LotteryStatus(Door& door) {
+  SendLine(door, "");
+  SendPiece(door, 12, "The local Lottery has ");
+  SendPiece(door, 14, "[");
+  SendPiece(door, 12, ShowNumber(door.call.ticketsSold));
+  SendPiece(door, 14, "]");
+  SendPiece(door, 12, " tickets out of it's wanted ");
+  SendPiece(door, 14, "[");
+  SendPiece(door, 12, ShowNumber(door.call.lotterySize));
+  ForeColour(door, 14);
+  SendLine(door, "]");
+  SendPiece(door, 12, "Selling today at ");
+  SendPiece(door, 14, "[");
+  SendPiece(door, 12, ShowNumber(door.call.ticketCost));
+  SendPiece(door, 14, "]");
+  ForeColour(door, 12);
+  SendLine(door, " Minutes a piece. Buy some.");
+}
+
+void MenuLines(Door& door) {
+  SendLine(door, "");
+  for (const MenuEntry& entry : kMenu) {
+    if (!Offered(door, entry.key)) continue;
+    bool quit = entry.key == 'Q';
+    SendPiece(door, quit ? 14 : 10, "(");
+    SendPiece(door, quit ? 10 : 14, std::string(1, entry.key));
+    ForeColour(door, quit ? 14 : 10);
+    SendLine(door, entry.text);
+    if (entry.key == 'T' || entry.key == 'S' || quit) SendLine(door, "");
+  }
+}
+
+const MenuEntry& ReadChoice(Door& door) {
+  for (;;) {
+    std::string key = UpperCase(GetKey(door));
+    if (key.size() != 1) continue;
+    for (const MenuEntry& entry : kMenu)
+      if (entry.key == key[0] && Offered(door, entry.key)) return entry;
+  }
+}
+
+}  // namespace
+
+std::string PromptName(const std::string& firstName) {
+  if (firstName.empty()) return "";
+  std::string name = firstName;
+  for (std::size_t i = 1; i < name.size(); ++i)
+    if (name[i] >= 'A' && name[i] <= 'Z') name[i] = static_cast<char>(name[i] - 'A' + 'a');
+  return name;
+}
+
+void MainMenu(Door& door) {
+  CallState& call = door.call;
+  for (;;) {
+    ForeColour(door, 7);
+    BackColour(door, 0);
+    SendLine(door, "\x0c");
+    ForeColour(door, 10);
+    SendLine(door, "Welcome to the BBS Vemo Time Bank");
+    ForeColour(door, 14);
+    SendLine(door, "");
+    SendLine(door, "THE BANK OF " + call.boardName);
+    SendLine(door, "MANAGER " + call.sysopFirstName + " " + call.sysopLastName);
+    SendLine(door, "");
+    BalanceLine(door);
+    if (call.lotteryWinnings > 0) {
+      LotteryNotice(door);
+      continue;
+    }
+    if (call.lotteryOn == -1) LotteryStatus(door);
+    MenuLines(door);
+    call.promptName = PromptName(call.callerFirstName);
+    SendPiece(door, 10, "[");
+    SendPiece(door, 14, call.promptName);
+    SendPiece(door, 10, "] Transaction: ");
+    ShowCursor(door, 0, 7);
+    const MenuEntry& choice = ReadChoice(door);
+    ForeColour(door, 14);
+    SendText(door, choice.echo);
+    WaitSeconds(door, 1);
+    choice.operation(door);
+  }
+}
+
+}  // namespace kelvorin

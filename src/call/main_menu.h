@@ -1,0 +1,14 @@
+#pragma once
+#include <string>
+
+#include "call/call_state.h"
+
+namespace kelvorin {
+
+// The loop the caller spends the call in. Never returns.
+[[noreturn]] void MainMenu(Door& door);
+
+// The first letter of the first name as given, the rest in small letters.
+std::string PromptName(const std::string& firstName);
+
+}  // namespace kelvorin

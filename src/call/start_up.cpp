@@ -1,0 +1,101 @@
+#include "call/start_up.h"
+
+#include <functional>
+
+#include "call/call_start.h"
+#include "call/log_off.h"
+#include "errors/error_trap.h"
+#include "errors/errors.h"
+#include "platform/numbers.h"
+#include "sysop/documentation.h"
+#include "sysop/editor.h"
+#include "terminal/window.h"
+
+namespace kelvorin {
+
+namespace {
+
+// The characters after `from` up to the first blank, "/" or the end.
+std::string SwitchText(const std::string& commandLine, std::size_t from) {
+  std::size_t end = commandLine.find_first_of(" /", from);
+  return commandLine.substr(from, end == std::string::npos ? std::string::npos : end - from);
+}
+
+std::int32_t LockedBaud(const std::string& commandLine) {
+  std::string joined;
+  for (std::size_t at = commandLine.find("/LOCKED"); at != std::string::npos;
+       at = commandLine.find("/LOCKED", at + 1))
+    joined += SwitchText(commandLine, at + 7);
+  return ToInt32(NumberValue(joined));
+}
+
+// While the lottery runs, a full pot must fit a 16-bit number and a ticket
+// cannot pay the buyer.
+void CheckLotterySettings(const CallState& call) {
+  if (!call.lotteryOn) return;
+  if (call.ticketCost < 0 || std::int64_t{call.ticketCost} * call.lotterySize > INT16_MAX) Raise(6);
+}
+
+[[noreturn]] void RunMode(Door& door, Mode mode) {
+  door.sysopMode = mode != Mode::Door;
+  switch (mode) {
+    case Mode::Documentation: ShowDocumentation(door);
+    case Mode::Editor: EditAccounts(door);
+    case Mode::Door: break;
+  }
+  CheckLotterySettings(door.call);
+  StartCall(door);
+}
+
+}  // namespace
+
+std::int16_t SwitchValue(const std::string& commandLine, std::string_view switchText) {
+  std::size_t at = commandLine.find(switchText);
+  if (at == std::string::npos) return 0;
+  return ReadNumber(SwitchText(commandLine, at + 2));
+}
+
+Mode ReadCommandLine(Door& door, const std::string& tail) {
+  CallState& call = door.call;
+  SetWindow(door, 1, 2, 80, 24);
+  ShowCursor(door, 0, 7);
+  call.inactivityLimit = 120;
+  std::size_t first = tail.find_first_not_of(' ');
+  call.commandLine = UpperCase(first == std::string::npos ? "" : tail.substr(first));
+  call.dataPath = Trim(call.commandLine.substr(0, call.commandLine.find(' ')));
+  if (call.dataPath.empty() || call.dataPath.back() != '\\') call.dataPath += '\\';
+  call.ticketCost = 10;
+  call.lockedBaud = 0;
+  call.houseLimit = SwitchValue(call.commandLine, "/G");
+  call.lotterySize = SwitchValue(call.commandLine, "/L");
+  if (call.commandLine.find("/T") != std::string::npos) call.ticketCost = SwitchValue(call.commandLine, "/T");
+  call.lockedBaud = LockedBaud(call.commandLine);
+  if (call.commandLine.find("/PCB14") != std::string::npos) call.pcBoardMode = -1;
+  call.lotteryOn = call.lotterySize > 0 ? -1 : 0;
+
+  const std::string& word = call.dataPath;
+  if (word.find('?') != std::string::npos || word.find("DOCUMENTATION") != std::string::npos ||
+      word.find("HELP") != std::string::npos)
+    return Mode::Documentation;
+  if (word.find("EDIT") != std::string::npos) return Mode::Editor;
+  return Mode::Door;
+}
+
+int RunProgram(Door& door, const std::string& tail) {
+  std::function<void()> next = [&] { RunMode(door, ReadCommandLine(door, tail)); };
+  for (;;) {
+    try {
+      next();
+      return 0;
+    } catch (const EndOfCall&) {
+      // Also when a LogOff is under way: it starts again from its first step.
+      next = [&] { LogOff(door); };
+    } catch (const RunTimeError& error) {
+      next = [&door, code = error.code] { ErrorTrap(door, code); };
+    } catch (const ProgramEnd& end) {
+      return end.exitCode;
+    }
+  }
+}
+
+}  // namespace kelvorin

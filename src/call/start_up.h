@@ -1,0 +1,25 @@
+#pragma once
+// The program's entry: the command tail, the settings, the choice of mode.
+
+#include <string>
+#include <string_view>
+
+#include "call/call_state.h"
+
+namespace kelvorin {
+
+enum class Mode { Door, Documentation, Editor };
+
+// The number written right after `switchText` in the command line; 0 when
+// the switch is absent or followed by no number.
+std::int16_t SwitchValue(const std::string& commandLine, std::string_view switchText);
+
+// Fills the settings of CallState from the DOS command tail and says which
+// mode the first word chooses.
+Mode ReadCommandLine(Door& door, const std::string& tail);
+
+// Runs the whole program on `door` and gives its exit code: every end of the
+// program, the error trap and LogOff included, unwinds to here.
+int RunProgram(Door& door, const std::string& tail);
+
+}  // namespace kelvorin

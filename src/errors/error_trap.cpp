@@ -1,0 +1,57 @@
+#include "errors/error_trap.h"
+
+#include <string>
+
+#include "errors/error_text.h"
+#include "errors/errors.h"
+#include "platform/numbers.h"
+#include "terminal/input.h"
+#include "terminal/window.h"
+
+namespace kelvorin {
+
+namespace {
+
+std::string StripEscapes(const std::string& text) {
+  std::string plain;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\x1b') {
+      while (i < text.size() && !(text[i] >= 'A' && text[i] <= 'z' && text[i] != '[')) ++i;
+      continue;
+    }
+    plain.push_back(text[i]);
+  }
+  return plain;
+}
+
+}  // namespace
+
+void ErrorTrap(Door& door, int code) {
+  if (code == 57 && door.call.baudRate > 0) HangUp(door);
+  int shown = door.call.dropFileError != 0 ? door.call.dropFileError : code;
+  SetWindow(door, 1, 1, 80, 25);
+  const std::string pieces[] = {
+      "",
+      "\x1b[31;40mError in Kelvorin v1.41 (XQ 4.5 Code #" + ShowNumber(shown) + ")",
+      "",
+      "Description   : \"" + ErrorText(shown) + "\"",
+      "",
+      "\x1b[37mProgram Usage : Kelvorin.exe [Path to Dorinfo1.Def & Exitinfo.Bbs] <Switches>",
+      "Example       : Kelvorin.exe D:\\QuickBBS /G<amount> /L<amount> /T<amount>",
+      "Remember      : Kelvorin ONLY works as a TYPE 15 exit",
+      "For Help      : Run Kelvorin.EXE ? [With a Question mark]",
+      "Common Errors : The most common error number (#53) indicates that the path to",
+      "                the QuickBBS or PCBoard data files is wrong in the command line",
+  };
+  std::string plain;
+  for (const std::string& piece : pieces) {
+    WriteWindow(door, piece + "\r\n");
+    plain += StripEscapes(piece) + "\n";
+  }
+  ShowCursor(door, 7, 7);
+  // A board running the door without a screen still tells its sysop why.
+  if (!door.platform.process->ScreenShown()) door.platform.process->WriteError(plain);
+  throw ProgramEnd{1};
+}
+
+}  // namespace kelvorin

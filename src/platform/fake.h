@@ -1,0 +1,80 @@
+#pragma once
+// The fake side of the platform, for tests: a virtual clock whose waits pass
+// at once, a scripted caller and keyboard, a scripted random source. Files
+// are real files in a directory the test owns.
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace kelvorin {
+
+struct FakeWorld;
+
+// Times are microseconds of virtual time since the start of the fake's day.
+struct ScriptedByte {
+  std::int64_t at;
+  std::uint8_t byte;
+};
+
+struct ScriptedKey {
+  std::int64_t at;
+  std::string key;
+};
+
+struct FakeWorld {
+  // The clock.
+  int year = 2026, month = 12, day = 23;
+  std::int64_t now = 14 * 3600 * std::int64_t{1'000'000};
+
+  // The caller.
+  std::deque<ScriptedByte> callerBytes;
+  std::int64_t hangUpAt = -1;      // the caller's end closes at this moment
+  std::optional<std::uint8_t> modemStatus;  // overrides the status the line reports
+  std::string wire;                // every byte sent to the caller
+  bool lineOpen = false;
+  char openedPort = 0;
+  std::int32_t openedBaud = 0;
+  int lineOpens = 0;
+  std::int64_t failWritesAt = -1;  // writes from this moment fail (error 57)
+
+  // The sysop.
+  std::deque<ScriptedKey> keys;
+  Screen screen;
+  bool screenShown = true;
+  std::string errorOutput;
+  std::int64_t endRequestedAt = -1;  // SIGHUP or SIGTERM arrives
+  std::map<std::string, std::string> settings;
+
+  // The random source: these values first, then `randomValue` forever.
+  std::deque<double> randomValues;
+  double randomValue = 0.0;
+  std::vector<std::int32_t> reseeds;
+};
+
+struct FakePlatform {
+  FakeWorld world;
+  std::unique_ptr<Files> files;
+  std::unique_ptr<Line> line;
+  std::unique_ptr<Keyboard> keyboard;
+  std::unique_ptr<Clock> clock;
+  std::unique_ptr<Random> random;
+  std::unique_ptr<Process> process;
+  Platform platform;
+};
+
+// `files` serves names relative to `workingDirectory`.
+std::unique_ptr<FakePlatform> MakeFakePlatform(const std::string& workingDirectory);
+
+// Scripts for the caller and the sysop, from the virtual time `at` on.
+void CallerTypes(FakeWorld& world, const std::string& bytes, std::int64_t at = 0);
+void SysopPresses(FakeWorld& world, const std::string& key, std::int64_t at = 0);
+std::int64_t Seconds(double seconds);
+
+}  // namespace kelvorin

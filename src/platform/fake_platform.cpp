@@ -1,0 +1,165 @@
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+
+#include "errors/errors.h"
+#include "platform/fake.h"
+#include "platform/posix.h"
+
+namespace kelvorin {
+
+namespace {
+
+constexpr std::int64_t kMicrosPerDay = 86400 * std::int64_t{1'000'000};
+
+bool HungUp(const FakeWorld& w) { return w.hangUpAt >= 0 && w.now >= w.hangUpAt; }
+
+class FakeLine final : public Line {
+ public:
+  explicit FakeLine(FakeWorld& w) : w_(w) {}
+  void Open(char digit, std::int32_t baud) override {
+    w_.lineOpen = true;
+    w_.openedPort = digit;
+    w_.openedBaud = baud;
+    ++w_.lineOpens;
+  }
+  void Write(std::string_view bytes) override {
+    if (!w_.lineOpen) return;
+    if (HungUp(w_) || (w_.failWritesAt >= 0 && w_.now >= w_.failWritesAt)) Raise(57);
+    w_.wire += bytes;
+  }
+  int Waiting() override {
+    return static_cast<int>(std::count_if(w_.callerBytes.begin(), w_.callerBytes.end(),
+                                           [&](const ScriptedByte& b) { return b.at <= w_.now; }));
+  }
+  std::uint8_t Read() override {
+    if (Waiting() == 0) Raise(57);
+    std::uint8_t byte = w_.callerBytes.front().byte;
+    w_.callerBytes.pop_front();
+    return byte;
+  }
+  std::uint8_t ModemStatus() override {
+    if (w_.modemStatus) return *w_.modemStatus;
+    return HungUp(w_) ? 0x30 : 0xB0;
+  }
+  bool Gone() override { return HungUp(w_); }
+  void Close() override { w_.lineOpen = false; }
+
+ private:
+  FakeWorld& w_;
+};
+
+class FakeKeyboard final : public Keyboard {
+ public:
+  explicit FakeKeyboard(FakeWorld& w) : w_(w) {}
+  std::string Poll() override {
+    if (!Pending()) return "";
+    std::string key = w_.keys.front().key;
+    w_.keys.pop_front();
+    return key;
+  }
+  bool Pending() override { return !w_.keys.empty() && w_.keys.front().at <= w_.now; }
+
+ private:
+  FakeWorld& w_;
+};
+
+class FakeClock final : public Clock {
+ public:
+  explicit FakeClock(FakeWorld& w) : w_(w) {}
+  std::string Date() override {
+    using namespace std::chrono;
+    sys_days start = year_month_day{year{w_.year}, month{static_cast<unsigned>(w_.month)},
+                                    day{static_cast<unsigned>(w_.day)}};
+    year_month_day today{start + days{w_.now / kMicrosPerDay}};
+    char text[16];
+    std::snprintf(text, sizeof text, "%02u-%02u-%04d", static_cast<unsigned>(today.month()),
+                  static_cast<unsigned>(today.day()), static_cast<int>(today.year()));
+    return text;
+  }
+  std::string Time() override {
+    std::int32_t s = SecondsSinceMidnight();
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d", s / 3600, (s / 60) % 60, s % 60);
+    return text;
+  }
+  std::int32_t SecondsSinceMidnight() override {
+    return static_cast<std::int32_t>((w_.now % kMicrosPerDay) / 1'000'000);
+  }
+  std::int64_t MonotonicMs() override { return w_.now / 1000; }
+  void Sleep(std::int64_t micros, Wake wake) override {
+    std::int64_t until = w_.now + std::max<std::int64_t>(micros, 0);
+    std::int64_t wakeAt = until;
+    if (wake != Wake::Never && !w_.keys.empty()) wakeAt = std::min(wakeAt, w_.keys.front().at);
+    if (wake == Wake::OnKeyOrLine) {
+      if (!w_.callerBytes.empty()) wakeAt = std::min(wakeAt, w_.callerBytes.front().at);
+      if (w_.hangUpAt >= 0) wakeAt = std::min(wakeAt, std::max(w_.hangUpAt, w_.now));
+    }
+    if (w_.endRequestedAt >= 0 && w_.endRequestedAt > w_.now) wakeAt = std::min(wakeAt, w_.endRequestedAt);
+    w_.now = std::max(w_.now, wakeAt);
+  }
+
+ private:
+  FakeWorld& w_;
+};
+
+class FakeRandom final : public Random {
+ public:
+  explicit FakeRandom(FakeWorld& w) : w_(w) {}
+  double Next() override {
+    if (w_.randomValues.empty()) return w_.randomValue;
+    double value = w_.randomValues.front();
+    w_.randomValues.pop_front();
+    return value;
+  }
+  void Reseed(std::int32_t seed) override {
+    if (w_.reseeds.size() < 1000) w_.reseeds.push_back(seed);
+  }
+
+ private:
+  FakeWorld& w_;
+};
+
+class FakeProcess final : public Process {
+ public:
+  explicit FakeProcess(FakeWorld& w) : w_(w) {}
+  bool EndRequested() override { return w_.endRequestedAt >= 0 && w_.now >= w_.endRequestedAt; }
+  bool ScreenShown() override { return w_.screenShown; }
+  void WriteError(std::string_view text) override { w_.errorOutput += text; }
+  std::optional<std::string> Setting(const std::string& name) override {
+    auto it = w_.settings.find(name);
+    if (it == w_.settings.end()) return std::nullopt;
+    return it->second;
+  }
+
+ private:
+  FakeWorld& w_;
+};
+
+}  // namespace
+
+std::unique_ptr<FakePlatform> MakeFakePlatform(const std::string& workingDirectory) {
+  auto fake = std::make_unique<FakePlatform>();
+  FakeWorld& w = fake->world;
+  fake->files = MakePosixFiles(workingDirectory);
+  fake->line = std::make_unique<FakeLine>(w);
+  fake->keyboard = std::make_unique<FakeKeyboard>(w);
+  fake->clock = std::make_unique<FakeClock>(w);
+  fake->random = std::make_unique<FakeRandom>(w);
+  fake->process = std::make_unique<FakeProcess>(w);
+  fake->platform = Platform{fake->files.get(), fake->line.get(), &w.screen,          fake->keyboard.get(),
+                            fake->clock.get(), fake->random.get(), fake->process.get()};
+  return fake;
+}
+
+void CallerTypes(FakeWorld& world, const std::string& bytes, std::int64_t at) {
+  for (char c : bytes) world.callerBytes.push_back(ScriptedByte{at, static_cast<std::uint8_t>(c)});
+}
+
+void SysopPresses(FakeWorld& world, const std::string& key, std::int64_t at) {
+  world.keys.push_back(ScriptedKey{at, key});
+}
+
+std::int64_t Seconds(double seconds) { return static_cast<std::int64_t>(seconds * 1'000'000); }
+
+}  // namespace kelvorin

@@ -1,0 +1,37 @@
+#pragma once
+// Numbers as the door reads and shows them.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace kelvorin {
+
+// The leading decimal number of `text` (blanks skipped, an optional sign,
+// digits, an optional fraction), rounded to the nearest integer with halves
+// going to the even neighbour; 0 when there is no number. Saturates far
+// outside the 32-bit range, so range checks still fail.
+std::int64_t NumberValue(std::string_view text);
+
+// Error 6 ("Overflow") outside the signed 16-bit range.
+std::int16_t ToInt16(std::int64_t value);
+// Error 6 outside the signed 32-bit range (connection speeds).
+std::int32_t ToInt32(std::int64_t value);
+
+// NumberValue then ToInt16.
+std::int16_t ReadNumber(std::string_view text);
+
+// A number as shown: decimal, no blanks, "-" when negative.
+std::string ShowNumber(std::int64_t value);
+
+// Compares a string of decimal digits (leading zeros allowed, any length)
+// with a bound, exactly: negative, zero or positive as digits < = > bound.
+int CompareDigits(std::string_view digits, std::int64_t bound);
+
+std::string UpperCase(std::string text);
+std::string Trim(std::string_view text);
+std::string TrimRight(std::string_view text);
+// Cut or padded with blanks to `width`.
+std::string PadTo(std::string_view text, std::size_t width);
+
+}  // namespace kelvorin

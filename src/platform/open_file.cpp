@@ -1,0 +1,73 @@
+#include "platform/open_file.h"
+
+#include "errors/errors.h"
+
+namespace kelvorin {
+
+OpenFile::OpenFile(Files& f, const std::string& name, FileAccess access) : files(&f), handle(f.Open(name, access)) {}
+
+OpenFile::~OpenFile() {
+  if (handle >= 0) files->Close(handle);
+}
+
+std::int64_t OpenFile::Length() const { return files->Length(handle); }
+
+FileLock::FileLock(OpenFile& f, std::int64_t off, std::int64_t len, bool exclusive)
+    : file(&f), offset(off), length(len) {
+#ifndef KELVORIN_NO_LOCKS
+  f.files->Lock(f.handle, offset, length, exclusive);
+#else
+  (void)exclusive;
+#endif
+}
+
+FileLock::~FileLock() {
+#ifndef KELVORIN_NO_LOCKS
+  file->files->Unlock(file->handle, offset, length);
+#endif
+}
+
+TextReader::TextReader(Files& files, const std::string& name) : file(files, name, FileAccess::Read) {}
+
+namespace {
+
+// Makes sure at least one byte is buffered unless the file has ended.
+bool Fill(TextReader& r) {
+  if (r.at < r.buffer.size()) return true;
+  if (r.ended) return false;
+  r.buffer.resize(4096);
+  std::size_t got = r.file.files->ReadAt(r.file.handle, r.offset, r.buffer);
+  r.buffer.resize(got);
+  r.offset += static_cast<std::int64_t>(got);
+  r.at = 0;
+  if (got == 0) r.ended = true;
+  return got > 0;
+}
+
+}  // namespace
+
+bool AtEnd(TextReader& reader) { return !Fill(reader); }
+
+std::string ReadLine(TextReader& reader) {
+  if (!Fill(reader)) Raise(62);
+  std::string line;
+  while (Fill(reader)) {
+    char c = static_cast<char>(reader.buffer[reader.at++]);
+    if (c == '\n') return line;
+    if (c == '\r') {
+      if (Fill(reader) && reader.buffer[reader.at] == '\n') ++reader.at;
+      return line;
+    }
+    line.push_back(c);
+  }
+  return line;
+}
+
+void WriteTextFile(Files& files, const std::string& name, const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  OpenFile file(files, name, FileAccess::Create);
+  files.WriteAt(file.handle, 0, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+}
+
+}  // namespace kelvorin

@@ -1,0 +1,111 @@
+#pragma once
+// The machine as the door sees it: one narrow interface per service. The
+// POSIX side (posix_*.cpp) serves a real run; the fake side (fake_*.cpp)
+// serves the tests. Every failure is thrown as a numbered RunTimeError.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/screen.h"
+
+namespace kelvorin {
+
+enum class FileAccess {
+  Read,       // an existing file, read only
+  ReadWrite,  // random access; a missing file is created
+  Create,     // written from the start; emptied or created
+  Append,     // every write goes to the end; created when missing
+};
+
+// Names are resolved without regard to letter case, "\" and "/" both
+// separating components; a relative name is taken in the working directory.
+class Files {
+ public:
+  virtual ~Files() = default;
+  virtual int Open(const std::string& name, FileAccess access) = 0;
+  virtual void Close(int handle) = 0;
+  virtual std::int64_t Length(int handle) = 0;
+  // Reads up to bytes.size() bytes; fewer only at the end of the file.
+  virtual std::size_t ReadAt(int handle, std::int64_t offset, std::span<std::uint8_t> bytes) = 0;
+  virtual void WriteAt(int handle, std::int64_t offset, std::span<const std::uint8_t> bytes) = 0;
+  // One write at the end of the file, so lines of several writers never mix.
+  virtual void Append(int handle, std::span<const std::uint8_t> bytes) = 0;
+  virtual void Resize(int handle, std::int64_t length) = 0;
+  // Byte-range locks held by this open file; length 0 means to the end.
+  virtual void Lock(int handle, std::int64_t offset, std::int64_t length, bool exclusive) = 0;
+  virtual void Unlock(int handle, std::int64_t offset, std::int64_t length) = 0;
+  virtual void Remove(const std::string& name) = 0;
+  // Puts `from` in the place of `to` in one step.
+  virtual void Replace(const std::string& from, const std::string& to) = 0;
+};
+
+// The caller's line: a serial port, a socket or a terminal.
+class Line {
+ public:
+  virtual ~Line() = default;
+  virtual void Open(char portDigit, std::int32_t baudRate) = 0;
+  virtual void Write(std::string_view bytes) = 0;
+  virtual int Waiting() = 0;
+  virtual std::uint8_t Read() = 0;
+  // The UART's modem-status byte (DCD 0x80, RI 0x40, DSR 0x20, CTS 0x10).
+  virtual std::uint8_t ModemStatus() = 0;
+  // True once the other end has gone (closed, hung up).
+  virtual bool Gone() = 0;
+  virtual void Close() = 0;
+};
+
+// The sysop's keyboard: "" (nothing), one byte, or NUL + a PC scan code.
+class Keyboard {
+ public:
+  virtual ~Keyboard() = default;
+  virtual std::string Poll() = 0;
+  virtual bool Pending() = 0;
+};
+
+enum class Wake { Never, OnKey, OnKeyOrLine };
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual std::string Date() = 0;  // MM-DD-YYYY
+  virtual std::string Time() = 0;  // HH:MM:SS
+  virtual std::int32_t SecondsSinceMidnight() = 0;
+  virtual std::int64_t MonotonicMs() = 0;
+  // Sleeps, shows the local screen, and wakes early as `wake` says (the key
+  // or byte stays to be read).
+  virtual void Sleep(std::int64_t micros, Wake wake) = 0;
+};
+
+class Random {
+ public:
+  virtual ~Random() = default;
+  virtual double Next() = 0;  // uniform in [0, 1)
+  virtual void Reseed(std::int32_t seed) = 0;
+};
+
+class Process {
+ public:
+  virtual ~Process() = default;
+  // SIGHUP or SIGTERM arrived: the board wants the line back.
+  virtual bool EndRequested() = 0;
+  // True when the local screen is shown on a terminal.
+  virtual bool ScreenShown() = 0;
+  virtual void WriteError(std::string_view text) = 0;
+  // A setting from the environment; nullopt when it is not set at all.
+  virtual std::optional<std::string> Setting(const std::string& name) = 0;
+};
+
+struct Platform {
+  Files* files = nullptr;
+  Line* line = nullptr;
+  Screen* screen = nullptr;
+  Keyboard* keyboard = nullptr;
+  Clock* clock = nullptr;
+  Random* random = nullptr;
+  Process* process = nullptr;
+};
+
+}  // namespace kelvorin

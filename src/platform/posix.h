@@ -1,0 +1,36 @@
+#pragma once
+// The POSIX side of the platform: what serves a real run of the door.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace kelvorin {
+
+// The DOS command tail made from the program's arguments: joined by single
+// blanks, the first written in DOS notation ("/" as "\") so that a Unix data
+// path never reads as a switch.
+std::string CommandTail(const std::vector<std::string>& arguments);
+
+// Maps an errno of a file operation to the run-time error whose text fits.
+int FileErrorCode(int error);
+
+std::unique_ptr<Files> MakePosixFiles(std::string workingDirectory);
+
+struct PosixPlatform;
+struct PosixPlatformDeleter {
+  void operator()(PosixPlatform* posix) const;
+};
+using PosixPlatformPtr = std::unique_ptr<PosixPlatform, PosixPlatformDeleter>;
+// Everything a real run needs; the screen is shown with ncurses when
+// standard output is a terminal and no caller's line uses standard I/O.
+PosixPlatformPtr MakePosixPlatform();
+Platform& PlatformOf(PosixPlatform& posix);
+// Puts the terminals back as they were; called once, at the end. The sysop's
+// modes leave their screen on standard output, as a DOS screen stays after
+// the program.
+void ShutDown(PosixPlatform& posix, bool sysopMode);
+
+}  // namespace kelvorin

@@ -1,0 +1,206 @@
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <strings.h>
+
+#include "errors/errors.h"
+#include "platform/posix.h"
+
+namespace kelvorin {
+
+namespace {
+
+std::vector<std::string> Components(const std::string& name) {
+  std::vector<std::string> parts;
+  std::string part;
+  for (char c : name) {
+    if (c == '/' || c == '\\') {
+      if (!part.empty()) parts.push_back(part);
+      part.clear();
+    } else {
+      part.push_back(c);
+    }
+  }
+  if (!part.empty()) parts.push_back(part);
+  return parts;
+}
+
+bool Exists(const std::string& path) {
+  struct stat st {};
+  return lstat(path.c_str(), &st) == 0;
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The entry of `directory` that matches `part` without regard to case; the
+// first in byte order when several do, so the choice never changes.
+std::string CaseInsensitiveMatch(const std::string& directory, const std::string& part) {
+  std::vector<std::string> matches;
+  if (DIR* dir = opendir(directory.c_str())) {
+    while (dirent* entry = readdir(dir))
+      if (strcasecmp(entry->d_name, part.c_str()) == 0) matches.emplace_back(entry->d_name);
+    closedir(dir);
+  }
+  if (matches.empty()) return "";
+  return *std::min_element(matches.begin(), matches.end());
+}
+
+class PosixFiles final : public Files {
+ public:
+  explicit PosixFiles(std::string workingDirectory) : base_(std::move(workingDirectory)) {}
+
+  int Open(const std::string& name, FileAccess access) override {
+    std::string path = Resolve(name);
+    int flags = O_CLOEXEC;
+    switch (access) {
+      case FileAccess::Read: flags |= O_RDONLY; break;
+      case FileAccess::ReadWrite: flags |= O_RDWR | O_CREAT; break;
+      case FileAccess::Create: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
+      case FileAccess::Append: flags |= O_WRONLY | O_CREAT | O_APPEND; break;
+    }
+    int fd = ::open(path.c_str(), flags, 0666);
+    if (fd < 0) Raise(FileErrorCode(errno));
+    if (IsDirectory(path)) {
+      ::close(fd);
+      Raise(75);
+    }
+    return fd;
+  }
+
+  void Close(int handle) override { ::close(handle); }
+
+  std::int64_t Length(int handle) override {
+    struct stat st {};
+    if (fstat(handle, &st) != 0) Raise(FileErrorCode(errno));
+    return st.st_size;
+  }
+
+  std::size_t ReadAt(int handle, std::int64_t offset, std::span<std::uint8_t> bytes) override {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      ssize_t n = pread(handle, bytes.data() + done, bytes.size() - done, offset + static_cast<off_t>(done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) Raise(FileErrorCode(errno));
+      if (n == 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    return done;
+  }
+
+  void WriteAt(int handle, std::int64_t offset, std::span<const std::uint8_t> bytes) override {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      ssize_t n = pwrite(handle, bytes.data() + done, bytes.size() - done, offset + static_cast<off_t>(done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) Raise(FileErrorCode(errno));
+      if (n == 0) Raise(61);
+      done += static_cast<std::size_t>(n);
+    }
+  }
+
+  void Append(int handle, std::span<const std::uint8_t> bytes) override {
+    for (;;) {
+      ssize_t n = ::write(handle, bytes.data(), bytes.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) Raise(FileErrorCode(errno));
+      // A short append would leave half a line; on a full disk it is one.
+      if (static_cast<std::size_t>(n) != bytes.size()) Raise(61);
+      return;
+    }
+  }
+
+  void Resize(int handle, std::int64_t length) override {
+    if (ftruncate(handle, length) != 0) Raise(FileErrorCode(errno));
+  }
+
+  void Lock(int handle, std::int64_t offset, std::int64_t length, bool exclusive) override {
+    struct flock lock {};
+    lock.l_type = static_cast<short>(exclusive ? F_WRLCK : F_RDLCK);
+    lock.l_whence = SEEK_SET;
+    lock.l_start = offset;
+    lock.l_len = length;
+    // A read-only descriptor cannot hold a write lock; a shared one does.
+    if (exclusive && (fcntl(handle, F_GETFL) & O_ACCMODE) == O_RDONLY) lock.l_type = F_RDLCK;
+    while (fcntl(handle, F_OFD_SETLKW, &lock) != 0) {
+      if (errno != EINTR) Raise(FileErrorCode(errno));
+    }
+  }
+
+  void Unlock(int handle, std::int64_t offset, std::int64_t length) override {
+    struct flock lock {};
+    lock.l_type = F_UNLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = offset;
+    lock.l_len = length;
+    fcntl(handle, F_OFD_SETLK, &lock);
+  }
+
+  void Remove(const std::string& name) override {
+    if (unlink(Resolve(name).c_str()) != 0 && errno != ENOENT) Raise(FileErrorCode(errno));
+  }
+
+  void Replace(const std::string& from, const std::string& to) override {
+    if (rename(Resolve(from).c_str(), Resolve(to).c_str()) != 0) Raise(FileErrorCode(errno));
+  }
+
+ private:
+  // Component by component: an exact match first, then a case-insensitive
+  // one; a missing last component keeps the spelling given.
+  std::string Resolve(const std::string& name) const {
+    bool absolute = !name.empty() && (name[0] == '/' || name[0] == '\\');
+    std::string path = absolute ? "" : base_;
+    std::vector<std::string> parts = Components(name);
+    if (parts.empty()) return absolute ? "/" : base_;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+      std::string directory = path.empty() ? "/" : path;
+      std::string candidate = path + "/" + parts[i];
+      if (!Exists(candidate)) {
+        std::string match = CaseInsensitiveMatch(directory, parts[i]);
+        if (!match.empty()) {
+          candidate = path + "/" + match;
+        } else if (i + 1 < parts.size()) {
+          Raise(76);
+        }
+      }
+      path = candidate;
+    }
+    return path;
+  }
+
+  std::string base_;
+};
+
+}  // namespace
+
+int FileErrorCode(int error) {
+  switch (error) {
+    case ENOENT: return 53;
+    case ENOTDIR: return 76;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return 61;
+    case EACCES:
+    case EPERM:
+    case EROFS: return 70;
+    case EMFILE:
+    case ENFILE: return 67;
+    case EIO: return 72;
+    case ENAMETOOLONG: return 64;
+    case EISDIR: return 75;
+    default: return 75;
+  }
+}
+
+std::unique_ptr<Files> MakePosixFiles(std::string workingDirectory) {
+  return std::make_unique<PosixFiles>(std::move(workingDirectory));
+}
+
+}  // namespace kelvorin

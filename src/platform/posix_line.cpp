@@ -1,0 +1,209 @@
+#include "platform/posix_line.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <deque>
+#include <map>
+
+#include "errors/errors.h"
+
+namespace kelvorin {
+
+namespace {
+
+speed_t SpeedConstant(std::int32_t baud) {
+  static const std::map<std::int32_t, speed_t> speeds = {
+      {50, B50},         {75, B75},         {110, B110},       {134, B134},       {150, B150},
+      {200, B200},       {300, B300},       {600, B600},       {1200, B1200},     {1800, B1800},
+      {2400, B2400},     {4800, B4800},     {9600, B9600},     {19200, B19200},   {38400, B38400},
+      {57600, B57600},   {115200, B115200}, {230400, B230400}, {460800, B460800}, {500000, B500000},
+      {576000, B576000}, {921600, B921600}, {1000000, B1000000}};
+  auto it = speeds.find(baud);
+  if (it == speeds.end()) Raise(68);
+  return it->second;
+}
+
+class PosixLine final : public Line {
+ public:
+  ~PosixLine() override { Close(); }
+
+  void Open(char digit, std::int32_t baud) override {
+    LineSetting setting = LineSettingFor(digit);
+    switch (setting.kind) {
+      case LineSetting::Kind::Stdio:
+        in_ = 0, out_ = 1;
+        break;
+      case LineSetting::Kind::Descriptor:
+        if (fcntl(setting.descriptor, F_GETFD) < 0) Raise(68);
+        in_ = out_ = setting.descriptor;
+        break;
+      case LineSetting::Kind::Device:
+        in_ = out_ = ::open(setting.device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (in_ < 0) Raise(68);
+        device_ = true;
+        break;
+    }
+    fcntl(in_, F_SETFD, FD_CLOEXEC);
+    fcntl(out_, F_SETFD, FD_CLOEXEC);
+    if (isatty(in_) && tcgetattr(in_, &saved_) == 0) {
+      termios raw = saved_;
+      cfmakeraw(&raw);
+      if (device_) {
+        cfsetspeed(&raw, SpeedConstant(baud));
+        raw.c_cflag &= ~static_cast<tcflag_t>(HUPCL | CRTSCTS | PARENB | CSTOPB);
+        raw.c_cflag |= CLOCAL | CREAD | CS8;
+      }
+      raw.c_cc[VMIN] = 1;
+      raw.c_cc[VTIME] = 0;
+      tcsetattr(in_, TCSANOW, &raw);
+      terminal_ = true;
+    }
+    open_ = true;
+  }
+
+  void Write(std::string_view bytes) override {
+    if (!open_) return;
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      ssize_t n = ::write(out_, bytes.data() + done, bytes.size() - done);
+      if (n > 0) {
+        done += static_cast<std::size_t>(n);
+      } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+        pollfd p{out_, POLLOUT, 0};
+        poll(&p, 1, 100);
+      } else {
+        gone_ = true;
+        Raise(57);
+      }
+    }
+  }
+
+  int Waiting() override {
+    Pump();
+    return static_cast<int>(buffer_.size());
+  }
+
+  std::uint8_t Read() override {
+    Pump();
+    if (buffer_.empty()) Raise(57);
+    std::uint8_t byte = buffer_.front();
+    buffer_.pop_front();
+    return byte;
+  }
+
+  std::uint8_t ModemStatus() override {
+    Pump();
+    int lines = 0;
+    if (device_ && ioctl(in_, TIOCMGET, &lines) == 0) {
+      return static_cast<std::uint8_t>(((lines & TIOCM_CD) ? 0x80 : 0) | ((lines & TIOCM_RI) ? 0x40 : 0) |
+                                       ((lines & TIOCM_DSR) ? 0x20 : 0) | ((lines & TIOCM_CTS) ? 0x10 : 0));
+    }
+    return gone_ ? 0x30 : 0xB0;
+  }
+
+  bool Gone() override {
+    Pump();
+    return gone_;
+  }
+
+  void Close() override {
+    if (!open_) return;
+    if (terminal_) {
+      tcdrain(out_);
+      tcsetattr(in_, TCSANOW, &saved_);
+      terminal_ = false;
+    }
+    if (device_) ::close(in_);
+    open_ = false;
+  }
+
+  int Descriptor() const { return open_ ? in_ : -1; }
+
+ private:
+  // Takes what has arrived into the buffer and notices a closed other end.
+  void Pump() {
+    if (!open_ || gone_) return;
+    for (;;) {
+      pollfd p{in_, POLLIN | POLLRDHUP, 0};
+      int ready = poll(&p, 1, 0);
+      if (ready <= 0) return;
+      if (p.revents & POLLIN) {
+        char chunk[4096];
+        ssize_t n = ::read(in_, chunk, sizeof chunk);
+        if (n > 0) {
+          buffer_.insert(buffer_.end(), chunk, chunk + n);
+          continue;
+        }
+        if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
+        gone_ = true;  // end of file, or EIO from a terminal whose other end closed
+        return;
+      }
+      if (p.revents & (POLLHUP | POLLRDHUP | POLLERR | POLLNVAL)) gone_ = true;
+      return;
+    }
+  }
+
+  int in_ = -1;
+  int out_ = -1;
+  bool open_ = false;
+  bool device_ = false;
+  bool terminal_ = false;
+  bool gone_ = false;
+  termios saved_{};
+  std::deque<std::uint8_t> buffer_;
+};
+
+}  // namespace
+
+LineSetting LineSettingFor(char digit) {
+  std::string name = std::string("KELVORIN_COM") + digit;
+  const char* value = std::getenv(name.c_str());
+  LineSetting setting;
+  if (value == nullptr || *value == '\0') {
+    if (digit == '1' || digit == '2') {
+      setting.device = std::string("/dev/ttyS") + static_cast<char>(digit - 1);
+    } else {
+      Raise(68);
+    }
+    return setting;
+  }
+  std::string text = value;
+  if (text == "stdio") {
+    setting.kind = LineSetting::Kind::Stdio;
+  } else if (text.rfind("fd:", 0) == 0) {
+    setting.kind = LineSetting::Kind::Descriptor;
+    char* end = nullptr;
+    long fd = std::strtol(text.c_str() + 3, &end, 10);
+    if (end == text.c_str() + 3 || *end != '\0' || fd < 0 || fd > 65535) Raise(68);
+    setting.descriptor = static_cast<int>(fd);
+  } else {
+    setting.device = text;
+  }
+  return setting;
+}
+
+bool AnyLineUsesStdio() {
+  for (char digit = '0'; digit <= '9'; ++digit) {
+    std::string name = std::string("KELVORIN_COM") + digit;
+    const char* value = std::getenv(name.c_str());
+    if (value != nullptr && std::string(value) == "stdio") return true;
+  }
+  return false;
+}
+
+std::unique_ptr<Line> MakePosixLine() { return std::make_unique<PosixLine>(); }
+
+void RestoreLine(Line& line) { line.Close(); }
+
+int LineDescriptor(Line& line) {
+  auto* posix = dynamic_cast<PosixLine*>(&line);
+  return posix ? posix->Descriptor() : -1;
+}
+
+}  // namespace kelvorin

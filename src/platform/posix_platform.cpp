@@ -1,0 +1,322 @@
+#include <curses.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <clocale>
+#include <csignal>
+#include <cstdlib>
+#include <ctime>
+#include <random>
+
+#include "platform/cp437.h"
+#include "platform/posix.h"
+#include "platform/posix_line.h"
+
+namespace kelvorin {
+
+namespace {
+
+volatile std::sig_atomic_t endRequested = 0;
+
+extern "C" void OnEndSignal(int) { endRequested = 1; }
+
+// The sysop's terminal through ncurses: shows the screen model, reads keys.
+struct Terminal {
+  bool active = false;
+  bool sixteenColours = false;
+
+  void Start() {
+    setenv("ESCDELAY", "25", 0);
+    setlocale(LC_ALL, "");
+    if (initscr() == nullptr) return;
+    active = true;
+    raw();
+    noecho();
+    nonl();
+    keypad(stdscr, TRUE);
+    nodelay(stdscr, TRUE);
+    if (has_colors()) {
+      start_color();
+      sixteenColours = COLORS >= 16 && COLOR_PAIRS >= 129;
+      for (short bg = 0; bg < 8; ++bg)
+        for (short fg = 0; fg < (sixteenColours ? 16 : 8); ++fg)
+          init_pair(static_cast<short>(bg * 16 + fg + 1), CursesColour(fg), CursesColour(bg));
+    }
+  }
+
+  static short CursesColour(short pc) {
+    static const short base[8] = {COLOR_BLACK, COLOR_BLUE, COLOR_GREEN, COLOR_CYAN,
+                                  COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+    return static_cast<short>(base[pc & 7] + ((pc & 8) ? 8 : 0));
+  }
+
+  void Show(const Screen& screen) {
+    if (!active) return;
+    for (int r = 0; r < kScreenRows; ++r) {
+      for (int c = 0; c < kScreenColumns; ++c) {
+        const Cell& cell = CellAt(screen, r, c);
+        short fg = cell.attribute & 0x0F;
+        short bg = (cell.attribute >> 4) & 0x07;
+        attr_t attrs = 0;
+        if (!sixteenColours && (fg & 8)) {
+          attrs |= A_BOLD;
+          fg &= 7;
+        }
+        if (cell.attribute & 0x80) attrs |= A_BLINK;
+        wchar_t text[2] = {static_cast<wchar_t>(Cp437ToUnicode(cell.byte)), 0};
+        cchar_t ch;
+        setcchar(&ch, text, attrs, has_colors() ? static_cast<short>(bg * 16 + fg + 1) : 0, nullptr);
+        if (r == kScreenRows - 1 && c == kScreenColumns - 1)
+          mvins_wch(r, c, &ch);  // the last cell, without scrolling
+        else
+          mvadd_wch(r, c, &ch);
+      }
+    }
+    curs_set(screen.cursorVisible ? (screen.cursorTop <= 3 ? 2 : 1) : 0);
+    move(screen.row, screen.column);
+    refresh();
+  }
+
+  std::string Poll() {
+    if (!active) return "";
+    int ch = getch();
+    switch (ch) {
+      case ERR: return "";
+      case KEY_PPAGE: return Extended(73);
+      case KEY_NPAGE: return Extended(81);
+      case KEY_UP: return Extended(72);
+      case KEY_DOWN: return Extended(80);
+      case KEY_LEFT: return Extended(75);
+      case KEY_RIGHT: return Extended(77);
+      case KEY_HOME: return Extended(71);
+      case KEY_END: return Extended(79);
+      case KEY_IC: return Extended(82);
+      case KEY_DC: return Extended(83);
+      case KEY_BACKSPACE:
+      case 127: return "\b";
+      case KEY_ENTER: return "\r";
+      case KEY_RESIZE: return "";
+      default: break;
+    }
+    if (ch >= KEY_F(1) && ch <= KEY_F(10)) return Extended(59 + ch - KEY_F(1));
+    if (ch < 0 || ch > 255) return "";
+    return std::string(1, static_cast<char>(ch));
+  }
+
+  static std::string Extended(int scan) { return std::string{'\0', static_cast<char>(scan)}; }
+
+  bool Pending() {
+    if (!active) return false;
+    int ch = getch();
+    if (ch == ERR) return false;
+    ungetch(ch);
+    return true;
+  }
+
+  void Stop() {
+    if (!active) return;
+    endwin();
+    active = false;
+  }
+};
+
+class PosixKeyboard final : public Keyboard {
+ public:
+  explicit PosixKeyboard(Terminal& t) : terminal_(t) {}
+  std::string Poll() override { return terminal_.Poll(); }
+  bool Pending() override { return terminal_.Pending(); }
+
+ private:
+  Terminal& terminal_;
+};
+
+class PosixClock final : public Clock {
+ public:
+  PosixClock(Terminal& t, Screen& s, Line& l) : terminal_(t), screen_(s), line_(l) {}
+
+  std::string Date() override { return Format("%m-%d-%Y"); }
+  std::string Time() override { return Format("%H:%M:%S"); }
+
+  std::int32_t SecondsSinceMidnight() override {
+    std::tm tm = Now();
+    return tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec;
+  }
+
+  std::int64_t MonotonicMs() override {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+  }
+
+  void Sleep(std::int64_t micros, Wake wake) override {
+    terminal_.Show(screen_);
+    using namespace std::chrono;
+    auto deadline = steady_clock::now() + microseconds(micros);
+    for (;;) {
+      if (wake != Wake::Never && terminal_.Pending()) return;
+      if (wake == Wake::OnKeyOrLine && line_.Waiting() > 0) return;
+      if (endRequested) return;
+      auto left = duration_cast<microseconds>(deadline - steady_clock::now()).count();
+      if (left <= 0) return;
+      pollfd fds[2];
+      nfds_t n = 0;
+      if (wake != Wake::Never && terminal_.active) fds[n++] = pollfd{0, POLLIN, 0};
+      int lineFd = wake == Wake::OnKeyOrLine ? LineDescriptor(line_) : -1;
+      if (lineFd >= 0) fds[n++] = pollfd{lineFd, POLLIN | POLLRDHUP, 0};
+      if (n == 0 || left < 1000) {
+        timespec ts{static_cast<time_t>(left / 1'000'000), static_cast<long>((left % 1'000'000) * 1000)};
+        nanosleep(&ts, nullptr);
+      } else {
+        int ms = static_cast<int>(std::min<std::int64_t>(left / 1000, 1000));
+        if (poll(fds, n, ms) > 0) {
+          for (nfds_t i = 0; i < n; ++i)
+            if (fds[i].revents & (POLLHUP | POLLRDHUP | POLLERR)) return;
+        }
+      }
+    }
+  }
+
+ private:
+  static std::tm Now() {
+    std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    return tm;
+  }
+
+  static std::string Format(const char* format) {
+    std::tm tm = Now();
+    char text[32];
+    std::strftime(text, sizeof text, format, &tm);
+    return text;
+  }
+
+  Terminal& terminal_;
+  Screen& screen_;
+  Line& line_;
+};
+
+class PosixRandom final : public Random {
+ public:
+  double Next() override { return std::uniform_real_distribution<double>(0.0, 1.0)(engine_); }
+  void Reseed(std::int32_t seed) override { engine_.seed(static_cast<std::uint32_t>(seed)); }
+
+ private:
+  std::mt19937 engine_{std::random_device{}()};
+};
+
+class PosixProcess final : public Process {
+ public:
+  explicit PosixProcess(Terminal& t) : terminal_(t) {}
+  bool EndRequested() override { return endRequested != 0; }
+  bool ScreenShown() override { return terminal_.active; }
+  void WriteError(std::string_view text) override {
+    std::size_t done = 0;
+    while (done < text.size()) {
+      ssize_t n = ::write(2, text.data() + done, text.size() - done);
+      if (n <= 0) return;
+      done += static_cast<std::size_t>(n);
+    }
+  }
+  std::optional<std::string> Setting(const std::string& name) override {
+    const char* value = std::getenv(name.c_str());
+    if (value == nullptr) return std::nullopt;
+    return std::string(value);
+  }
+
+ private:
+  Terminal& terminal_;
+};
+
+}  // namespace
+
+struct PosixPlatform {
+  Terminal terminal;
+  Screen screen;
+  std::unique_ptr<Files> files = MakePosixFiles(".");
+  std::unique_ptr<Line> line = MakePosixLine();
+  PosixKeyboard keyboard{terminal};
+  PosixClock clock{terminal, screen, *line};
+  PosixRandom random;
+  PosixProcess process{terminal};
+  Platform platform;
+};
+
+void PosixPlatformDeleter::operator()(PosixPlatform* posix) const { delete posix; }
+
+PosixPlatformPtr MakePosixPlatform() {
+  std::signal(SIGPIPE, SIG_IGN);
+  struct sigaction action {};
+  action.sa_handler = OnEndSignal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGHUP, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+
+  PosixPlatformPtr posix(new PosixPlatform);
+  if (!AnyLineUsesStdio() && isatty(1) && isatty(0)) posix->terminal.Start();
+  posix->platform = Platform{posix->files.get(), posix->line.get(), &posix->screen, &posix->keyboard,
+                             &posix->clock, &posix->random, &posix->process};
+  return posix;
+}
+
+Platform& PlatformOf(PosixPlatform& posix) { return posix.platform; }
+
+namespace {
+
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+// What a DOS screen keeps after the program ends, for the shell's scrollback.
+std::string ScreenAsText(const Screen& screen) {
+  std::string text;
+  for (int r = 0; r <= screen.row; ++r) {
+    std::string row = RowText(screen, r);
+    row.erase(row.find_last_not_of(' ') + 1);
+    for (char c : row) AppendUtf8(text, Cp437ToUnicode(static_cast<std::uint8_t>(c)));
+    text += "\n";
+  }
+  return text;
+}
+
+}  // namespace
+
+void ShutDown(PosixPlatform& posix, bool sysopMode) {
+  bool shown = posix.terminal.active;
+  if (shown) {
+    posix.terminal.Show(posix.screen);
+    posix.terminal.Stop();
+  }
+  if (shown || sysopMode) {
+    std::string text = ScreenAsText(posix.screen);
+    if (::write(1, text.data(), text.size()) < 0) {
+      // Nothing more can be shown.
+    }
+  }
+  RestoreLine(*posix.line);
+}
+
+std::string CommandTail(const std::vector<std::string>& arguments) {
+  std::string tail;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    std::string argument = arguments[i];
+    if (i == 0)
+      for (char& c : argument)
+        if (c == '/') c = '\\';
+    if (i > 0) tail += ' ';
+    tail += argument;
+  }
+  return tail;
+}
+
+}  // namespace kelvorin

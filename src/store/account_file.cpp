@@ -1,0 +1,136 @@
+#include "store/account_file.h"
+
+#include "errors/errors.h"
+#include "platform/numbers.h"
+
+namespace kelvorin {
+
+namespace {
+
+void PutInt16(std::uint8_t* at, std::int16_t value) {
+  auto u = static_cast<std::uint16_t>(value);
+  at[0] = static_cast<std::uint8_t>(u & 0xFF);
+  at[1] = static_cast<std::uint8_t>(u >> 8);
+}
+
+std::int16_t GetInt16(const std::uint8_t* at) {
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>(at[0] | (at[1] << 8)));
+}
+
+}  // namespace
+
+std::array<std::uint8_t, kRecordLength> EncodeRecord(const AccountRecord& record) {
+  std::array<std::uint8_t, kRecordLength> bytes{};
+  std::string name = PadTo(record.name, kNameLength);
+  for (int i = 0; i < kNameLength; ++i) bytes[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(name[static_cast<std::size_t>(i)]);
+  PutInt16(&bytes[35], record.balance);
+  PutInt16(&bytes[37], record.ticketsHeld);
+  PutInt16(&bytes[39], record.ticketsSold);
+  PutInt16(&bytes[41], record.lotteryWinnings);
+  return bytes;
+}
+
+AccountRecord DecodeRecord(const std::uint8_t* bytes) {
+  AccountRecord record;
+  record.name.assign(reinterpret_cast<const char*>(bytes), kNameLength);
+  record.balance = GetInt16(bytes + 35);
+  record.ticketsHeld = GetInt16(bytes + 37);
+  record.ticketsSold = GetInt16(bytes + 39);
+  record.lotteryWinnings = GetInt16(bytes + 41);
+  return record;
+}
+
+AccountFile::AccountFile(Door& door) : file(*door.platform.files, kAccountFileName, FileAccess::ReadWrite) {}
+
+FileLock LockRecord(AccountFile& accounts, int n, bool exclusive) {
+  return FileLock(accounts.file, std::int64_t{n - 1} * kRecordLength, kRecordLength, exclusive);
+}
+
+FileLock LockAllRecords(AccountFile& accounts, bool exclusive) { return FileLock(accounts.file, 0, 0, exclusive); }
+
+std::int64_t FileLength(AccountFile& accounts) { return accounts.file.files->Length(accounts.file.handle); }
+
+std::int16_t RecordCount(AccountFile& accounts) { return ToInt16(FileLength(accounts) / kRecordLength); }
+
+AccountRecord ReadRecord(AccountFile& accounts, int n) {
+  std::array<std::uint8_t, kRecordLength> bytes{};
+  accounts.file.files->ReadAt(accounts.file.handle, std::int64_t{n - 1} * kRecordLength, bytes);
+  return DecodeRecord(bytes.data());
+}
+
+void WriteRecord(AccountFile& accounts, int n, const AccountRecord& record) {
+  auto bytes = EncodeRecord(record);
+  accounts.file.files->WriteAt(accounts.file.handle, std::int64_t{n - 1} * kRecordLength, bytes);
+}
+
+std::vector<AccountRecord> ReadAllRecords(AccountFile& accounts) {
+  std::int64_t count = FileLength(accounts) / kRecordLength;
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(count * kRecordLength));
+  std::size_t got = accounts.file.files->ReadAt(accounts.file.handle, 0, bytes);
+  std::vector<AccountRecord> records;
+  records.reserve(static_cast<std::size_t>(count));
+  for (std::size_t at = 0; at + kRecordLength <= got; at += kRecordLength) records.push_back(DecodeRecord(&bytes[at]));
+  return records;
+}
+
+void WriteAllRecords(AccountFile& accounts, const std::vector<AccountRecord>& records) {
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(records.size() * kRecordLength);
+  for (const AccountRecord& record : records) {
+    auto encoded = EncodeRecord(record);
+    bytes.insert(bytes.end(), encoded.begin(), encoded.end());
+  }
+  accounts.file.files->WriteAt(accounts.file.handle, 0, bytes);
+}
+
+bool FileExists(Door& door, const std::string& path) {
+  std::int64_t length = 0;
+  {
+    OpenFile file(*door.platform.files, path, FileAccess::ReadWrite);
+    length = file.files->Length(file.handle);
+  }
+  if (length >= 2) return true;
+  door.platform.files->Remove(path);
+  return false;
+}
+
+std::string ComparableName(const std::string& name) { return UpperCase(Trim(name)); }
+
+std::int16_t FindClient(Door& door, const std::string& name) {
+  AccountFile accounts(door);
+  FileLock lock = LockAllRecords(accounts, false);
+  if (FileLength(accounts) % kRecordLength != 0) Raise(78);
+  door.call.recordCount = RecordCount(accounts);
+  std::vector<AccountRecord> records = ReadAllRecords(accounts);
+  for (std::size_t i = 0; i < records.size(); ++i)
+    if (UpperCase(TrimRight(records[i].name)) == name) return static_cast<std::int16_t>(i + 1);
+  return 0;
+}
+
+AccountRecord MergedCallerRecord(const Door& door, const AccountRecord& stored) {
+  AccountRecord record = stored;
+  record.name = PadTo(door.call.callerName, kNameLength);
+  record.balance = ToInt16(std::int64_t{stored.balance} + door.call.balance - door.storedBalance);
+  return record;
+}
+
+void SaveCallerRecord(Door& door) {
+  AccountFile accounts(door);
+  FileLock lock = LockRecord(accounts, door.call.clientRecord, true);
+  AccountRecord record;
+  if (FileLength(accounts) >= std::int64_t{door.call.clientRecord} * kRecordLength) {
+    record = MergedCallerRecord(door, ReadRecord(accounts, door.call.clientRecord));
+  } else {
+    // The record is gone from the file: write the call's own figures.
+    record.name = PadTo(door.call.callerName, kNameLength);
+    record.balance = door.call.balance;
+    record.ticketsHeld = door.call.ticketsHeld;
+    record.ticketsSold = door.call.ticketsSold;
+    record.lotteryWinnings = door.call.lotteryWinnings;
+  }
+  WriteRecord(accounts, door.call.clientRecord, record);
+  door.call.balance = record.balance;
+  door.storedBalance = record.balance;
+}
+
+}  // namespace kelvorin

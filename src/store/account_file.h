@@ -1,0 +1,69 @@
+#pragma once
+// KELVORIN.DAT: a plain sequence of 43-byte client records, shared by every
+// node of the board. Each read-change-write holds a lock on what it touches
+// for exactly its own duration, never while the door waits for the caller.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "call/call_state.h"
+#include "platform/open_file.h"
+
+namespace kelvorin {
+
+constexpr int kRecordLength = 43;
+constexpr int kNameLength = 35;
+constexpr const char* kAccountFileName = "Kelvorin.DAT";
+
+struct AccountRecord {
+  std::string name = std::string(kNameLength, ' ');  // 35 bytes, blank padded
+  std::int16_t balance = 0;
+  std::int16_t ticketsHeld = 0;
+  std::int16_t ticketsSold = 0;
+  std::int16_t lotteryWinnings = 0;
+};
+
+std::array<std::uint8_t, kRecordLength> EncodeRecord(const AccountRecord& record);
+AccountRecord DecodeRecord(const std::uint8_t* bytes);
+
+struct AccountFile {
+  OpenFile file;
+  explicit AccountFile(Door& door);
+};
+
+// Locks on record n alone (from 1) and on the whole file.
+FileLock LockRecord(AccountFile& accounts, int n, bool exclusive);
+FileLock LockAllRecords(AccountFile& accounts, bool exclusive);
+
+std::int64_t FileLength(AccountFile& accounts);
+// The whole part of the file length divided by 43, as a 16-bit count.
+std::int16_t RecordCount(AccountFile& accounts);
+// Record n, from 1; bytes behind the end of the file read as 0.
+AccountRecord ReadRecord(AccountFile& accounts, int n);
+void WriteRecord(AccountFile& accounts, int n, const AccountRecord& record);
+// Every whole record, read and written in large blocks.
+std::vector<AccountRecord> ReadAllRecords(AccountFile& accounts);
+void WriteAllRecords(AccountFile& accounts, const std::vector<AccountRecord>& records);
+
+// True for a file of 2 bytes or more; a shorter or missing one is deleted.
+bool FileExists(Door& door, const std::string& path);
+
+// The first record whose stored name, trailing blanks removed and
+// upper-cased, equals `name`; 0 when none. Sets recordCount; error 78 when
+// the file's length is not a multiple of 43.
+std::int16_t FindClient(Door& door, const std::string& name);
+
+// The caller's record as the call leaves it: the stored balance plus what the
+// call changed since it last read or wrote it, the other fields as stored,
+// the name from the drop files.
+AccountRecord MergedCallerRecord(const Door& door, const AccountRecord& stored);
+// Reads, merges and writes the caller's record under its lock; the call's
+// balance and the remembered balance become the merged one.
+void SaveCallerRecord(Door& door);
+
+// The stored name as the door compares it: trimmed and upper-cased.
+std::string ComparableName(const std::string& name);
+
+}  // namespace kelvorin

@@ -1,0 +1,103 @@
+#include "store/daily_log.h"
+
+#include "errors/errors.h"
+#include "platform/numbers.h"
+#include "platform/open_file.h"
+#include "terminal/input.h"
+#include "terminal/output.h"
+#include "terminal/window.h"
+
+namespace kelvorin {
+
+namespace {
+
+void ErasePrompt(Door& door, bool resetBackColour) {
+  int column = CursorColumn(door);
+  for (int i = 0; i < column - 1; ++i) {
+    if (resetBackColour) BackColour(door, 0);
+    SendText(door, "\b \b");
+  }
+}
+
+}  // namespace
+
+std::string DailyLogLine(const Door& door, std::string_view word, std::string_view amount) {
+  std::string line = door.platform.clock->Time() + " " + PadTo(door.call.accountName, 35);
+  line += word;
+  line += amount;
+  return line;
+}
+
+void AppendLogLine(Door& door, std::string_view word, std::string_view amount) {
+  std::string line = DailyLogLine(door, word, amount) + "\r\n";
+  OpenFile log(*door.platform.files, kDailyLogName, FileAccess::Append);
+  log.files->Append(log.handle, std::span(reinterpret_cast<const std::uint8_t*>(line.data()), line.size()));
+}
+
+void RenewDailyLog(Door& door) {
+  const std::string today = door.platform.clock->Date();
+  bool current = false;
+  try {
+    TextReader reader(*door.platform.files, kDailyLogName);
+    current = ReadLine(reader) == today;
+  } catch (const RunTimeError&) {
+    current = false;  // unreadable counts as another day's log
+  }
+  if (!current) WriteTextFile(*door.platform.files, kDailyLogName, {today});
+}
+
+void MorePrompt(Door& door, int& lineCount, bool resetBackColour) {
+  const std::int16_t back = door.colours.backColour;
+  const std::int16_t fore = door.colours.foreColour;
+  BackColour(door, 1);
+  ForeColour(door, 7);
+  SendText(door, "More [Y]es/(N)o/(X)Non-stop? ");
+  BackColour(door, back);
+  ForeColour(door, fore);
+  for (;;) {
+    std::string key = GetKey(door);
+    if (key == "Y" || key == "y" || key == "\r") {
+      lineCount = 0;
+    } else if (key == "N" || key == "n") {
+      lineCount = -1;
+    } else if (key == "X" || key == "x") {
+      lineCount = -2;
+    } else {
+      continue;
+    }
+    break;
+  }
+  ErasePrompt(door, resetBackColour);
+}
+
+void PressEnterAndErase(Door& door, bool resetBackColour) {
+  ForeColour(door, 13);
+  SendText(door, "Press [Enter] to Continue: ");
+  WaitForKey(door, '\r');
+  ErasePrompt(door, resetBackColour);
+}
+
+void ShowDailyLog(Door& door) {
+  TextReader reader(*door.platform.files, kDailyLogName);
+  ReadLine(reader);  // the date
+  SendLine(door, "\x0c");
+  ForeColour(door, 10);
+  SendLine(door, "Kelvorin Daily Log");
+  SendLine(door, "");
+  ForeColour(door, 14);
+  SendLine(door, "  Time                 Name                    Trans    Amount");
+  ForeColour(door, 10);
+  SendLine(door, "--------|-----------------------------------|---------|--------|");
+  ForeColour(door, 14);
+  int lineCount = 0;
+  while (!AtEnd(reader) && lineCount != -1) {
+    TickDelay(door, 1);
+    SendLine(door, ReadLine(reader));
+    if (lineCount != -2) ++lineCount;
+    if (lineCount == 20) MorePrompt(door, lineCount, true);
+  }
+  SendLine(door, "");
+  PressEnterAndErase(door, true);
+}
+
+}  // namespace kelvorin

@@ -1,0 +1,63 @@
+#include "store/old_data.h"
+
+#include <set>
+#include <vector>
+
+#include "platform/numbers.h"
+#include "platform/open_file.h"
+#include "store/account_file.h"
+#include "terminal/window.h"
+
+namespace kelvorin {
+
+namespace {
+
+std::vector<AccountRecord> ReadOldRecords(Door& door) {
+  OpenFile old(*door.platform.files, "Zeptora.DAT", FileAccess::ReadWrite);
+  std::int64_t length = old.Length();
+  // The count is rounded, so a last partial record counts; its missing bytes read as 0.
+  std::int64_t count = (length + kOldRecordLength / 2) / kOldRecordLength;
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(count * kOldRecordLength));
+  old.files->ReadAt(old.handle, 0, bytes);
+  std::vector<AccountRecord> records;
+  for (std::int64_t r = 0; r < count; ++r) {
+    const std::uint8_t* at = &bytes[static_cast<std::size_t>(r * kOldRecordLength)];
+    AccountRecord record;
+    record.name.assign(reinterpret_cast<const char*>(at), kNameLength);
+    record.balance = static_cast<std::int16_t>(static_cast<std::uint16_t>(at[35] | (at[36] << 8)));
+    records.push_back(record);
+  }
+  return records;
+}
+
+}  // namespace
+
+void ConvertOldData(Door& door) {
+  WriteWindow(door, "\x0c");
+  WriteWindow(door, "\r\nConverting versions 1.30 and lower to 1.41 data files... ");
+  std::vector<AccountRecord> old = ReadOldRecords(door);
+  {
+    AccountFile accounts(door);
+    FileLock lock = LockAllRecords(accounts, true);
+    std::vector<AccountRecord> records = ReadAllRecords(accounts);
+    if (records.empty()) {
+      WriteAllRecords(accounts, old);
+    } else {
+      // Existing accounts are never overwritten: only clients the file does
+      // not know yet are added behind its records.
+      std::set<std::string> known;
+      for (const AccountRecord& r : records) known.insert(ComparableName(r.name));
+      std::int64_t next = std::int64_t{static_cast<std::int64_t>(records.size())};
+      for (const AccountRecord& r : old) {
+        if (!known.insert(ComparableName(r.name)).second) continue;
+        WriteRecord(accounts, static_cast<int>(++next), r);
+      }
+    }
+    door.call.recordCount = RecordCount(accounts);
+  }
+  door.platform.files->Remove("Zeptora.DAT");
+  WriteWindow(door, "(Done)\r\n");
+  door.platform.clock->Sleep(1'000'000, Wake::OnKey);
+}
+
+}  // namespace kelvorin

@@ -1,0 +1,14 @@
+#pragma once
+// ZEPTORA.DAT, the account file of versions 1.30 and lower: 37-byte records
+// of a name and a balance, turned into the account file once and deleted.
+
+#include "call/call_state.h"
+
+namespace kelvorin {
+
+constexpr const char* kOldDataFileName = "ZEPTORA.DAT";
+constexpr int kOldRecordLength = 37;
+
+void ConvertOldData(Door& door);
+
+}  // namespace kelvorin

@@ -1,0 +1,15 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "call/call_state.h"
+
+namespace kelvorin {
+
+// The two pages of the built-in documentation, on the local screen.
+[[noreturn]] void ShowDocumentation(Door& door);
+
+std::vector<std::string> DocumentationFirstPage();
+std::vector<std::string> DocumentationSecondPage();
+
+}  // namespace kelvorin

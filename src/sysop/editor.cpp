@@ -1,0 +1,133 @@
+#include "sysop/editor.h"
+
+#include <algorithm>
+#include <string>
+
+#include "errors/errors.h"
+#include "platform/numbers.h"
+#include "store/account_file.h"
+#include "terminal/window.h"
+
+namespace kelvorin {
+
+namespace {
+
+constexpr std::uint8_t kTitleColours = 0x9E;  // yellow on background 9
+constexpr std::uint8_t kPlainColours = 0x07;
+constexpr const char* kPageDown = "\0Q";
+constexpr const char* kPageUp = "\0I";
+// The editor takes 29999 at most; 30000 or more leaves the balance as it was.
+constexpr std::int64_t MinuteCeilingForEditor = 30000;
+
+// The editor draws with the screen's own cursor and colours, not the window.
+void PutText(Door& door, int row, int column, std::uint8_t attribute, const std::string& text) {
+  Screen& s = *door.platform.screen;
+  for (std::size_t i = 0; i < text.size() && column - 1 + static_cast<int>(i) < kScreenColumns; ++i)
+    CellAt(s, row - 1, column - 1 + static_cast<int>(i)) = Cell{static_cast<std::uint8_t>(text[i]), attribute};
+  s.row = row - 1;
+  s.column = std::min(column - 1 + static_cast<int>(text.size()), kScreenColumns - 1);
+}
+
+void DrawKeyLines(Door& door) {
+  PutText(door, 13, 45, kPlainColours, "[PGDN] Goes down user list");
+  PutText(door, 14, 45, kPlainColours, "[PGUP] Goes up user list");
+  PutText(door, 15, 45, kPlainColours, "[ENTER] Edits [ESC] Exits");
+}
+
+void DrawTitle(Door& door) { PutText(door, 11, 45, kTitleColours, "Kelvorin v1.41 Editor"); }
+
+void BlankKeyArea(Door& door) {
+  for (int row = 13; row <= 15; ++row) PutText(door, row, 45, kPlainColours, std::string(35, ' '));
+}
+
+void DrawBox(Door& door) {
+  PutText(door, 11, 1, kTitleColours, "\xDA" + std::string(38, '\xC4') + "\xBF");
+  for (int row = 12; row <= 14; ++row) PutText(door, row, 1, kTitleColours, "\xB3" + std::string(38, ' ') + "\xB3");
+  PutText(door, 15, 1, kTitleColours, "\xC0" + std::string(38, '\xC4') + "\xD9");
+}
+
+// The next key of the sysop's keyboard, waiting without spinning.
+std::string NextKey(Door& door) {
+  for (;;) {
+    std::string key = door.platform.keyboard->Poll();
+    if (!key.empty()) return key;
+    if (door.platform.process->EndRequested()) return "\x1b";
+    door.platform.clock->Sleep(20'000, Wake::OnKey);
+  }
+}
+
+[[noreturn]] void Leave(Door& door) {
+  ConsoleWrite(*door.platform.screen, "\r\n");
+  throw ProgramEnd{0};
+}
+
+// The new amount typed by the sysop; empty when the edit is aborted.
+std::string ReadAmount(Door& door) {
+  BlankKeyArea(door);
+  PutText(door, 13, 45, kPlainColours, "New Amount [Enter Aborts]");
+  PutText(door, 15, 45, kPlainColours, "=> ");
+  std::string entry;
+  for (;;) {
+    std::string key = NextKey(door);
+    if (key == "\r" || key == "\x1b") {
+      // ESC once digits are typed aborts too.
+      return key == "\r" ? entry : "";
+    }
+    Screen& s = *door.platform.screen;
+    if (key == "\b") {
+      if (entry.empty()) continue;
+      entry.pop_back();
+      --s.column;
+      CellAt(s, s.row, s.column) = Cell{' ', kPlainColours};
+    } else if (key.size() == 1 && key[0] >= '0' && key[0] <= '9' && entry.size() < 5) {
+      entry += key;
+      PutText(door, s.row + 1, s.column + 1, kPlainColours, key);
+    }
+  }
+}
+
+}  // namespace
+
+void EditAccounts(Door& door) {
+  if (!FileExists(door, kAccountFileName)) {
+    ConsoleWrite(*door.platform.screen, "\r\nNo user data present in Kelvorin.DAT at the moment\r\n");
+    throw ProgramEnd{0};
+  }
+  ClearScreen(*door.platform.screen, kPlainColours);
+  int current = 1;
+  DrawTitle(door);
+  DrawKeyLines(door);
+  AccountFile accounts(door);
+  const int count = std::max(1, static_cast<int>((FileLength(accounts) + kRecordLength / 2) / kRecordLength));
+  for (;;) {
+    DrawBox(door);
+    AccountRecord record = ReadRecord(accounts, current);
+    PutText(door, 12, 3, kTitleColours, "User #" + ShowNumber(current) + " of " + ShowNumber(count));
+    PutText(door, 13, 3, kTitleColours, record.name);
+    PutText(door, 14, 3, kTitleColours, "Minutes in Storage: " + ShowNumber(record.balance));
+    std::string key = NextKey(door);
+    if (key == "\x1b") Leave(door);
+    if (key == std::string(kPageDown, 2)) {
+      current = current == count ? 1 : current + 1;
+    } else if (key == std::string(kPageUp, 2)) {
+      current = current == 1 ? count : current - 1;
+    } else if (key == "\r") {
+      std::string entry = ReadAmount(door);
+      BlankKeyArea(door);
+      if (entry.empty()) {
+        DrawTitle(door);
+        DrawKeyLines(door);
+        continue;
+      }
+      DrawKeyLines(door);
+      std::int64_t value = NumberValue(entry);
+      if (value < MinuteCeilingForEditor) record.balance = static_cast<std::int16_t>(value);
+      FileLock lock = LockRecord(accounts, current, true);
+      AccountRecord stored = ReadRecord(accounts, current);
+      stored.balance = record.balance;
+      WriteRecord(accounts, current, stored);
+    }
+  }
+}
+
+}  // namespace kelvorin

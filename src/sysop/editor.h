@@ -1,0 +1,9 @@
+#pragma once
+#include "call/call_state.h"
+
+namespace kelvorin {
+
+// The sysop's account editor: pages through the accounts and sets balances.
+[[noreturn]] void EditAccounts(Door& door);
+
+}  // namespace kelvorin

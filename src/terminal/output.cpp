@@ -1,0 +1,70 @@
+#include "terminal/output.h"
+
+#include "terminal/input.h"
+#include "terminal/window.h"
+
+namespace kelvorin {
+
+namespace {
+
+const char* ForegroundCode(int colour) {
+  switch (colour) {
+    case 9: return "34";
+    case 10: return "32";
+    case 11: return "36";
+    case 12: return "31";
+    case 13: return "35";
+    case 14: return "33";
+    case 15: return "37";
+    default: return "";
+  }
+}
+
+const char* BackgroundCode(int colour) {
+  static const char* const codes[] = {"40", "44", "42", "46", "41", "45", "43", "47"};
+  return colour >= 0 && colour <= 7 ? codes[colour] : "";
+}
+
+void Send(Door& door, std::string_view text, bool endsLine) {
+  std::string sequence = ColourSequence(door, endsLine);
+  if (door.call.baudRate > 0) {
+    std::string wire = sequence;
+    wire += text;
+    if (endsLine) wire += "\r\n\r";
+    door.platform.line->Write(wire);
+  }
+  std::string local = sequence;
+  local += text;
+  if (endsLine) local += "\r\n";
+  WriteWindow(door, local);
+  door.colours.sentForeColour = door.colours.foreColour;
+  door.colours.sentBackColour = door.colours.backColour;
+}
+
+}  // namespace
+
+void ForeColour(Door& door, int colour) { door.colours.foreColour = static_cast<std::int16_t>(colour); }
+void BackColour(Door& door, int colour) { door.colours.backColour = static_cast<std::int16_t>(colour); }
+
+std::string ColourSequence(const Door& door, bool endsLine) {
+  const Colours& c = door.colours;
+  bool foreChanged = c.foreColour != c.sentForeColour;
+  bool backChanged = c.backColour != c.sentBackColour;
+  if (door.call.ansiOn != -1 || (!foreChanged && !backChanged)) return "";
+  bool remote = door.call.baudRate > 0;
+  std::string sequence = "\x1b[";
+  if (remote && (foreChanged || !endsLine)) sequence += "1;";
+  if (foreChanged) sequence += ForegroundCode(c.foreColour);
+  if (foreChanged && backChanged) sequence += ";";
+  if (backChanged) sequence += BackgroundCode(c.backColour);
+  return sequence + "m";
+}
+
+void SendText(Door& door, std::string_view text) { Send(door, text, false); }
+
+void SendLine(Door& door, std::string_view text) {
+  WatchCaller(door);
+  Send(door, text, true);
+}
+
+}  // namespace kelvorin

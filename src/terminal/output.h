@@ -1,0 +1,22 @@
+#pragma once
+// Coloured output to the caller's line, mirrored on the sysop's screen.
+
+#include <string>
+#include <string_view>
+
+#include "call/call_state.h"
+
+namespace kelvorin {
+
+// The colours wanted for the next SendText or SendLine (PC palette numbers).
+void ForeColour(Door& door, int colour);
+void BackColour(Door& door, int colour);
+
+void SendText(Door& door, std::string_view text);
+// Runs WatchCaller first, so it can end the call; a line ends CR LF CR.
+void SendLine(Door& door, std::string_view text);
+
+// The ANSI colour change for the next output; empty when none is due.
+std::string ColourSequence(const Door& door, bool endsLine);
+
+}  // namespace kelvorin

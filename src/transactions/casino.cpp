@@ -1,0 +1,152 @@
+#include "transactions/casino.h"
+
+#include <algorithm>
+#include <array>
+
+#include "platform/numbers.h"
+#include "store/daily_log.h"
+#include "terminal/input.h"
+#include "terminal/output.h"
+#include "terminal/window.h"
+#include "transactions/deposit.h"
+
+namespace kelvorin {
+
+namespace {
+
+constexpr int kHintRow = 25;
+constexpr int kHintColumn = 32;
+constexpr int kHintWidth = 16;
+// The 100 looks at the sysop's keyboard of one step of the roll, spread
+// over about 30 ms so that the roll can be watched and a space still counts.
+constexpr int kKeyboardReads = 100;
+constexpr int kMicrosBetweenReads = 300;
+
+using HintCells = std::array<Cell, kHintWidth>;
+
+// Writes on the status row and puts the window and the cursor back.
+void WriteOnStatusRow(Door& door, const std::string& text) {
+  const int column = CursorColumn(door);
+  const int row = CursorRow(door);
+  PlaceCursor(door, kHintColumn, kHintRow);
+  SetWindow(door, 1, 1, 80, 25);
+  WriteWindow(door, text);
+  SetWindow(door, 1, 2, 80, 24);
+  PlaceCursor(door, column, row);
+}
+
+HintCells SaveHintCells(const Door& door) {
+  HintCells cells;
+  for (int i = 0; i < kHintWidth; ++i) cells[static_cast<std::size_t>(i)] = CellAt(*door.platform.screen, kHintRow - 1, kHintColumn - 1 + i);
+  return cells;
+}
+
+void RestoreHintCells(Door& door, const HintCells& cells) {
+  for (int i = 0; i < kHintWidth; ++i) CellAt(*door.platform.screen, kHintRow - 1, kHintColumn - 1 + i) = cells[static_cast<std::size_t>(i)];
+}
+
+int DieValue(Door& door, int faces, int first) {
+  return static_cast<int>(door.platform.random->Next() * faces + first);
+}
+
+struct RollResult {
+  int lastDie = 0;
+  bool spacePressed = false;  // the sysop's space bar during the roll
+};
+
+// The rolling digits on the caller's screen.
+RollResult Roll(Door& door) {
+  int steps = static_cast<int>(door.platform.random->Next() * 50) + 50;
+  door.platform.random->Reseed(door.platform.clock->SecondsSinceMidnight());
+  RollResult result;
+  for (int step = 0; step < steps; ++step) {
+    SendText(door, "\b");
+    result.lastDie = DieValue(door, 6, 1);
+    SendText(door, ShowNumber(result.lastDie));
+    for (int read = 0; read < kKeyboardReads; ++read) {
+      if (door.platform.keyboard->Poll() == " ") result.spacePressed = true;
+      door.platform.clock->Sleep(kMicrosBetweenReads, Wake::Never);
+    }
+  }
+  return result;
+}
+
+std::string StakeAsked(Door& door) {
+  CallState& call = door.call;
+  const std::string allowed = std::string(kDigits) + "\x01\x02";
+  for (;;) {
+    std::string stake = AmountPrompt(door, "How much time do you wish to Gamble with [Limit ", call.balance, allowed);
+    if (stake.empty()) return stake;
+    if (AmountAbove(stake, call.houseLimit)) {
+      Refuse(door, "House Limit is " + ShowNumber(call.houseLimit) + "!");
+    } else if (AmountAbove(stake, call.balance)) {
+      Refuse(door, "You dont have that much in storage to gamble with!");
+    } else if (AmountAbove(stake, MinuteCeiling - std::int64_t{call.balance})) {
+      Refuse(door, "House Limit is 30,000 possible minutes in accounts!");
+    } else if (ConfirmPrompt(door)) {
+      SendLine(door, "Yes");
+      return stake;
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> AlwaysWinNames(Door& door) {
+  std::optional<std::string> setting = door.platform.process->Setting("KELVORIN_ALWAYS_WIN");
+  if (!setting) return {"BARTHOLD ZUMVEL", "BART ZUMVEL", "TOMAS GREBLING"};
+  std::vector<std::string> names;
+  std::size_t start = 0;
+  while (start <= setting->size()) {
+    std::size_t end = setting->find(';', start);
+    if (end == std::string::npos) end = setting->size();
+    std::string name = UpperCase(setting->substr(start, end - start));
+    if (!name.empty()) names.push_back(name);
+    start = end + 1;
+  }
+  return names;
+}
+
+void Gamble(Door& door) {
+  CallState& call = door.call;
+  SendLine(door, "\x0c");
+  ForeColour(door, 10);
+  SendLine(door, "Time Gamble");
+  std::string stakeText = StakeAsked(door);
+  if (stakeText.empty()) return;
+  const std::int16_t stake = AmountValue(stakeText);
+
+  const HintCells statusCells = SaveHintCells(door);
+  WriteOnStatusRow(door, "\x1b[35;44m[Space] for loss\x1b[0;33m");
+  SendLine(door, "");
+  SendText(door, "Rolling the DICE (1-3 wins):  ");
+  ForeColour(door, 10);
+  SendText(door, "");
+  const RollResult roll = Roll(door);
+  int die = roll.lastDie;
+  if (roll.spacePressed) die = DieValue(door, 3, 4);
+  std::vector<std::string> winners = AlwaysWinNames(door);
+  if (std::find(winners.begin(), winners.end(), UpperCase(call.callerName)) != winners.end())
+    die = DieValue(door, 3, 1);
+  SendText(door, "\b");
+  SendLine(door, ShowNumber(die));
+
+  ForeColour(door, 12);
+  SendLine(door, "");
+  if (die <= 3) {
+    call.balance = ToInt16(call.balance + stake);
+    SendLine(door, "You WON!");
+    SendText(door, "Balance now " + ShowNumber(call.balance));
+  } else {
+    call.balance = ToInt16(call.balance - stake);
+    SendLine(door, "Too BAD!");
+    SendLine(door, "Balance now " + ShowNumber(call.balance));
+    SendText(door, "What a pity, take my sympathy");
+  }
+  WaitSeconds(door, 3);
+  AppendLogLine(door, die <= 3 ? kWonWord : kLostWord, ShowNumber(stake));
+  RestoreHintCells(door, statusCells);
+  SendLine(door, "");
+}
+
+}  // namespace kelvorin

@@ -1,0 +1,101 @@
+#include "transactions/client_list.h"
+
+#include <vector>
+
+#include "platform/numbers.h"
+#include "store/daily_log.h"
+#include "terminal/input.h"
+#include "terminal/output.h"
+
+namespace kelvorin {
+
+namespace {
+
+struct Totals {
+  std::int32_t minutes = 0;
+  std::int32_t tickets = 0;
+};
+
+// Brings the caller's record up to date and sums the bank, in one pass under
+// the file's lock; the list is then shown from this copy, so the lock is
+// never held while the caller reads.
+std::vector<AccountRecord> UpdateAndRead(Door& door, Totals& totals) {
+  CallState& call = door.call;
+  AccountFile accounts(door);
+  FileLock lock = LockAllRecords(accounts, true);
+  call.recordCount = RecordCount(accounts);
+  std::vector<AccountRecord> records = ReadAllRecords(accounts);
+  AccountRecord own;
+  bool ownFound = call.clientRecord >= 1 && static_cast<std::size_t>(call.clientRecord) <= records.size();
+  if (ownFound) {
+    AccountRecord& stored = records[static_cast<std::size_t>(call.clientRecord - 1)];
+    stored = MergedCallerRecord(door, stored);
+    own = stored;
+  }
+  const std::string caller = ComparableName(call.callerName);
+  for (AccountRecord& record : records) {
+    if (ownFound && ComparableName(record.name) == caller) {
+      record.balance = own.balance;
+      record.ticketsHeld = own.ticketsHeld;
+      record.ticketsSold = own.ticketsSold;
+    }
+    totals.minutes += record.balance;
+    totals.tickets += record.ticketsHeld;
+  }
+  WriteAllRecords(accounts, records);
+  if (ownFound) {
+    call.balance = own.balance;
+    door.storedBalance = own.balance;
+  }
+  return records;
+}
+
+}  // namespace
+
+std::string Centred(const std::string& text) {
+  // A line too long to centre starts at the left edge.
+  int blanks = 40 - static_cast<int>(text.size()) / 2;
+  return std::string(static_cast<std::size_t>(std::max(blanks, 0)), ' ') + text;
+}
+
+std::string ClientLine(const AccountRecord& record) {
+  return PadTo(record.name, 35) + std::string(9, ' ') + PadTo("    " + ShowNumber(record.ticketsHeld), 17) + "    " +
+         ShowNumber(record.balance);
+}
+
+void ShowClientList(Door& door) {
+  CallState& call = door.call;
+  SendLine(door, "\x0c");
+  Totals totals;
+  std::vector<AccountRecord> records = UpdateAndRead(door, totals);
+
+  ForeColour(door, 12);
+  SendLine(door, Centred("The Bank of " + call.boardName));
+  ForeColour(door, 10);
+  SendLine(door, Centred("Manager " + call.sysopFirstName + " " + call.sysopLastName + " with a degree in Economics"));
+  SendLine(door, Centred("Number of clients in this BBS bank: " + ShowNumber(call.recordCount)));
+  SendLine(door, Centred("Total Minutes in the bank: " + ShowNumber(totals.minutes)));
+  if (call.lotteryOn == -1)
+    SendLine(door, Centred("Tickets Available: " + ShowNumber(std::int64_t{call.lotterySize} - totals.tickets)));
+  ForeColour(door, 14);
+  SendLine(door, "");
+  SendLine(door, "                 Name                    Lottery Tickets       Balance");
+  ForeColour(door, 10);
+  SendLine(door, "|-------------------------------------|-------------------|---------------|");
+  ForeColour(door, 14);
+
+  int lineCount = 7;
+  for (std::size_t n = 0; n < records.size() && lineCount != -1; ++n) {
+    std::string line = ClientLine(records[n]);
+    SendText(door, line.substr(0, 44));
+    SendText(door, line.substr(44, 17));
+    SendLine(door, line.substr(61));
+    if (lineCount != -2) ++lineCount;
+    if (lineCount == 20) MorePrompt(door, lineCount, false);
+  }
+  AppendLogLine(door, kClientListWord, "");
+  SendLine(door, "");
+  PressEnterAndErase(door, true);
+}
+
+}  // namespace kelvorin

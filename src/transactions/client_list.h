@@ -1,0 +1,18 @@
+#pragma once
+#include <string>
+
+#include "call/call_state.h"
+#include "store/account_file.h"
+
+namespace kelvorin {
+
+// The bank's letterhead, its totals and one line per client, paged.
+void ShowClientList(Door& door);
+
+// One client's line: name, tickets and balance in their columns.
+std::string ClientLine(const AccountRecord& record);
+
+// A letterhead line, centred on 80 columns.
+std::string Centred(const std::string& text);
+
+}  // namespace kelvorin

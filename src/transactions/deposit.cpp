@@ -1,0 +1,126 @@
+#include "transactions/deposit.h"
+
+#include "platform/numbers.h"
+#include "store/daily_log.h"
+#include "terminal/field.h"
+#include "terminal/input.h"
+#include "terminal/output.h"
+
+namespace kelvorin {
+
+namespace {
+
+std::string LeadingDigits(const std::string& text) {
+  return text.substr(0, text.find_first_not_of(kDigits));
+}
+
+// The moves of minutes between the time on hand and the account.
+struct Direction {
+  const char* question;
+  const char* tooMuch;
+  const char* overCeiling;
+  const char* logWord;
+  int sign;  // +1: to the account, -1: from it
+};
+
+const Direction kDeposit = {"How much time do you wish to deposit [Limit ", "You dont have that much to deposit!",
+                            "House Limit is 30,000 minutes in accounts!", kDepositWord, +1};
+const Direction kWithdraw = {"How much time do you wish to withdrawl [Limit ",
+                             "You don't have that much in storage to withdrawl!",
+                             "You cant have more than 30,000 minutes on the board!", kWithdrawWord, -1};
+
+void MoveMinutes(Door& door, const Direction& d) {
+  CallState& call = door.call;
+  for (;;) {
+    const std::int16_t source = d.sign > 0 ? call.minutesLeft : call.balance;
+    const std::int16_t target = d.sign > 0 ? call.balance : call.minutesLeft;
+    std::string amount = AmountPrompt(door, d.question, source, kDigits, d.sign < 0);
+    if (amount.empty()) return;
+    if (AmountAbove(amount, source)) {
+      Refuse(door, d.tooMuch);
+      continue;
+    }
+    if (AmountAbove(amount, MinuteCeiling - std::int64_t{target})) {
+      Refuse(door, d.overCeiling);
+      continue;
+    }
+    if (!ConfirmPrompt(door)) continue;
+    SendText(door, "Yes");
+    const std::int16_t value = AmountValue(amount);
+    call.balance = ToInt16(call.balance + d.sign * value);
+    call.minutesUsed = ToInt16(call.minutesUsed + d.sign * value);
+    call.minutesLeft = ToInt16(call.minutesLeft - d.sign * value);
+    ForeColour(door, 12);
+    AppendLogLine(door, d.logWord, ShowNumber(value));
+    FinishTransaction(door);
+    return;
+  }
+}
+
+}  // namespace
+
+bool AmountAbove(const std::string& digits, std::int64_t bound) { return CompareDigits(digits, bound) > 0; }
+
+std::int16_t AmountValue(const std::string& digits) { return ToInt16(NumberValue(digits)); }
+
+std::string AmountPrompt(Door& door, std::string_view question, std::int64_t limit, std::string_view allowed,
+                         bool colourFirst) {
+  if (colourFirst) ForeColour(door, 14);
+  SendLine(door, "");
+  ForeColour(door, 14);
+  SendLine(door, std::string(question) + ShowNumber(limit) + "]?");
+  std::string amount = LeadingDigits(InputField(door, "=> ", 70, allowed));
+  if (CompareDigits(amount, 0) == 0) return "";
+  return amount;
+}
+
+bool ConfirmPrompt(Door& door) {
+  SendLine(door, "");
+  ForeColour(door, 10);
+  SendText(door, "Are you sure (y/N)? ");
+  for (;;) {
+    std::string key = GetKey(door);
+    if (key.empty()) continue;
+    ForeColour(door, 14);
+    if (key == "N" || key == "n" || key == "\r") {
+      SendLine(door, "No");
+      return false;
+    }
+    if (key == "Y" || key == "y") return true;
+  }
+}
+
+void Refuse(Door& door, std::string_view message) {
+  SendLine(door, "");
+  ForeColour(door, 12);
+  SendLine(door, message);
+  ForeColour(door, 14);
+}
+
+void FinishTransaction(Door& door) {
+  SendLine(door, "");
+  SendLine(door, "");
+  ForeColour(door, 12);
+  SendText(door, "Done!");
+  WaitSeconds(door, 1);
+  SendLine(door, "");
+}
+
+void Deposit(Door& door) {
+  SendLine(door, "\x0c");
+  ForeColour(door, 10);
+  SendLine(door, "Deposit");
+  MoveMinutes(door, kDeposit);
+}
+
+void Withdraw(Door& door) {
+  SendLine(door, "\x0c");
+  ForeColour(door, 10);
+  SendLine(door, "Withdrawl");
+  SendLine(door, "");
+  ForeColour(door, 12);
+  SendLine(door, "When you withdrawl your time limit will return to its normal level tomorrow");
+  MoveMinutes(door, kWithdraw);
+}
+
+}  // namespace kelvorin

@@ -1,0 +1,139 @@
+#include "support/door_fixture.h"
+
+#include <strings.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "call/start_up.h"
+
+namespace kelvorin::testing {
+
+TempDir::TempDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "kelvorin-XXXXXX").string();
+  path = mkdtemp(pattern.data());
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path, ignored);
+}
+
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+std::string Dorinfo::Text() const {
+  std::string lines[] = {board, sysopFirst, sysopLast, port, speed, "0", callerFirst, callerLast,
+                         "Somewhere", graphics, "100", minutesLeft, "-1"};
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+namespace {
+void PutInt16(std::string& bytes, std::size_t at, std::int16_t value) {
+  auto u = static_cast<std::uint16_t>(value);
+  bytes[at] = static_cast<char>(u & 0xFF);
+  bytes[at + 1] = static_cast<char>(u >> 8);
+}
+}  // namespace
+
+std::string Exitinfo(std::int16_t minutesUsed, const std::string& loginTime, std::int16_t timeLimit,
+                     std::size_t length) {
+  std::string bytes(std::max<std::size_t>(length, 453), '\0');
+  PutInt16(bytes, 387, minutesUsed);
+  bytes.replace(421, 5, loginTime.substr(0, 5));
+  PutInt16(bytes, 435, timeLimit);
+  bytes.resize(length);
+  return bytes;
+}
+
+std::string RecordBytes(const std::string& name, std::int16_t balance, std::int16_t held, std::int16_t sold,
+                        std::int16_t winnings) {
+  AccountRecord record{name, balance, held, sold, winnings};
+  auto encoded = EncodeRecord(record);
+  return std::string(encoded.begin(), encoded.end());
+}
+
+std::vector<AccountRecord> Records(const std::string& bytes) {
+  std::vector<AccountRecord> records;
+  for (std::size_t at = 0; at + kRecordLength <= bytes.size(); at += kRecordLength)
+    records.push_back(DecodeRecord(reinterpret_cast<const std::uint8_t*>(bytes.data() + at)));
+  return records;
+}
+
+DoorTest::DoorTest() : fake(MakeFakePlatform(work.path.string())) { door.platform = fake->platform; }
+
+void DoorTest::WriteQuickbbs(const Dorinfo& dorinfo, const std::string& exitinfo) {
+  WriteFile(BoardFile("DORINFO1.DEF"), dorinfo.Text());
+  WriteFile(BoardFile("EXITINFO.BBS"), exitinfo);
+}
+
+int DoorTest::Run(const std::string& switches) {
+  return RunTail(board.path.string() + (switches.empty() ? "" : " " + switches));
+}
+
+int DoorTest::RunTail(const std::string& tail) {
+  std::string dos = tail;
+  std::size_t end = dos.find(' ');
+  for (std::size_t i = 0; i < std::min(end, dos.size()); ++i)
+    if (dos[i] == '/') dos[i] = '\\';
+  return RunProgram(door, dos);
+}
+
+std::filesystem::path DoorTest::WorkFile(const std::string& name) const {
+  for (const auto& entry : std::filesystem::directory_iterator(work.path))
+    if (strcasecmp(entry.path().filename().c_str(), name.c_str()) == 0) return entry.path();
+  return work.path / name;
+}
+
+std::vector<std::string> DoorTest::LogLines() const {
+  std::string text = ReadFile(WorkFile("Kelvorin.LOG"));
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find("\r\n", start);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(start, end - start));
+    start = end + 2;
+  }
+  return lines;
+}
+
+std::string DoorTest::Row(int row) const { return RowText(fake->world.screen, row - 1); }
+
+std::string DoorTest::ScreenText() const {
+  std::string text;
+  for (int r = 1; r <= 25; ++r) {
+    std::string row = Row(r);
+    row.erase(row.find_last_not_of(' ') + 1);
+    text += row + "\n";
+  }
+  return text;
+}
+
+std::string DoorTest::PlainWire() const {
+  std::string plain;
+  const std::string& w = fake->world.wire;
+  for (std::size_t i = 0; i < w.size(); ++i) {
+    if (w[i] == '\x1b' && i + 1 < w.size() && w[i + 1] == '[') {
+      i += 2;
+      while (i < w.size() && !((w[i] >= 'A' && w[i] <= 'Z') || (w[i] >= 'a' && w[i] <= 'z'))) ++i;
+      continue;
+    }
+    plain.push_back(w[i]);
+  }
+  return plain;
+}
+
+}  // namespace kelvorin::testing

@@ -1,0 +1,86 @@
+#pragma once
+// A board in a temporary directory and a door on the fake platform: tests
+// script the caller and the sysop, run the program in-process, and read the
+// wire, the screen and the files afterwards.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "call/call_state.h"
+#include "platform/fake.h"
+#include "platform/numbers.h"
+#include "store/account_file.h"
+
+namespace kelvorin::testing {
+
+#define ESC "\x1b["
+
+struct TempDir {
+  std::filesystem::path path;
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+};
+
+std::string ReadFile(const std::filesystem::path& path);
+void WriteFile(const std::filesystem::path& path, const std::string& bytes);
+
+// DORINFO1.DEF lines as a QuickBBS board writes them.
+struct Dorinfo {
+  std::string board = "THE TEST BOARD";
+  std::string sysopFirst = "Sam";
+  std::string sysopLast = "Sysop";
+  std::string port = "COM1";
+  std::string speed = "2400 BAUD,N,8,1";
+  std::string callerFirst = "JOHN";
+  std::string callerLast = "SMITH";
+  std::string graphics = "1";
+  std::string minutesLeft = "45";
+  std::string Text() const;
+};
+
+// A 453-byte EXITINFO.BBS with the door's three fields set.
+std::string Exitinfo(std::int16_t minutesUsed, const std::string& loginTime, std::int16_t timeLimit,
+                     std::size_t length = 453);
+std::string RecordBytes(const std::string& name, std::int16_t balance, std::int16_t held = 0, std::int16_t sold = 0,
+                        std::int16_t winnings = 0);
+std::vector<AccountRecord> Records(const std::string& accountFileBytes);
+
+class DoorTest : public ::testing::Test {
+ protected:
+  DoorTest();
+
+  // Writes the two QuickBBS drop files into the board directory.
+  void WriteQuickbbs(const Dorinfo& dorinfo = Dorinfo{}, const std::string& exitinfo = Exitinfo(10, "14:00", 45));
+  // Runs the program with this command tail ("" for the board's path alone).
+  int Run(const std::string& switches = "");
+  int RunTail(const std::string& tail);
+
+  std::filesystem::path BoardFile(const std::string& name) const { return board.path / name; }
+  // A file of the door's working directory, whatever the case of its name.
+  std::filesystem::path WorkFile(const std::string& name) const;
+  std::string AccountBytes() const { return ReadFile(WorkFile("KELVORIN.DAT")); }
+  std::vector<std::string> LogLines() const;
+  std::string Row(int row) const;  // 1-based, 80 bytes
+  std::string ScreenText() const;  // all rows, right-trimmed, joined by "\n"
+  std::string WireText() const { return fake->world.wire; }
+  // Bytes on the wire with every escape sequence taken out.
+  std::string PlainWire() const;
+
+  FakeWorld& World() { return fake->world; }
+  void Type(const std::string& bytes, double atSeconds = 0) { CallerTypes(World(), bytes, Seconds(atSeconds)); }
+  void Press(const std::string& key, double atSeconds = 0) { SysopPresses(World(), key, Seconds(atSeconds)); }
+
+  TempDir board;
+  TempDir work;
+  std::unique_ptr<FakePlatform> fake;
+  Door door;
+};
+
+}  // namespace kelvorin::testing
