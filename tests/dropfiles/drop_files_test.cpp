@@ -1,0 +1,202 @@
+#include <functional>
+#include "dropfiles/drop_files.h"
+#include "errors/errors.h"
+#include "support/door_fixture.h"
+
+namespace kelvorin::testing {
+namespace {
+
+class DropFilesTest : public DoorTest {
+ protected:
+  DropFilesTest() {
+    std::string path = board.path.string();
+    for (char& c : path)
+      if (c == '/') c = '\\';
+    door.call.dataPath = UpperCase(path) + "\\";
+  }
+  int ErrorOf(const std::function<void()>& f) {
+    try {
+      f();
+    } catch (const RunTimeError& e) {
+      return e.code;
+    }
+    return 0;
+  }
+};
+
+TEST_F(DropFilesTest, QuickbbsFilesFillTheCallState) {
+  Dorinfo d;
+  d.callerFirst = "  JOHN  ";
+  d.callerLast = "SMITH";
+  d.port = "COM2";
+  d.speed = "14400 BAUD,N,8,1";
+  d.minutesLeft = "12.5";
+  WriteQuickbbs(d, Exitinfo(33, "13:05", 99));
+  ReadDropFiles(door);
+  const CallState& c = door.call;
+  EXPECT_EQ(c.callerName, "JOHN SMITH");
+  EXPECT_EQ(c.callerFirstName, "  JOHN  ");
+  EXPECT_EQ(c.boardName, "THE TEST BOARD");
+  EXPECT_EQ(c.sysopFirstName, "SAM");
+  EXPECT_EQ(c.sysopLastName, "SYSOP");
+  EXPECT_EQ(c.comPortDigit, "2");
+  EXPECT_EQ(c.baudText, "14400");
+  EXPECT_EQ(c.graphicsFlag, 1);
+  EXPECT_EQ(c.minutesLeft, 13);  // 12.5 reads as 12, then the one added minute
+  EXPECT_EQ(c.minutesUsed, 33);
+  EXPECT_EQ(c.loginTime, "13:05");
+}
+
+TEST_F(DropFilesTest, DorinfoEdgeCases) {
+  struct Case {
+    const char* last;
+    const char* port;
+    const char* speed;
+    const char* minutes;
+    const char* name;
+    const char* digit;
+    const char* baud;
+    int left;
+  } cases[] = {
+      {"   ", "COM1", "0", "45", "JOHN", "1", "0", 46},
+      {"", "", " 2400", "13.5", "JOHN", "", "", 15},
+      {"SMITH", "1", "38400", "none", "JOHN SMITH", "1", "38400", 1},
+  };
+  for (const Case& c : cases) {
+    Dorinfo d;
+    d.callerLast = c.last;
+    d.port = c.port;
+    d.speed = c.speed;
+    d.minutesLeft = c.minutes;
+    WriteQuickbbs(d);
+    Door fresh;
+    fresh.platform = door.platform;
+    fresh.call.dataPath = door.call.dataPath;
+    ReadDropFiles(fresh);
+    EXPECT_EQ(fresh.call.callerName, c.name);
+    EXPECT_EQ(fresh.call.comPortDigit, c.digit);
+    EXPECT_EQ(fresh.call.baudText, c.baud);
+    EXPECT_EQ(fresh.call.minutesLeft, c.left);
+  }
+}
+
+TEST_F(DropFilesTest, DorinfoWithLfLineEndsAsLinuxBoardsWriteIt) {
+  std::string text = Dorinfo{}.Text();
+  std::string lf;
+  for (char ch : text)
+    if (ch != '\r') lf.push_back(ch);
+  WriteFile(BoardFile("DORINFO1.DEF"), lf);
+  WriteFile(BoardFile("EXITINFO.BBS"), Exitinfo(0, "14:00", 45));
+  ReadDropFiles(door);
+  EXPECT_EQ(door.call.callerName, "JOHN SMITH");
+  EXPECT_EQ(door.call.minutesLeft, 46);
+}
+
+TEST_F(DropFilesTest, MissingAndShortFiles) {
+  EXPECT_EQ(ErrorOf([&] { ReadDropFiles(door); }), 53);
+  EXPECT_EQ(door.call.dropFileError, 53);
+  door.call.dropFileError = 0;
+  WriteFile(BoardFile("EXITINFO.BBS"), "x");
+  EXPECT_EQ(ErrorOf([&] { ReadDropFiles(door); }), 53);
+  EXPECT_FALSE(std::filesystem::exists(BoardFile("EXITINFO.BBS")));  // the 1-byte file is gone
+  door.call.dropFileError = 0;
+  WriteFile(BoardFile("EXITINFO.BBS"), Exitinfo(0, "14:00", 45));
+  EXPECT_EQ(ErrorOf([&] { ReadDropFiles(door); }), 53);  // no DORINFO1.DEF
+  WriteFile(BoardFile("DORINFO1.DEF"), "BOARD\r\nSAM\r\n");
+  EXPECT_EQ(ErrorOf([&] { ReadDropFiles(door); }), 62);
+}
+
+TEST_F(DropFilesTest, WriteBackChangesOnlyTheTwoFieldsByteForByte) {
+  std::string exitinfo = Exitinfo(10, "14:00", 45, 460);
+  for (std::size_t i = 0; i < exitinfo.size(); ++i)
+    if (i < 387 || (i >= 389 && i < 421) || (i >= 426 && i < 435) || i >= 437) exitinfo[i] = static_cast<char>(i * 7);
+  WriteFile(BoardFile("EXITINFO.BBS"), exitinfo);
+  World().now = Seconds(14 * 3600 + 30 * 60);
+  door.call.minutesLeft = 25;
+  door.call.minutesUsed = 40;
+  WriteBackBoardTime(door);
+  std::string expected = exitinfo;
+  expected[387] = 40, expected[388] = 0;
+  expected[435] = 55, expected[436] = 0;
+  EXPECT_EQ(ReadFile(BoardFile("EXITINFO.BBS")), expected);
+}
+
+TEST_F(DropFilesTest, WriteBackAcrossMidnightAndOnAShortFile) {
+  WriteFile(BoardFile("EXITINFO.BBS"), Exitinfo(0, "23:50", 60, 440));
+  World().now = Seconds(0 * 3600 + 20 * 60);  // 00:20, thirty minutes after log-on
+  door.call.minutesLeft = 10;
+  WriteBackBoardTime(door);
+  std::string bytes = ReadFile(BoardFile("EXITINFO.BBS"));
+  ASSERT_EQ(bytes.size(), 440u);
+  EXPECT_EQ(static_cast<std::uint8_t>(bytes[435]), 40);
+}
+
+TEST_F(DropFilesTest, PcboardReaders) {
+  struct Case {
+    char graphics;
+    const char* speed;
+    const char* local;
+    char port;
+    const char* name;
+    int flag;
+    const char* baud;
+    const char* caller;
+    const char* first;
+    const char* last;
+  } cases[] = {
+      {'Y', "9600 ", "     ", '1', "john smith", 1, "9600 ", "JOHN SMITH", "JOHN", "SMITH"},
+      {'y', "9600 ", "LoCaL", '1', "MARY", 0, "0", "MARY", "MARY", ""},
+      {'7', "2400 ", "     ", '0', "A B C", 0, "0", "A B C", "A", "B"},
+  };
+  std::string dat;
+  for (int line = 1; line <= 105; ++line)
+    dat += (line == 94 ? std::string("PCB TEST BOARD") : line == 105 ? "sam sysop person" : "x") + "\r\n";
+  WriteFile(BoardFile("PCBOARD.DAT"), dat);
+  for (const Case& c : cases) {
+    std::string sys(128, ' ');
+    sys[11] = c.graphics;
+    sys.replace(13, 5, c.speed);
+    sys.replace(18, 5, c.local);
+    sys.replace(84, 25, PadTo(c.name, 25));
+    sys[109] = 30, sys[110] = 0;
+    sys[125] = c.port;
+    WriteFile(BoardFile("PCBOARD.SYS"), sys);
+    Door d;
+    d.platform = door.platform;
+    d.call.dataPath = door.call.dataPath;
+    d.call.pcBoardMode = -1;
+    ReadDropFiles(d);
+    EXPECT_EQ(d.call.graphicsFlag, c.flag) << c.name;
+    EXPECT_EQ(d.call.baudText, c.baud) << c.name;
+    EXPECT_EQ(d.call.callerName, c.caller);
+    EXPECT_EQ(d.call.callerFirstName, c.first);
+    EXPECT_EQ(d.call.callerLastName, c.last);
+    EXPECT_EQ(d.call.minutesLeft, 31);
+    EXPECT_EQ(d.call.boardName, "PCB TEST BOARD");
+    EXPECT_EQ(d.call.sysopFirstName, "SAM");
+    EXPECT_EQ(d.call.sysopLastName, "SYSOP");
+  }
+  WriteFile(BoardFile("PCBOARD.DAT"), "short\r\n");
+  door.call.pcBoardMode = -1;
+  EXPECT_EQ(ErrorOf([&] { ReadDropFiles(door); }), 62);
+  WriteFile(BoardFile("PCBOARD.SYS"), std::string(100, ' '));
+  EXPECT_EQ(ErrorOf([&] { ReadDropFiles(door); }), 62);
+}
+
+TEST_F(DropFilesTest, PcboardWriteBackIsExactly128Bytes) {
+  std::string sys;
+  for (int i = 0; i < 140; ++i) sys.push_back(static_cast<char>(i));
+  WriteFile(BoardFile("PCBOARD.SYS"), sys);
+  door.call.pcBoardMode = -1;
+  door.call.minutesLeft = 50;
+  WriteBackBoardTime(door);
+  std::string expected = sys.substr(0, 128);
+  expected[54] = 0, expected[55] = 0;
+  expected[61] = 50, expected[62] = 0;
+  expected[109] = 50, expected[110] = 0;
+  EXPECT_EQ(ReadFile(BoardFile("PCBOARD.SYS")), expected);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(board.path), {}), 1);  // no temporary left
+}
+
+}  // namespace
+}  // namespace kelvorin::testing

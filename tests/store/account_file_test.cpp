@@ -1,0 +1,80 @@
+#include "errors/errors.h"
+#include "store/account_file.h"
+#include "support/door_fixture.h"
+
+namespace kelvorin::testing {
+namespace {
+
+class AccountFileTest : public DoorTest {
+ protected:
+  void Accounts(const std::string& bytes) { WriteFile(work.path / "KELVORIN.DAT", bytes); }
+};
+
+TEST_F(AccountFileTest, FindClientMatchesTheStoredNameTrimmedAndUpperCased) {
+  Accounts(RecordBytes("john smith", 5) + RecordBytes("MARY JONES   ", 7) + RecordBytes("MARY JONES", 9));
+  EXPECT_EQ(FindClient(door, "JOHN SMITH"), 1);
+  EXPECT_EQ(door.call.recordCount, 3);
+  EXPECT_EQ(FindClient(door, "MARY JONES"), 2);  // the lower number of two
+  EXPECT_EQ(FindClient(door, "John Smith"), 0);  // only the stored name is upper-cased
+  EXPECT_EQ(FindClient(door, "JOHN"), 0);
+}
+
+TEST_F(AccountFileTest, EmptyOrMissingFileHasNoClients) {
+  EXPECT_EQ(FindClient(door, "ANYONE"), 0);
+  EXPECT_EQ(door.call.recordCount, 0);
+  EXPECT_TRUE(std::filesystem::exists(WorkFile("Kelvorin.DAT")));
+}
+
+TEST_F(AccountFileTest, DamagedLengthIsError78) {
+  Accounts(RecordBytes("A", 1) + "x");
+  try {
+    FindClient(door, "A");
+    FAIL();
+  } catch (const RunTimeError& e) {
+    EXPECT_EQ(e.code, 78);
+  }
+  EXPECT_EQ(ReadFile(WorkFile("Kelvorin.DAT")).size(), 44u);  // left as it was
+}
+
+TEST_F(AccountFileTest, FileExistsDeletesFilesShorterThanTwoBytes) {
+  struct Case {
+    const char* bytes;
+    std::size_t length;
+    bool exists;
+  } cases[] = {{"", 0, false}, {"x", 1, false}, {"xy", 2, true}};
+  for (const Case& c : cases) {
+    WriteFile(work.path / "T.DAT", std::string(c.bytes, c.length));
+    EXPECT_EQ(FileExists(door, "t.dat"), c.exists) << c.length;
+    EXPECT_EQ(std::filesystem::exists(work.path / "T.DAT"), c.exists) << c.length;
+  }
+  EXPECT_FALSE(FileExists(door, "MISSING.DAT"));
+  EXPECT_FALSE(std::filesystem::exists(WorkFile("MISSING.DAT")));
+}
+
+TEST_F(AccountFileTest, RecordLayoutIsLittleEndianBehindA35ByteName) {
+  std::string bytes = RecordBytes("AB", -2, 3, 258, 1);
+  ASSERT_EQ(bytes.size(), 43u);
+  EXPECT_EQ(bytes.substr(0, 35), "AB" + std::string(33, ' '));
+  EXPECT_EQ(bytes.substr(35), std::string("\xFE\xFF\x03\x00\x02\x01\x01\x00", 8));
+}
+
+// Another node lends 20 minutes to the caller while the caller deposits 10:
+// the caller's log-off keeps both.
+TEST_F(AccountFileTest, SavingTheCallerMergesChangesMadeByOtherNodes) {
+  Accounts(RecordBytes("OTHER", 0) + RecordBytes("JOHN SMITH", 100, 2, 5, 7));
+  door.call.callerName = "JOHN SMITH";
+  door.call.clientRecord = 2;
+  door.call.balance = 110;
+  door.storedBalance = 100;
+  Accounts(RecordBytes("OTHER", 0) + RecordBytes("JOHN SMITH", 120, 3, 6, 9));
+  SaveCallerRecord(door);
+  auto records = Records(ReadFile(WorkFile("Kelvorin.DAT")));
+  EXPECT_EQ(records[1].balance, 130);
+  EXPECT_EQ(records[1].ticketsHeld, 3);
+  EXPECT_EQ(records[1].ticketsSold, 6);
+  EXPECT_EQ(records[1].lotteryWinnings, 9);
+  EXPECT_EQ(door.call.balance, 130);
+}
+
+}  // namespace
+}  // namespace kelvorin::testing

@@ -1,0 +1,132 @@
+#include <functional>
+#include "errors/errors.h"
+#include "support/door_fixture.h"
+#include "terminal/input.h"
+#include "terminal/output.h"
+#include "terminal/window.h"
+
+namespace kelvorin::testing {
+namespace {
+
+class InputTest : public DoorTest {
+ protected:
+  InputTest() {
+    SetWindow(door, 1, 2, 80, 24);
+    PlaceCursor(door, 1, 2);
+    door.call.baudRate = 2400;
+    door.call.comPortDigit = "1";
+    door.call.minutesLeft = 30;
+    door.call.inactivityLimit = 120;
+    World().lineOpen = true;
+    door.watch.lastKeyMs = World().now / 1000;
+  }
+  // Polls GetKey until a key or the end of the call.
+  std::string NextKey() {
+    for (int i = 0; i < 100000; ++i) {
+      std::string key = GetKey(door);
+      if (!key.empty()) return key;
+    }
+    return "";
+  }
+  bool Ends(const std::function<void()>& f) {
+    try {
+      f();
+    } catch (const EndOfCall&) {
+      return true;
+    }
+    return false;
+  }
+};
+
+TEST_F(InputTest, FirstLineCountsAMinuteAndLaterOnlyChangesOfTheMinuteCount) {
+  SendLine(door, "a");
+  EXPECT_EQ(door.call.minutesLeft, 29);
+  EXPECT_EQ(door.call.minutesUsed, 1);
+  SendLine(door, "b");
+  EXPECT_EQ(door.call.minutesLeft, 29);
+  World().now += Seconds(600);  // ten silent minutes: one count, not ten
+  Type("k", 600);
+  EXPECT_EQ(NextKey(), "k");
+  EXPECT_EQ(door.call.minutesLeft, 28);
+}
+
+TEST_F(InputTest, TimeLimitEndsTheCallWhenTheCountReachesZero) {
+  door.call.minutesLeft = 1;
+  EXPECT_TRUE(Ends([&] { SendLine(door, "x"); }));
+  EXPECT_EQ(door.call.minutesLeft, 0);
+  EXPECT_EQ(door.call.minutesUsed, 1);
+  EXPECT_NE(PlainWire().find("Your time limit has expired."), std::string::npos);
+}
+
+TEST_F(InputTest, CarrierIsPresentFrom127Up) {
+  struct Case {
+    std::uint8_t status;
+    std::string port;
+    bool hangUp;
+  } cases[] = {{0x80, "1", false}, {0x7F, "1", false}, {0x7E, "1", true}, {0x7E, "2", true}, {0xB0, "3", true}};
+  for (const Case& c : cases) {
+    door.call.baudRate = 2400;
+    door.call.comPortDigit = c.port;
+    door.watch.modemStatus = 0;
+    World().modemStatus = c.status;
+    World().wire.clear();
+    World().lineOpen = true;
+    EXPECT_EQ(Ends([&] { WatchCaller(door); }), c.hangUp) << int(c.status) << " port " << c.port;
+    if (c.hangUp) {
+      EXPECT_EQ(door.call.baudRate, 0);
+      EXPECT_EQ(WireText(), "");  // the hang-up lines reach only the local screen
+      EXPECT_NE(ScreenText().find("User Hungup. SLIME!"), std::string::npos);
+    }
+  }
+}
+
+TEST_F(InputTest, LocalKeysAndEscape) {
+  Press(std::string("\0H", 2));
+  EXPECT_EQ(NextKey(), std::string("\0H", 2));
+  Type("\x1b");
+  EXPECT_EQ(NextKey(), "\x1b");  // the caller's ESC is a key
+  Press("\x1b");
+  EXPECT_TRUE(Ends([&] { NextKey(); }));
+  EXPECT_NE(PlainWire().find("User Logoff Kelvorin complete"), std::string::npos);
+}
+
+TEST_F(InputTest, InactivityCountsFromTheLastKey) {
+  door.watch.lastKeyMs = World().now / 1000;
+  Type("a", 100);
+  EXPECT_EQ(NextKey(), "a");
+  std::int64_t lastKey = World().now;
+  EXPECT_TRUE(Ends([&] { NextKey(); }));
+  EXPECT_GE(World().now - lastKey, Seconds(120));
+  EXPECT_LT(World().now - lastKey, Seconds(121.1));
+  EXPECT_NE(PlainWire().find("User Inactivity. Returning to BBS."), std::string::npos);
+}
+
+TEST_F(InputTest, SilentHangUpAtAPromptEndsTheCallAtOnce) {
+  World().hangUpAt = Seconds(5);
+  std::int64_t start = World().now;
+  EXPECT_TRUE(Ends([&] { NextKey(); }));
+  EXPECT_LT(World().now - start, Seconds(6));
+  EXPECT_EQ(door.call.baudRate, 0);
+}
+
+TEST_F(InputTest, BoardSignalEndsARemoteCallAsAHangUpAndALocalOneAsEscape) {
+  World().endRequestedAt = World().now + Seconds(2);
+  EXPECT_TRUE(Ends([&] { NextKey(); }));
+  EXPECT_NE(ScreenText().find("User Hungup."), std::string::npos);
+
+  door.call.baudRate = 0;
+  door.watch.endRequestHandled = false;
+  EXPECT_TRUE(Ends([&] { NextKey(); }));
+  EXPECT_NE(ScreenText().find("User Logoff Kelvorin complete"), std::string::npos);
+}
+
+TEST_F(InputTest, WaitingForAKeyDoesNotSpin) {
+  door.watch.lastKeyMs = World().now / 1000;
+  Type("z", 1);
+  int polls = 0;
+  while (GetKey(door).empty()) ++polls;
+  EXPECT_LE(polls, 51);  // 20 ms a poll
+}
+
+}  // namespace
+}  // namespace kelvorin::testing
