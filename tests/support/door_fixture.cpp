@@ -72,7 +72,10 @@ std::vector<AccountRecord> Records(const std::string& bytes) {
   return records;
 }
 
-DoorTest::DoorTest() : fake(MakeFakePlatform(work.path.string())) { door.platform = fake->platform; }
+DoorTest::DoorTest() : fake(MakeFakePlatform(work.path.string())) {
+  door.platform = fake->platform;
+  testStart = fake->world.now;
+}
 
 void DoorTest::WriteQuickbbs(const Dorinfo& dorinfo, const std::string& exitinfo) {
   WriteFile(BoardFile("DORINFO1.DEF"), dorinfo.Text());

@@ -74,13 +74,16 @@ class DoorTest : public ::testing::Test {
   std::string PlainWire() const;
 
   FakeWorld& World() { return fake->world; }
-  void Type(const std::string& bytes, double atSeconds = 0) { CallerTypes(World(), bytes, Seconds(atSeconds)); }
-  void Press(const std::string& key, double atSeconds = 0) { SysopPresses(World(), key, Seconds(atSeconds)); }
+  // Virtual times counted from the moment the test began (14:00:00).
+  std::int64_t At(double seconds) const { return testStart + Seconds(seconds); }
+  void Type(const std::string& bytes, double atSeconds = 0) { CallerTypes(World(), bytes, At(atSeconds)); }
+  void Press(const std::string& key, double atSeconds = 0) { SysopPresses(World(), key, At(atSeconds)); }
 
   TempDir board;
   TempDir work;
   std::unique_ptr<FakePlatform> fake;
   Door door;
+  std::int64_t testStart = 0;
 };
 
 }  // namespace kelvorin::testing

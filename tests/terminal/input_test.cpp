@@ -102,7 +102,7 @@ TEST_F(InputTest, InactivityCountsFromTheLastKey) {
 }
 
 TEST_F(InputTest, SilentHangUpAtAPromptEndsTheCallAtOnce) {
-  World().hangUpAt = Seconds(5);
+  World().hangUpAt = At(5);
   std::int64_t start = World().now;
   EXPECT_TRUE(Ends([&] { NextKey(); }));
   EXPECT_LT(World().now - start, Seconds(6));

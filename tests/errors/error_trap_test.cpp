@@ -1,0 +1,68 @@
+#include "errors/error_text.h"
+#include "support/door_fixture.h"
+
+namespace kelvorin::testing {
+namespace {
+
+TEST(ErrorTextTest, Descriptions) {
+  struct Case {
+    int code;
+    const char* text;
+  } cases[] = {
+      {0, "Error Code not recognized"},        {-1, "Error Code not recognized"},
+      {65, "Error Code not recognized"},       {66, "Error Code not recognized"},
+      {1, "Error Code not defined"},           {22, "Error Code not defined"},
+      {60, "Error Code not defined"},          {6, "Overflow"},
+      {53, "File Not Found"},                  {62, "Programmer Error - Input Past end of file"},
+      {77, "Advanced Error Code not defined"}, {200, "Advanced Error Code not defined"},
+      {78, "Kelvorin.DAT file Corrupt.  Delete before continuing"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ErrorText(c.code), c.text) << c.code;
+}
+
+class ErrorTrapTest : public DoorTest {};
+
+TEST_F(ErrorTrapTest, MissingDropFileReportOnTheLocalScreenOnly) {
+  World().screenShown = true;
+  EXPECT_EQ(Run(), 1);
+  EXPECT_EQ(WireText(), "");
+  std::string screen = ScreenText();
+  EXPECT_NE(screen.find("Error in Kelvorin v1.41 (XQ 4.5 Code #53)\n\nDescription   : \"File Not Found\"\n\n"
+                        "Program Usage : Kelvorin.exe [Path to Dorinfo1.Def & Exitinfo.Bbs] <Switches>\n"
+                        "Example       : Kelvorin.exe D:\\QuickBBS /G<amount> /L<amount> /T<amount>\n"
+                        "Remember      : Kelvorin ONLY works as a TYPE 15 exit\n"
+                        "For Help      : Run Kelvorin.EXE ? [With a Question mark]\n"
+                        "Common Errors : The most common error number (#53) indicates that the path to\n"
+                        "                the QuickBBS or PCBoard data files is wrong in the command line\n"),
+            std::string::npos)
+      << screen;
+  EXPECT_EQ(World().errorOutput, "");
+  EXPECT_EQ(World().screen.cursorTop, 7);
+}
+
+TEST_F(ErrorTrapTest, DamagedAccountFileIsReportedAndNotTouched) {
+  WriteQuickbbs();
+  World().screenShown = false;
+  WriteFile(work.path / "KELVORIN.DAT", std::string(44, 'x'));
+  EXPECT_EQ(Run(), 1);
+  EXPECT_NE(World().errorOutput.find("Code #78)\n\nDescription   : \"Kelvorin.DAT file Corrupt.  Delete before continuing\""),
+            std::string::npos);
+  EXPECT_EQ(ReadFile(work.path / "KELVORIN.DAT"), std::string(44, 'x'));
+  EXPECT_EQ(ReadFile(BoardFile("EXITINFO.BBS")), Exitinfo(10, "14:00", 45));
+}
+
+TEST_F(ErrorTrapTest, LineFailureIsAHangUpThatSavesTheCall) {
+  WriteQuickbbs();
+  Type("\rD10\r");
+  Type("Y", 10);
+  World().failWritesAt = At(5);  // the "Yes" echo fails
+  EXPECT_EQ(Run(), 0);
+  std::string wire = PlainWire();
+  EXPECT_EQ(wire.substr(wire.size() - 20), "Are you sure (y/N)? ");  // nothing after the failure
+  EXPECT_NE(ScreenText().find("Saving New Board Time... Done"), std::string::npos);
+  EXPECT_EQ(Records(AccountBytes()).at(0).balance, 0);  // the deposit was not confirmed yet
+  EXPECT_EQ(static_cast<std::uint8_t>(ReadFile(BoardFile("EXITINFO.BBS"))[435]), 45);
+}
+
+}  // namespace
+}  // namespace kelvorin::testing
