@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -51,6 +52,14 @@ struct FakeWorld {
   std::string errorOutput;
   std::int64_t endRequestedAt = -1;  // SIGHUP or SIGTERM arrives
   std::map<std::string, std::string> settings;
+
+  // Things that happen elsewhere (another node, the board) at a moment;
+  // the first wait that reaches the moment runs them.
+  std::vector<std::pair<std::int64_t, std::function<void()>>> events;
+
+  // A copy of the screen taken by the first wait that reaches this moment.
+  std::int64_t snapshotAt = -1;
+  std::optional<Screen> snapshot;
 
   // The random source: these values first, then `randomValue` forever.
   std::deque<double> randomValues;

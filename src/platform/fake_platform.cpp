@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <utility>
 
 #include "errors/errors.h"
 #include "platform/fake.h"
@@ -97,6 +98,9 @@ class FakeClock final : public Clock {
     }
     if (w_.endRequestedAt >= 0 && w_.endRequestedAt > w_.now) wakeAt = std::min(wakeAt, w_.endRequestedAt);
     w_.now = std::max(w_.now, wakeAt);
+    for (auto& [at, event] : w_.events)
+      if (event && w_.now >= at) std::exchange(event, nullptr)();
+    if (!w_.snapshot && w_.snapshotAt >= 0 && w_.now >= w_.snapshotAt) w_.snapshot = w_.screen;
   }
 
  private:
