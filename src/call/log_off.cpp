@@ -18,7 +18,8 @@ void ClearCallerScreen(Door& door) {
   if (door.call.ansiOn == -1) {
     SendText(door, "\x1b[" + ShowNumber(CursorColumn(door)) + "D" + std::string(79, ' ') + "\x1b[79D");
     WaitSeconds(door, 1);
-    for (int row = 4; row <= CursorRow(door); ++row) SendText(door, "\x1b[1A\x1b[K");
+    const int lastRow = CursorRow(door);  // taken once: each step moves the cursor up
+    for (int row = 4; row <= lastRow; ++row) SendText(door, "\x1b[1A\x1b[K");
     WaitSeconds(door, 1);
   }
   SendLine(door, "\x0c");

@@ -1,0 +1,199 @@
+// The real executable, run as a board or a sysop runs it.
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+
+#include "support/door_fixture.h"
+
+namespace kelvorin::testing {
+namespace {
+
+struct Outcome {
+  int exitCode = -1;
+  std::string output;  // standard output, or what the terminal showed
+  std::string errors;  // standard error
+};
+
+std::string ReadAll(int fd, int timeoutMs) {
+  std::string text;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    int left = static_cast<int>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count());
+    if (left <= 0) break;
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, left) <= 0) break;
+    char chunk[4096];
+    ssize_t n = read(fd, chunk, sizeof chunk);
+    if (n <= 0) break;
+    text.append(chunk, static_cast<std::size_t>(n));
+  }
+  return text;
+}
+
+int Wait(pid_t pid) {
+  int status = 0;
+  for (int i = 0; i < 3000; ++i) {
+    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    usleep(10'000);
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, &status, 0);
+  return -2;
+}
+
+[[noreturn]] void Exec(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                       const std::filesystem::path& cwd) {
+  if (chdir(cwd.c_str()) != 0) _exit(120);
+  for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
+  std::vector<char*> argv;
+  std::string exe = KELVORIN_EXE;
+  argv.push_back(exe.data());
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  execv(exe.c_str(), argv.data());
+  _exit(127);
+}
+
+// Headless: standard input from /dev/null, output and errors to pipes.
+Outcome RunHeadless(const std::vector<std::string>& args, const std::filesystem::path& cwd) {
+  int out[2], err[2];
+  EXPECT_EQ(pipe(out), 0);
+  EXPECT_EQ(pipe(err), 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    int null = open("/dev/null", O_RDONLY);
+    dup2(null, 0);
+    dup2(out[1], 1);
+    dup2(err[1], 2);
+    Exec(args, {}, cwd);
+  }
+  close(out[1]);
+  close(err[1]);
+  Outcome o;
+  o.output = ReadAll(out[0], 10'000);
+  o.errors = ReadAll(err[0], 1000);
+  close(out[0]);
+  close(err[0]);
+  o.exitCode = Wait(pid);
+  return o;
+}
+
+// On a pseudo-terminal, as the sysop at the prompt; `keys` are typed after a moment.
+Outcome RunOnTerminal(const std::vector<std::string>& args, const std::filesystem::path& cwd,
+                      const std::vector<std::string>& keys = {}) {
+  int master = -1;
+  winsize size{25, 80, 0, 0};
+  pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+  if (pid == 0) Exec(args, {"TERM=xterm"}, cwd);
+  Outcome o;
+  for (const std::string& key : keys) {
+    o.output += ReadAll(master, 700);
+    EXPECT_EQ(write(master, key.data(), key.size()), static_cast<ssize_t>(key.size()));
+  }
+  o.output += ReadAll(master, 5000);
+  close(master);
+  o.exitCode = Wait(pid);
+  return o;
+}
+
+class ExecutableTest : public DoorTest {
+ protected:
+  std::string BoardPath() const { return board.path.string(); }
+};
+
+TEST_F(ExecutableTest, OverflowReportOnStandardErrorWhenHeadless) {
+  Outcome o = RunHeadless({BoardPath(), "/G40000"}, work.path);
+  EXPECT_EQ(o.exitCode, 1);
+  EXPECT_NE(o.errors.find("Error in Kelvorin v1.41 (XQ 4.5 Code #6)"), std::string::npos) << o.errors;
+  EXPECT_NE(o.errors.find("Description   : \"Overflow\""), std::string::npos);
+  EXPECT_EQ(o.errors.find('\x1b'), std::string::npos);
+}
+
+TEST_F(ExecutableTest, OverflowReportOnTheSysopsTerminal) {
+  Outcome o = RunOnTerminal({BoardPath(), "/G40000"}, work.path);
+  EXPECT_EQ(o.exitCode, 1);
+  EXPECT_NE(o.output.find("Overflow"), std::string::npos);
+  EXPECT_NE(o.output.find("Code #6)"), std::string::npos);
+}
+
+TEST_F(ExecutableTest, MissingDropFilesAreReportedAsCode53) {
+  Outcome o = RunHeadless({BoardPath()}, work.path);
+  EXPECT_EQ(o.exitCode, 1);
+  EXPECT_NE(o.errors.find("Code #53)"), std::string::npos);
+  EXPECT_NE(o.errors.find("\"File Not Found\""), std::string::npos);
+}
+
+// A remote call whose line is the process's standard input and output, as a
+// board hands a native door its caller.
+class RemoteCallTest : public ExecutableTest {
+ protected:
+  // Types `keys` one by one, gives the caller time to read, and closes the
+  // line after `closeAfterMs` (0: waits for the door to end).
+  Outcome Call(const std::string& keys, int closeAfterMs = 0) {
+    int pair[2];
+    EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+      close(pair[0]);
+      dup2(pair[1], 0);
+      dup2(pair[1], 1);
+      close(pair[1]);
+      int null = open("/dev/null", O_WRONLY);
+      dup2(null, 2);
+      Exec({BoardPath()}, {"KELVORIN_COM1=stdio"}, work.path);
+    }
+    close(pair[1]);
+    Outcome o;
+    EXPECT_EQ(write(pair[0], keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+    o.output = ReadAll(pair[0], closeAfterMs > 0 ? closeAfterMs : 20'000);
+    close(pair[0]);
+    o.exitCode = Wait(pid);
+    return o;
+  }
+};
+
+TEST_F(RemoteCallTest, DepositOfTenAndQuitWritesTheFilesAsABoardExpects) {
+  Dorinfo d;
+  d.graphics = "0";
+  WriteQuickbbs(d, Exitinfo(10, "00:00", 45));
+  Outcome o = Call("\rD10\rYQ");
+  EXPECT_EQ(o.exitCode, 0);
+  EXPECT_NE(o.output.find("Returning you to the bulletin board from this door\r\n\r"), std::string::npos);
+  auto records = Records(AccountBytes());
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].balance, 10);
+  auto log = LogLines();
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[1].substr(8), " JOHN SMITH                          DEPOSIT   10");
+  std::string exitinfo = ReadFile(BoardFile("EXITINFO.BBS"));
+  ASSERT_EQ(exitinfo.size(), 453u);
+  std::int16_t used = static_cast<std::int16_t>(static_cast<std::uint8_t>(exitinfo[387]) |
+                                                (static_cast<std::uint8_t>(exitinfo[388]) << 8));
+  EXPECT_GE(used, 21);  // 10 before, the minutes counted, 10 deposited
+  EXPECT_LE(used, 22);
+  std::string expected = Exitinfo(10, "00:00", 45);
+  expected.replace(387, 2, exitinfo.substr(387, 2));
+  expected.replace(435, 2, exitinfo.substr(435, 2));
+  EXPECT_EQ(exitinfo, expected);  // nothing else changed
+}
+
+TEST_F(RemoteCallTest, CallerWhoClosesTheLineMidTransactionIsSaved) {
+  Dorinfo d;
+  d.graphics = "0";
+  WriteQuickbbs(d, Exitinfo(0, "00:00", 45));
+  WriteFile(work.path / "KELVORIN.DAT", RecordBytes("JOHN SMITH", 3));
+  Outcome o = Call("\rD5\rYW", 3500);  // gone while asked how much to withdraw
+  EXPECT_EQ(o.exitCode, 0);
+  EXPECT_EQ(Records(AccountBytes()).at(0).balance, 8);
+  EXPECT_NE(ReadFile(BoardFile("EXITINFO.BBS")), Exitinfo(0, "00:00", 45));
+}
+
+}  // namespace
+}  // namespace kelvorin::testing
