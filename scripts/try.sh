@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Builds Kelvorin and starts a local call on a fresh copy of the sample board,
+# on this terminal. The samples themselves never change.
+# Usage: scripts/try.sh [extra switches, default: /G100 /L20 /T5]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+
+packages=(cmake g++ make libncurses-dev libgtest-dev)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo_cmd=""
+  [ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
+  $sudo_cmd apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq "${missing[@]}"
+fi
+cmake -S . -B build/cmake >/dev/null
+cmake --build build/cmake -j "$(nproc)" --target kelvorin >/dev/null
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/kelvorin-sample-XXXXXX")
+cp -r sample/board "$scratch/board"
+cp -r sample/work "$scratch/work"
+# The caller logged on to the board just now.
+printf '%s' "$(date +%H:%M)" | dd of="$scratch/board/EXITINFO.BBS" bs=1 seek=421 conv=notrunc status=none
+
+if [ $# -eq 0 ]; then set -- /G100 /L20 /T5; fi
+status=0
+(cd "$scratch/work" && "$root/build/kelvorin" "$scratch/board" "$@") || status=$?
+
+cat <<MSG
+
+The call wrote (exit code $status):
+  accounts:   $scratch/work/KELVORIN.DAT
+  daily log:  $scratch/work/Kelvorin.LOG
+  drop files: $scratch/board/EXITINFO.BBS (read back by the board), $scratch/board/DORINFO1.DEF
+MSG
+exit "$status"
