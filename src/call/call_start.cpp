@@ -92,7 +92,7 @@ void LoadAccount(Door& door) {
     AccountRecord record;
     record.name = PadTo(call.callerName, kNameLength);
     if (call.recordCount > 0) record.ticketsSold = ReadRecord(accounts, call.recordCount).ticketsSold;
-    call.recordCount = ToInt16(call.recordCount + 1);
+    call.recordCount = call.recordCount + 1;
     call.clientRecord = call.recordCount;
     WriteRecord(accounts, call.clientRecord, record);
   }

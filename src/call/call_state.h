@@ -38,8 +38,8 @@ struct CallState {
   // From the call start and the account file.
   std::int32_t baudRate = 0;  // 32-bit: 57600 and 115200 connections are common
   std::int16_t ansiOn = 0;
-  std::int16_t recordCount = 0;
-  std::int16_t clientRecord = 0;
+  std::int32_t recordCount = 0;  // 32-bit: a board may serve more than 32767 clients
+  std::int32_t clientRecord = 0;
   std::string accountName;
   std::int16_t balance = 0;
   std::int16_t ticketsHeld = 0;

@@ -50,7 +50,7 @@ FileLock LockAllRecords(AccountFile& accounts, bool exclusive) { return FileLock
 
 std::int64_t FileLength(AccountFile& accounts) { return accounts.file.files->Length(accounts.file.handle); }
 
-std::int16_t RecordCount(AccountFile& accounts) { return ToInt16(FileLength(accounts) / kRecordLength); }
+std::int32_t RecordCount(AccountFile& accounts) { return ToInt32(FileLength(accounts) / kRecordLength); }
 
 AccountRecord ReadRecord(AccountFile& accounts, int n) {
   std::array<std::uint8_t, kRecordLength> bytes{};
@@ -96,14 +96,44 @@ bool FileExists(Door& door, const std::string& path) {
 
 std::string ComparableName(const std::string& name) { return UpperCase(Trim(name)); }
 
-std::int16_t FindClient(Door& door, const std::string& name) {
+namespace {
+
+std::string_view TrimView(std::string_view text, bool leading) {
+  std::size_t last = text.find_last_not_of(' ');
+  if (last == std::string_view::npos) return {};
+  std::size_t first = leading ? text.find_first_not_of(' ') : 0;
+  return text.substr(first, last - first + 1);
+}
+
+bool EqualsUpperCased(std::string_view stored, std::string_view wanted) {
+  if (stored.size() != wanted.size()) return false;
+  for (std::size_t i = 0; i < stored.size(); ++i) {
+    char c = stored[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c != wanted[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool NameMatches(std::string_view stored, std::string_view wanted) {
+  return EqualsUpperCased(TrimView(stored, true), wanted);
+}
+
+std::int32_t FindClient(Door& door, const std::string& name) {
   AccountFile accounts(door);
   FileLock lock = LockAllRecords(accounts, false);
   if (FileLength(accounts) % kRecordLength != 0) Raise(78);
   door.call.recordCount = RecordCount(accounts);
-  std::vector<AccountRecord> records = ReadAllRecords(accounts);
-  for (std::size_t i = 0; i < records.size(); ++i)
-    if (UpperCase(TrimRight(records[i].name)) == name) return static_cast<std::int16_t>(i + 1);
+  // Names are compared in the file's bytes: a lookup is one pass over a
+  // file that may hold many thousands of clients.
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(door.call.recordCount) * kRecordLength);
+  std::size_t got = accounts.file.files->ReadAt(accounts.file.handle, 0, bytes);
+  for (std::size_t at = 0; at + kRecordLength <= got; at += kRecordLength) {
+    std::string_view stored(reinterpret_cast<const char*>(&bytes[at]), kNameLength);
+    if (EqualsUpperCased(TrimView(stored, false), name)) return static_cast<std::int32_t>(at / kRecordLength + 1);
+  }
   return 0;
 }
 

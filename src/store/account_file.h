@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "call/call_state.h"
@@ -38,8 +39,8 @@ FileLock LockRecord(AccountFile& accounts, int n, bool exclusive);
 FileLock LockAllRecords(AccountFile& accounts, bool exclusive);
 
 std::int64_t FileLength(AccountFile& accounts);
-// The whole part of the file length divided by 43, as a 16-bit count.
-std::int16_t RecordCount(AccountFile& accounts);
+// The whole part of the file length divided by 43.
+std::int32_t RecordCount(AccountFile& accounts);
 // Record n, from 1; bytes behind the end of the file read as 0.
 AccountRecord ReadRecord(AccountFile& accounts, int n);
 void WriteRecord(AccountFile& accounts, int n, const AccountRecord& record);
@@ -53,7 +54,7 @@ bool FileExists(Door& door, const std::string& path);
 // The first record whose stored name, trailing blanks removed and
 // upper-cased, equals `name`; 0 when none. Sets recordCount; error 78 when
 // the file's length is not a multiple of 43.
-std::int16_t FindClient(Door& door, const std::string& name);
+std::int32_t FindClient(Door& door, const std::string& name);
 
 // The caller's record as the call leaves it: the stored balance plus what the
 // call changed since it last read or wrote it, the other fields as stored,
@@ -65,5 +66,7 @@ void SaveCallerRecord(Door& door);
 
 // The stored name as the door compares it: trimmed and upper-cased.
 std::string ComparableName(const std::string& name);
+// ComparableName(stored) == wanted, without copying.
+bool NameMatches(std::string_view stored, std::string_view wanted);
 
 }  // namespace kelvorin

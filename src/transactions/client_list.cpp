@@ -9,16 +9,6 @@
 
 namespace kelvorin {
 
-namespace {
-
-struct Totals {
-  std::int32_t minutes = 0;
-  std::int32_t tickets = 0;
-};
-
-// Brings the caller's record up to date and sums the bank, in one pass under
-// the file's lock; the list is then shown from this copy, so the lock is
-// never held while the caller reads.
 std::vector<AccountRecord> UpdateAndRead(Door& door, Totals& totals) {
   CallState& call = door.call;
   AccountFile accounts(door);
@@ -34,7 +24,7 @@ std::vector<AccountRecord> UpdateAndRead(Door& door, Totals& totals) {
   }
   const std::string caller = ComparableName(call.callerName);
   for (AccountRecord& record : records) {
-    if (ownFound && ComparableName(record.name) == caller) {
+    if (ownFound && NameMatches(record.name, caller)) {
       record.balance = own.balance;
       record.ticketsHeld = own.ticketsHeld;
       record.ticketsSold = own.ticketsSold;
@@ -49,8 +39,6 @@ std::vector<AccountRecord> UpdateAndRead(Door& door, Totals& totals) {
   }
   return records;
 }
-
-}  // namespace
 
 std::string Centred(const std::string& text) {
   // A line too long to centre starts at the left edge.

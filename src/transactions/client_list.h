@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <vector>
 
 #include "call/call_state.h"
 #include "store/account_file.h"
@@ -8,6 +9,16 @@ namespace kelvorin {
 
 // The bank's letterhead, its totals and one line per client, paged.
 void ShowClientList(Door& door);
+
+struct Totals {
+  std::int32_t minutes = 0;
+  std::int32_t tickets = 0;
+};
+
+// Brings the caller's record up to date and sums the bank, in one pass under
+// the file's lock; the list is then shown from this copy, so the lock is
+// never held while the caller reads.
+std::vector<AccountRecord> UpdateAndRead(Door& door, Totals& totals);
 
 // One client's line: name, tickets and balance in their columns.
 std::string ClientLine(const AccountRecord& record);

@@ -12,15 +12,12 @@
 
 namespace kelvorin {
 
-namespace {
-
-// The caller's ticket and one more sold, in a single pass under the file's lock.
 void RecordPurchase(Door& door) {
   CallState& call = door.call;
   AccountFile accounts(door);
   FileLock lock = LockAllRecords(accounts, true);
   std::vector<AccountRecord> records = ReadAllRecords(accounts);
-  call.recordCount = static_cast<std::int16_t>(records.size());
+  call.recordCount = static_cast<std::int32_t>(records.size());
   if (call.clientRecord >= 1 && static_cast<std::size_t>(call.clientRecord) <= records.size()) {
     AccountRecord& own = records[static_cast<std::size_t>(call.clientRecord - 1)];
     own.ticketsHeld = ToInt16(own.ticketsHeld + 1);
@@ -31,6 +28,8 @@ void RecordPurchase(Door& door) {
   call.ticketsSold = records.empty() ? ToInt16(call.ticketsSold + 1) : records.front().ticketsSold;
 }
 
+namespace {
+
 // A prize moves to an absent winner as pending winnings, which hold up to
 // 32767 minutes; what does not fit there goes into the stored balance.
 void CreditAbsentWinner(AccountRecord& winner, std::int16_t prize) {
@@ -40,13 +39,8 @@ void CreditAbsentWinner(AccountRecord& winner, std::int16_t prize) {
   winner.balance = ToInt16(winner.balance + (prize - toPending));
 }
 
-struct DrawResult {
-  std::string winnerName;  // empty when no ticket matched
-  std::int16_t prize = 0;
-};
+}  // namespace
 
-// Chooses the winning ticket and starts a new lottery, in one pass under the
-// file's lock, with the count of tickets the file holds at that moment.
 DrawResult Draw(Door& door, double fraction) {
   CallState& call = door.call;
   AccountFile accounts(door);
@@ -70,6 +64,8 @@ DrawResult Draw(Door& door, double fraction) {
   call.ticketsHeld = 0;
   return result;
 }
+
+namespace {
 
 // Whatever of the prize would carry the caller's balance past 16 bits waits
 // as pending winnings for the next call.
