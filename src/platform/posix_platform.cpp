@@ -39,8 +39,8 @@ struct Terminal {
     nodelay(stdscr, TRUE);
     if (has_colors()) {
       start_color();
-      sixteenColours = COLORS >= 16 && COLOR_PAIRS >= 129;
-      for (short bg = 0; bg < 8; ++bg)
+      sixteenColours = COLORS >= 16 && COLOR_PAIRS >= 257;
+      for (short bg = 0; bg < (sixteenColours ? 16 : 8); ++bg)
         for (short fg = 0; fg < (sixteenColours ? 16 : 8); ++fg)
           init_pair(static_cast<short>(bg * 16 + fg + 1), CursesColour(fg), CursesColour(bg));
     }
@@ -58,13 +58,14 @@ struct Terminal {
       for (int c = 0; c < kScreenColumns; ++c) {
         const Cell& cell = CellAt(screen, r, c);
         short fg = cell.attribute & 0x0F;
-        short bg = (cell.attribute >> 4) & 0x07;
+        // The attribute's top bit is shown as a bright background (the
+        // editor's background 9), or as the plain colour where there is none.
+        short bg = static_cast<short>((cell.attribute >> 4) & (sixteenColours ? 0x0F : 0x07));
         attr_t attrs = 0;
         if (!sixteenColours && (fg & 8)) {
           attrs |= A_BOLD;
           fg &= 7;
         }
-        if (cell.attribute & 0x80) attrs |= A_BLINK;
         wchar_t text[2] = {static_cast<wchar_t>(Cp437ToUnicode(cell.byte)), 0};
         cchar_t ch;
         setcchar(&ch, text, attrs, has_colors() ? static_cast<short>(bg * 16 + fg + 1) : 0, nullptr);

@@ -7,7 +7,6 @@ namespace {
 
 class AccountFileTest : public DoorTest {
  protected:
-  void Accounts(const std::string& bytes) { WriteFile(work.path / "KELVORIN.DAT", bytes); }
 };
 
 TEST_F(AccountFileTest, FindClientMatchesTheStoredNameTrimmedAndUpperCased) {

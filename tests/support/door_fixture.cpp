@@ -72,21 +72,21 @@ std::vector<AccountRecord> Records(const std::string& bytes) {
   return records;
 }
 
-DoorTest::DoorTest() : fake(MakeFakePlatform(work.path.string())) {
+DoorHarness::DoorHarness() : fake(MakeFakePlatform(work.path.string())) {
   door.platform = fake->platform;
   testStart = fake->world.now;
 }
 
-void DoorTest::WriteQuickbbs(const Dorinfo& dorinfo, const std::string& exitinfo) {
+void DoorHarness::WriteQuickbbs(const Dorinfo& dorinfo, const std::string& exitinfo) {
   WriteFile(BoardFile("DORINFO1.DEF"), dorinfo.Text());
   WriteFile(BoardFile("EXITINFO.BBS"), exitinfo);
 }
 
-int DoorTest::Run(const std::string& switches) {
+int DoorHarness::Run(const std::string& switches) {
   return RunTail(board.path.string() + (switches.empty() ? "" : " " + switches));
 }
 
-int DoorTest::RunTail(const std::string& tail) {
+int DoorHarness::RunTail(const std::string& tail) {
   std::string dos = tail;
   std::size_t end = dos.find(' ');
   for (std::size_t i = 0; i < std::min(end, dos.size()); ++i)
@@ -94,13 +94,13 @@ int DoorTest::RunTail(const std::string& tail) {
   return RunProgram(door, dos);
 }
 
-std::filesystem::path DoorTest::WorkFile(const std::string& name) const {
+std::filesystem::path DoorHarness::WorkFile(const std::string& name) const {
   for (const auto& entry : std::filesystem::directory_iterator(work.path))
     if (strcasecmp(entry.path().filename().c_str(), name.c_str()) == 0) return entry.path();
   return work.path / name;
 }
 
-std::vector<std::string> DoorTest::LogLines() const {
+std::vector<std::string> DoorHarness::LogLines() const {
   std::string text = ReadFile(WorkFile("Kelvorin.LOG"));
   std::vector<std::string> lines;
   std::size_t start = 0;
@@ -113,9 +113,9 @@ std::vector<std::string> DoorTest::LogLines() const {
   return lines;
 }
 
-std::string DoorTest::Row(int row) const { return RowText(fake->world.screen, row - 1); }
+std::string DoorHarness::Row(int row) const { return RowText(fake->world.screen, row - 1); }
 
-std::string DoorTest::ScreenText() const {
+std::string DoorHarness::ScreenText() const {
   std::string text;
   for (int r = 1; r <= 25; ++r) {
     std::string row = Row(r);
@@ -125,7 +125,7 @@ std::string DoorTest::ScreenText() const {
   return text;
 }
 
-std::string DoorTest::PlainWire() const {
+std::string DoorHarness::PlainWire() const {
   std::string plain;
   const std::string& w = fake->world.wire;
   for (std::size_t i = 0; i < w.size(); ++i) {

@@ -52,9 +52,12 @@ std::string RecordBytes(const std::string& name, std::int16_t balance, std::int1
                         std::int16_t winnings = 0);
 std::vector<AccountRecord> Records(const std::string& accountFileBytes);
 
-class DoorTest : public ::testing::Test {
- protected:
-  DoorTest();
+// Everything a test needs for one run of the program; a test that wants
+// several runs makes more of these.
+struct DoorHarness {
+  DoorHarness();
+  DoorHarness(const DoorHarness&) = delete;
+  DoorHarness& operator=(const DoorHarness&) = delete;
 
   // Writes the two QuickBBS drop files into the board directory.
   void WriteQuickbbs(const Dorinfo& dorinfo = Dorinfo{}, const std::string& exitinfo = Exitinfo(10, "14:00", 45));
@@ -66,6 +69,7 @@ class DoorTest : public ::testing::Test {
   // A file of the door's working directory, whatever the case of its name.
   std::filesystem::path WorkFile(const std::string& name) const;
   std::string AccountBytes() const { return ReadFile(WorkFile("KELVORIN.DAT")); }
+  void Accounts(const std::string& bytes) const { WriteFile(work.path / "KELVORIN.DAT", bytes); }
   std::vector<std::string> LogLines() const;
   std::string Row(int row) const;  // 1-based, 80 bytes
   std::string ScreenText() const;  // all rows, right-trimmed, joined by "\n"
@@ -84,6 +88,11 @@ class DoorTest : public ::testing::Test {
   std::unique_ptr<FakePlatform> fake;
   Door door;
   std::int64_t testStart = 0;
+};
+
+class DoorTest : public ::testing::Test, public DoorHarness {
+ public:
+  using DoorHarness::Run;
 };
 
 }  // namespace kelvorin::testing

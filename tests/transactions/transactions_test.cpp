@@ -8,7 +8,6 @@ namespace {
 // counted) and the accounts the test gives.
 class TransactionTest : public DoorTest {
  protected:
-  void Accounts(const std::string& bytes) { WriteFile(work.path / "KELVORIN.DAT", bytes); }
   // Runs the call: Enter at the banner, then `keys`, then Q.
   void Call(const std::string& keys, const std::string& switches = "/G100 /L50") {
     if (!std::filesystem::exists(BoardFile("EXITINFO.BBS"))) WriteQuickbbs();

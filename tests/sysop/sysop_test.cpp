@@ -1,0 +1,145 @@
+#include "support/door_fixture.h"
+#include "sysop/documentation.h"
+
+namespace kelvorin::testing {
+namespace {
+
+const std::string kPageDown("\0Q", 2);
+const std::string kPageUp("\0I", 2);
+
+// Runs the editor; `keys` are the sysop's, one a second, then ESC.
+int Edit(DoorHarness& h, const std::vector<std::string>& keys) {
+  double at = 0;
+  for (const std::string& key : keys) h.Press(key, at += 1);
+  h.Press("\x1b", at + 1);
+  return h.RunTail("EDIT");
+}
+
+class EditorTest : public DoorTest {
+ protected:
+  int Edit(const std::vector<std::string>& keys) { return testing::Edit(*this, keys); }
+  std::string At(int row, int column, std::size_t length) const {
+    return Row(row).substr(static_cast<std::size_t>(column - 1), length);
+  }
+  using DoorTest::At;
+};
+
+TEST_F(EditorTest, NoAccountFile) {
+  EXPECT_EQ(RunTail("edit"), 0);
+  EXPECT_EQ(TrimRight(Row(2)), "No user data present in Kelvorin.DAT at the moment");
+  EXPECT_FALSE(std::filesystem::exists(WorkFile("Kelvorin.DAT")));
+}
+
+TEST_F(EditorTest, ScreenLayoutAndColours) {
+  Accounts(RecordBytes("MARY JONES", 120) + RecordBytes("ALAN", 5));
+  EXPECT_EQ(Edit({}), 0);
+  EXPECT_EQ(At(11, 45, 21), "Kelvorin v1.41 Editor");
+  EXPECT_EQ(CellAt(World().screen, 10, 44).attribute, 0x9E);
+  EXPECT_EQ(At(13, 45, 26), "[PGDN] Goes down user list");
+  EXPECT_EQ(At(14, 45, 24), "[PGUP] Goes up user list");
+  EXPECT_EQ(At(15, 45, 25), "[ENTER] Edits [ESC] Exits");
+  EXPECT_EQ(CellAt(World().screen, 12, 44).attribute, 0x07);
+  EXPECT_EQ(At(11, 1, 40), "\xDA" + std::string(38, '\xC4') + "\xBF");
+  EXPECT_EQ(At(12, 1, 1), "\xB3");
+  EXPECT_EQ(At(15, 1, 40), "\xC0" + std::string(38, '\xC4') + "\xD9");
+  EXPECT_EQ(At(12, 3, 13), "User #1 of 2 ");
+  EXPECT_EQ(At(13, 3, 35), PadTo("MARY JONES", 35));
+  EXPECT_EQ(At(14, 3, 23), "Minutes in Storage: 120");
+}
+
+TEST_F(EditorTest, PagingWrapsRound) {
+  Accounts(RecordBytes("ONE", 1) + RecordBytes("TWO", 2) + RecordBytes("THREE", 3));
+  World().snapshotAt = At(1.5);
+  Edit({kPageUp});
+  World().screen = *World().snapshot;
+  EXPECT_EQ(At(12, 3, 12), "User #3 of 3");
+  World().snapshot.reset();
+}
+
+TEST_F(EditorTest, PageDownFromTheLastRecordShowsTheFirst) {
+  Accounts(RecordBytes("ONE", 1) + RecordBytes("TWO", 2));
+  Edit({kPageDown, kPageDown});
+  EXPECT_EQ(At(12, 3, 12), "User #1 of 2");
+  EXPECT_EQ(At(14, 3, 21), "Minutes in Storage: 1");
+}
+
+TEST_F(EditorTest, Edits) {
+  struct Case {
+    std::vector<std::string> keys;
+    std::int16_t balance;
+  } cases[] = {
+      {{"\r", "2", "5", "0", "\r"}, 250},
+      {{"\r", "3", "0", "0", "0", "0", "\r"}, 77},
+      {{"\r", "2", "9", "9", "9", "9", "\r"}, 29999},
+      {{"\r", "0", "\r"}, 0},
+      {{"\r", "\r"}, 77},
+      {{"\r", "1", "2", "3", "4", "5", "6", "\r"}, 12345},
+      {{"\r", "1", "2", "\b", "\r"}, 1},
+      {{"\r", "4", "\x1b"}, 77},  // ESC after digits aborts the edit
+      {{"\r", "x", "9", "\r"}, 9},
+  };
+  for (const Case& c : cases) {
+    DoorHarness t;
+    t.Accounts(RecordBytes("MARY", 77, 1, 2, 3));
+    EXPECT_EQ(testing::Edit(t, c.keys), 0);
+    auto records = Records(ReadFile(t.WorkFile("Kelvorin.DAT")));
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].balance, c.balance) << c.keys.size();
+    EXPECT_EQ(records[0].ticketsHeld, 1);
+    EXPECT_EQ(records[0].lotteryWinnings, 3);
+  }
+}
+
+TEST_F(EditorTest, TypedDigitsAreShownFiveAtMost) {
+  Accounts(RecordBytes("MARY", 77));
+  World().snapshotAt = At(8.5);
+  Edit({"\r", "1", "2", "3", "4", "5", "6", "7", "\x1b"});  // ESC aborts the entry, then leaves
+  World().screen = *World().snapshot;
+  EXPECT_EQ(At(13, 45, 25), "New Amount [Enter Aborts]");
+  EXPECT_EQ(At(15, 45, 9), "=> 12345 ");
+}
+
+class DocumentationTest : public DoorTest {};
+
+TEST_F(DocumentationTest, TwoPagesOnTheLocalScreen) {
+  Press("x", 1);
+  Press("\r", 2);
+  EXPECT_EQ(RunTail("?"), 0);
+  std::string screen = ScreenText();
+  // The second page begins where "-- More --" stood.
+  EXPECT_EQ(screen.find("-- More --"), std::string::npos);
+  EXPECT_NE(screen.find("Version 1.41  - Official release of Kelvorin without direct screen writing\n\n"
+                        "Usage (with a type 15 exit only):\n"),
+            std::string::npos);
+  EXPECT_NE(screen.find("To edit users accounts simply run Kelvorin.EXE EDITOR"), std::string::npos);
+  EXPECT_EQ(World().screen.cursorTop, 7);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(work.path), {}), 0);
+}
+
+TEST_F(DocumentationTest, PagesByteForByte) {
+  auto first = DocumentationFirstPage();
+  ASSERT_EQ(first.size(), 23u);
+  EXPECT_EQ(first[0], ESC "37;40m");
+  EXPECT_EQ(first[1].substr(0, 24), "Kelvorin " ESC "31mv1.41" ESC "37m");
+  EXPECT_EQ(first[15], "Version 1.00\xE1 - Original Kelvorin beta release");
+  EXPECT_EQ(first[21], ESC "31mVersion 1.41  - Official release of Kelvorin without direct screen writing");
+  EXPECT_EQ(first[22], ESC "37m");
+  auto second = DocumentationSecondPage();
+  ASSERT_EQ(second.size(), 19u);
+  EXPECT_EQ(second[10], "     Kelvorin.EXE E:\\QUICKBBS /G100 /L200 /T15");
+  EXPECT_EQ(second[7], "          /PCB14        -> Use this for PCBoard 14.x; Needs PCBoard.DAT & .SYS");
+}
+
+TEST_F(DocumentationTest, EscapeOrInactivityAtThePauseEndsWithNothingWritten) {
+  Press("\x1b", 3);
+  EXPECT_EQ(RunTail("HELP"), 0);
+  EXPECT_EQ(ScreenText().find("Usage"), std::string::npos);
+
+  DoorHarness other;
+  EXPECT_EQ(other.RunTail("DOCUMENTATION"), 0);  // nobody presses anything
+  EXPECT_GE(other.World().now - other.At(0), Seconds(120));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(other.work.path), {}), 0);
+}
+
+}  // namespace
+}  // namespace kelvorin::testing
