@@ -130,13 +130,32 @@ TEST_F(ExecutableTest, MissingDropFilesAreReportedAsCode53) {
   EXPECT_NE(o.errors.find("\"File Not Found\""), std::string::npos);
 }
 
+TEST_F(ExecutableTest, DocumentationOnTheTerminalTurnsThePageOnEnter) {
+  Outcome o = RunOnTerminal({"?"}, work.path, {"\r"});
+  EXPECT_EQ(o.exitCode, 0);
+  std::size_t first = o.output.find("Kelvorin is a QuickBBS/PCBoard door");
+  std::size_t more = o.output.find("-- More --");
+  std::size_t second = o.output.find("Usage (with a type 15 exit only):");
+  ASSERT_NE(first, std::string::npos);
+  ASSERT_NE(more, std::string::npos);
+  ASSERT_NE(second, std::string::npos);
+  EXPECT_LT(first, more);
+  EXPECT_LT(more, second);
+}
+
+TEST_F(ExecutableTest, EditorWithoutAccounts) {
+  Outcome o = RunHeadless({"EDIT"}, work.path);
+  EXPECT_EQ(o.exitCode, 0);
+  EXPECT_NE(o.output.find("No user data present in Kelvorin.DAT at the moment"), std::string::npos) << o.output;
+}
+
 // A remote call whose line is the process's standard input and output, as a
 // board hands a native door its caller.
 class RemoteCallTest : public ExecutableTest {
  protected:
   // Types `keys` one by one, gives the caller time to read, and closes the
   // line after `closeAfterMs` (0: waits for the door to end).
-  Outcome Call(const std::string& keys, int closeAfterMs = 0) {
+  Outcome Call(const std::string& keys, int closeAfterMs = 0, const std::string& switches = "") {
     int pair[2];
     EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
     pid_t pid = fork();
@@ -147,7 +166,7 @@ class RemoteCallTest : public ExecutableTest {
       close(pair[1]);
       int null = open("/dev/null", O_WRONLY);
       dup2(null, 2);
-      Exec({BoardPath()}, {"KELVORIN_COM1=stdio"}, work.path);
+      Exec({BoardPath(), switches}, {"KELVORIN_COM1=stdio"}, work.path);
     }
     close(pair[1]);
     Outcome o;
@@ -182,6 +201,33 @@ TEST_F(RemoteCallTest, DepositOfTenAndQuitWritesTheFilesAsABoardExpects) {
   expected.replace(387, 2, exitinfo.substr(387, 2));
   expected.replace(435, 2, exitinfo.substr(435, 2));
   EXPECT_EQ(exitinfo, expected);  // nothing else changed
+}
+
+TEST_F(RemoteCallTest, PcboardCallWritesPcboardSysBack) {
+  std::string sys(128, ' ');
+  sys[11] = 'N';
+  sys.replace(13, 5, "9600 ");
+  sys.replace(84, 25, PadTo("MARY JONES", 25));
+  sys[109] = 30, sys[110] = 0;
+  sys[54] = 7;
+  sys[125] = '1';
+  WriteFile(BoardFile("PCBOARD.SYS"), sys);
+  std::string dat;
+  for (int line = 1; line <= 105; ++line) dat += (line == 105 ? "PAT SYSOP" : "X") + std::string("\r\n");
+  WriteFile(BoardFile("PCBOARD.DAT"), dat);
+  Outcome o = Call("\rW\rQ", 0, "/PCB14");
+  EXPECT_EQ(o.exitCode, 0);
+  std::string written = ReadFile(BoardFile("PCBOARD.SYS"));
+  ASSERT_EQ(written.size(), 128u);
+  EXPECT_EQ(written[54], 0);
+  EXPECT_EQ(written[61], written[109]);
+  EXPECT_GE(written[109], 29);
+  EXPECT_LE(written[109], 30);
+  std::string rest = sys;
+  rest.replace(54, 2, written.substr(54, 2));
+  rest.replace(61, 2, written.substr(61, 2));
+  rest.replace(109, 2, written.substr(109, 2));
+  EXPECT_EQ(written, rest);
 }
 
 TEST_F(RemoteCallTest, CallerWhoClosesTheLineMidTransactionIsSaved) {
