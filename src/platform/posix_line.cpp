@@ -1,6 +1,8 @@
 #include "platform/posix_line.h"
 
 #include <fcntl.h>
+#include <libtelnet.h>
+#include <sys/stat.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -29,9 +31,21 @@ speed_t SpeedConstant(std::int32_t baud) {
   return it->second;
 }
 
+// The door's side of a telnet session: it echoes and suppresses go-ahead,
+// and asks for binary both ways so that code page 437 passes unchanged.
+const telnet_telopt_t kTelnetOptions[] = {
+    {TELNET_TELOPT_ECHO, TELNET_WILL, TELNET_DONT},
+    {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
+    {TELNET_TELOPT_BINARY, TELNET_WILL, TELNET_DO},
+    {-1, 0, 0},
+};
+
 class PosixLine final : public Line {
  public:
-  ~PosixLine() override { Close(); }
+  ~PosixLine() override {
+    Close();
+    if (telnet_) telnet_free(telnet_);
+  }
 
   void Open(char digit, std::int32_t baud) override {
     LineSetting setting = LineSettingFor(digit);
@@ -51,6 +65,7 @@ class PosixLine final : public Line {
     }
     fcntl(in_, F_SETFD, FD_CLOEXEC);
     fcntl(out_, F_SETFD, FD_CLOEXEC);
+    if (setting.telnet) StartTelnet();
     if (isatty(in_) && tcgetattr(in_, &saved_) == 0) {
       termios raw = saved_;
       cfmakeraw(&raw);
@@ -69,6 +84,15 @@ class PosixLine final : public Line {
 
   void Write(std::string_view bytes) override {
     if (!open_) return;
+    if (telnet_) {
+      telnet_send(telnet_, bytes.data(), bytes.size());  // doubles every 0xFF
+      FlushTelnet();
+      return;
+    }
+    WriteRaw(bytes);
+  }
+
+  void WriteRaw(std::string_view bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
       ssize_t n = ::write(out_, bytes.data() + done, bytes.size() - done);
@@ -137,7 +161,7 @@ class PosixLine final : public Line {
         char chunk[4096];
         ssize_t n = ::read(in_, chunk, sizeof chunk);
         if (n > 0) {
-          buffer_.insert(buffer_.end(), chunk, chunk + n);
+          Received(chunk, static_cast<std::size_t>(n));
           continue;
         }
         if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
@@ -149,6 +173,66 @@ class PosixLine final : public Line {
     }
   }
 
+  void Received(const char* bytes, std::size_t size) {
+    if (!telnet_) {
+      buffer_.insert(buffer_.end(), bytes, bytes + size);
+      return;
+    }
+    telnet_recv(telnet_, bytes, size);
+    try {
+      FlushTelnet();  // the answers to the caller's negotiation
+    } catch (const RunTimeError&) {
+      gone_ = true;
+    }
+  }
+
+  void StartTelnet() {
+    telnet_ = telnet_init(kTelnetOptions, &PosixLine::OnTelnet, 0, this);
+    telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_ECHO);
+    telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_SGA);
+    telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_BINARY);
+    telnet_negotiate(telnet_, TELNET_DO, TELNET_TELOPT_BINARY);
+    FlushTelnet();
+  }
+
+  // libtelnet hands over what to send and what was typed; errors are thrown
+  // only after it has returned, never through its frames.
+  static void OnTelnet(telnet_t*, telnet_event_t* event, void* self) {
+    auto* line = static_cast<PosixLine*>(self);
+    switch (event->type) {
+      case TELNET_EV_SEND:
+        line->outgoing_.append(event->data.buffer, event->data.size);
+        break;
+      case TELNET_EV_DATA:
+        line->Typed(event->data.buffer, event->data.size);
+        break;
+      case TELNET_EV_ERROR:
+        line->gone_ = true;
+        break;
+      default:
+        break;  // every other command is dropped from the key stream
+    }
+  }
+
+  // CR NUL and CR LF from the caller are one CR.
+  void Typed(const char* bytes, std::size_t size) {
+    for (std::size_t i = 0; i < size; ++i) {
+      char c = bytes[i];
+      bool follows = afterCr_ && (c == '\0' || c == '\n');
+      afterCr_ = c == '\r';
+      if (!follows) buffer_.push_back(static_cast<std::uint8_t>(c));
+    }
+  }
+
+  void FlushTelnet() {
+    std::string pending;
+    pending.swap(outgoing_);
+    if (!pending.empty()) WriteRaw(pending);
+  }
+
+  telnet_t* telnet_ = nullptr;
+  std::string outgoing_;
+  bool afterCr_ = false;
   int in_ = -1;
   int out_ = -1;
   bool open_ = false;
@@ -161,19 +245,38 @@ class PosixLine final : public Line {
 
 }  // namespace
 
+namespace {
+
+bool StdinIsSocketOrPipe() {
+  struct stat st {};
+  return fstat(0, &st) == 0 && (S_ISSOCK(st.st_mode) || S_ISFIFO(st.st_mode));
+}
+
+}  // namespace
+
 LineSetting LineSettingFor(char digit) {
   std::string name = std::string("KELVORIN_COM") + digit;
   const char* value = std::getenv(name.c_str());
+  if (value != nullptr && *value != '\0') return ParseLineSetting(value);
   LineSetting setting;
-  if (value == nullptr || *value == '\0') {
-    if (digit == '1' || digit == '2') {
-      setting.device = std::string("/dev/ttyS") + static_cast<char>(digit - 1);
-    } else {
-      Raise(68);
-    }
-    return setting;
+  if (StdinIsSocketOrPipe()) {
+    setting.kind = LineSetting::Kind::Stdio;
+  } else if (digit == '1' || digit == '2') {
+    setting.device = std::string("/dev/ttyS") + static_cast<char>(digit - 1);
+  } else {
+    Raise(68);
   }
+  return setting;
+}
+
+LineSetting ParseLineSetting(const std::string& value) {
+  LineSetting setting;
   std::string text = value;
+  if (text.rfind("telnet:", 0) == 0) {
+    setting.telnet = true;
+    text = text.substr(7);
+    if (text != "stdio" && text.rfind("fd:", 0) != 0) Raise(68);
+  }
   if (text == "stdio") {
     setting.kind = LineSetting::Kind::Stdio;
   } else if (text.rfind("fd:", 0) == 0) {
@@ -192,7 +295,9 @@ bool AnyLineUsesStdio() {
   for (char digit = '0'; digit <= '9'; ++digit) {
     std::string name = std::string("KELVORIN_COM") + digit;
     const char* value = std::getenv(name.c_str());
-    if (value != nullptr && std::string(value) == "stdio") return true;
+    if (value == nullptr) continue;
+    std::string text = value;
+    if (text == "stdio" || text == "telnet:stdio") return true;
   }
   return false;
 }

@@ -6,16 +6,22 @@
 
 namespace kelvorin {
 
-// How the setting KELVORIN_COMn names a line: a device path, "stdio" or "fd:N".
+// How the setting KELVORIN_COMn names a line: a device path, "stdio" or
+// "fd:N", the last two with "telnet:" before them when the other end speaks
+// telnet.
 struct LineSetting {
   enum class Kind { Device, Stdio, Descriptor } kind = Kind::Device;
   std::string device;
   int descriptor = -1;
+  bool telnet = false;
 };
 
-// The setting for COM port `digit`; an unset variable gives /dev/ttyS0 for 1
-// and /dev/ttyS1 for 2.
+// The setting for COM port `digit`. Unset, standard input and output when
+// standard input is a socket or a pipe (as boards hand a native door its
+// caller), else /dev/ttyS0 for 1 and /dev/ttyS1 for 2. Error 68 for a
+// setting that names no line.
 LineSetting LineSettingFor(char digit);
+LineSetting ParseLineSetting(const std::string& text);
 bool AnyLineUsesStdio();
 
 std::unique_ptr<Line> MakePosixLine();

@@ -1,0 +1,519 @@
+#!/usr/bin/python3
+"""Kelvorin with programs nobody here wrote: a terminal emulator (pyte) that
+renders what the caller and the sysop see, a telnet client behind socat, a
+serial terminal (picocom) on a pseudo-terminal pair, and faketime for the
+clock. Every test is bounded in time; everything stays on this machine.
+Usage: clients_test.py path/to/kelvorin"""
+
+import os
+import pty
+import select
+import shutil
+import signal
+import socket
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import traceback
+
+import pyte
+
+EXE = os.path.abspath(sys.argv[1])
+
+
+# --- a board in a scratch directory -------------------------------------
+
+class Board:
+    def __init__(self, speed="38400", graphics="1", minutes=45, login=None, accounts=()):
+        self.root = tempfile.mkdtemp(prefix="kelvorin-clients-")
+        self.board = os.path.join(self.root, "board")
+        self.work = os.path.join(self.root, "work")
+        os.makedirs(self.board)
+        os.makedirs(self.work)
+        lines = ["CLIENT TEST BOARD", "Sam", "Sysop", "COM1", speed + " BAUD,N,8,1", "0", "JOHN", "SMITH",
+                 "Here", graphics, "100", str(minutes), "-1"]
+        # Boards on Linux write their drop files with LF line ends.
+        with open(os.path.join(self.board, "DORINFO1.DEF"), "wb") as f:
+            f.write(("\n".join(lines) + "\n").encode())
+        exitinfo = bytearray(453)
+        struct.pack_into("<h", exitinfo, 435, minutes)
+        exitinfo[421:426] = (login or time.strftime("%H:%M")).encode()
+        self.write("EXITINFO.BBS", bytes(exitinfo), self.board)
+        if accounts:
+            self.write("KELVORIN.DAT", b"".join(record(n, b) for n, b in accounts), self.work)
+
+    def write(self, name, data, where):
+        with open(os.path.join(where, name), "wb") as f:
+            f.write(data)
+
+    def path(self, name, where):
+        """The file whatever the letter case of its name, as the door finds it."""
+        for entry in os.listdir(where):
+            if entry.lower() == name.lower():
+                return os.path.join(where, entry)
+        return os.path.join(where, name)
+
+    def accounts(self):
+        with open(self.path("Kelvorin.DAT", self.work), "rb") as f:
+            data = f.read()
+        return [(data[i:i + 35].decode("cp437").rstrip(), struct.unpack_from("<hhhh", data, i + 35))
+                for i in range(0, len(data), 43)]
+
+    def exitinfo(self):
+        with open(os.path.join(self.board, "EXITINFO.BBS"), "rb") as f:
+            data = f.read()
+        return struct.unpack_from("<h", data, 387)[0], struct.unpack_from("<h", data, 435)[0]
+
+    def log(self):
+        with open(self.path("Kelvorin.LOG", self.work), "rb") as f:
+            return f.read().decode("cp437").split("\r\n")
+
+    def close(self):
+        shutil.rmtree(self.root, ignore_errors=True)
+
+
+def record(name, balance):
+    return name.ljust(35).encode() + struct.pack("<hhhh", balance, 0, 0, 0)
+
+
+def env(**extra):
+    e = dict(os.environ)
+    for k in list(e):
+        if k.startswith("KELVORIN_"):
+            del e[k]
+    e.update(extra)
+    return e
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def wait(proc, seconds=20):
+    try:
+        return proc.wait(timeout=seconds)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait()
+        raise AssertionError("the door did not end in time")
+
+
+class Caller:
+    """The caller's end of a socket line, with a terminal emulator behind it."""
+
+    def __init__(self, sock, columns=80, rows=25):
+        self.sock = sock
+        self.screen = pyte.Screen(columns, rows)
+        self.stream = pyte.ByteStream(self.screen)
+        self.received = b""
+        self.transcript = b""
+
+    def feed(self, data):
+        self.received += data
+        self.transcript += data
+        # A BBS caller's terminal shows code page 437 and, as ANSI-BBS
+        # terminals do, clears the screen on a form feed.
+        text = data.decode("cp437").replace("\x0c", "\x1b[2J\x1b[H")
+        self.stream.feed(text.encode("utf-8"))
+
+    def until(self, marker, seconds=10):
+        deadline = time.time() + seconds
+        while marker.encode("cp437") not in self.received:
+            left = deadline - time.time()
+            if left <= 0:
+                raise AssertionError(f"never saw {marker!r}; last: {self.received[-300:]!r}")
+            ready, _, _ = select.select([self.sock], [], [], left)
+            if ready:
+                data = self.sock.recv(65536)
+                if not data:
+                    raise AssertionError(f"line closed before {marker!r}")
+                self.feed(data)
+        at = self.received.index(marker.encode("cp437"))
+        self.received = self.received[at + len(marker):]
+
+    def send(self, text):
+        self.sock.sendall(text.encode("cp437"))
+
+    def rows(self):
+        return [line.rstrip() for line in self.screen.display]
+
+    def colour(self, row, column):
+        char = self.screen.buffer[row][column]
+        return char.fg, char.bold
+
+
+def remote_call(board, switches=()):
+    ours, theirs = socket.socketpair()
+    proc = subprocess.Popen([EXE, board.board, *switches], cwd=board.work, stdin=theirs, stdout=theirs,
+                            stderr=subprocess.DEVNULL, env=env(KELVORIN_COM1="stdio"))
+    theirs.close()
+    return proc, Caller(ours)
+
+
+# --- the tests ----------------------------------------------------------
+
+def test_caller_screen_rendered_by_a_terminal_emulator():
+    board = Board(accounts=[("MARY JONES", 120)])
+    try:
+        proc, caller = remote_call(board, ["/G100", "/L50"])
+        caller.until("Continue: ")
+        rows = caller.rows()
+        assert rows[1] == "      ╔" + "═" * 64 + "╗", rows[1]
+        assert rows[2] == "      ║" + " " * 64 + "║", rows[2]
+        assert rows[7] == "      ╚" + "═" * 64 + "╝"
+        assert all(set(r[8:70]) <= set(" ▄█▀") for r in rows[3:7]), rows[3:7]
+        assert caller.colour(1, 6) == ("cyan", True)
+        caller.send("\r")
+        caller.until("Transaction: ")
+        rows = caller.rows()
+        menu = [r for r in rows if r]
+        assert rows[1] == "Welcome to the BBS Vemo Time Bank", rows
+        assert "Balance Presently [0] Minutes in your account and [45] Minutes on hand" in rows, rows
+        assert rows[22] == "[John] Transaction:", rows
+        assert len(rows[1:23]) == 22 and rows[0] == "" and rows[23] == ""
+        assert "(G) Gamble in CASINO" in menu and "(B) Buy a lottery ticket" in menu
+        assert caller.colour(12, 1) == ("brown", True), caller.colour(12, 1)  # the key in yellow
+        assert caller.colour(12, 4) == ("green", True)
+
+        caller.send("D")
+        caller.until("=> ")
+        caller.send("10\r")
+        caller.until("(y/N)? ")
+        rows = caller.rows()
+        assert "Deposit" in rows
+        assert "How much time do you wish to deposit [Limit 45]?" in rows
+        assert "=> 10" in rows, rows
+        caller.send("y")
+        caller.until("Transaction: ")
+        assert "Balance Presently [10] Minutes in your account and [35] Minutes on hand" in caller.rows()
+
+        caller.send("T")
+        caller.until("Continue: ")
+        rows = caller.rows()
+        header = rows.index("  Time                 Name                    Trans    Amount")
+        assert rows[header + 1] == "--------|-----------------------------------|---------|--------|"
+        line = rows[header + 2]
+        assert line[8:] == " JOHN SMITH                          DEPOSIT   10", line
+        assert line[2] == ":" and line[5] == ":"
+        caller.send("\r")
+        caller.until("Transaction: ")
+
+        caller.send("S")
+        caller.until("Continue: ")
+        rows = caller.rows()
+        assert any(r.strip() == "Number of clients in this BBS bank: 2" for r in rows), rows
+        assert "MARY JONES" + " " * 34 + "    0" + " " * 12 + "    120" in rows, rows
+        caller.send("\rQ")
+        assert wait(proc) == 0
+    finally:
+        board.close()
+
+
+def telnet_listener(board, port, extra_env=None):
+    """socat on 127.0.0.1 runs the door for each connection, as inetd would."""
+    cmd = f"EXEC:{EXE} {board.board},pty=0,stderr"
+    return subprocess.Popen(["socat", f"TCP-LISTEN:{port},bind=127.0.0.1,reuseaddr", cmd], cwd=board.work,
+                            env=env(KELVORIN_COM1="telnet:stdio", **(extra_env or {})),
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def run_expect(script, seconds=30):
+    result = subprocess.run(["expect", "-c", script], capture_output=True, timeout=seconds)
+    return result.returncode, result.stdout.decode("cp437", "replace")
+
+
+def connect(port):
+    """The listener serves one connection: the first that gets through is the call."""
+    for _ in range(100):
+        try:
+            return socket.create_connection(("127.0.0.1", port), timeout=10)
+        except ConnectionRefusedError:
+            time.sleep(0.05)
+    raise AssertionError("the listener never came up")
+
+
+def test_real_telnet_client_makes_a_deposit():
+    board = Board(accounts=[("JOHN SMITH", 5)])
+    port = free_port()
+    listener = telnet_listener(board, port)
+    try:
+        time.sleep(0.3)
+        code, output = run_expect(f"""
+            set timeout 10
+            spawn telnet 127.0.0.1 {port}
+            expect "Continue: " {{ send "\\r" }} timeout {{ exit 2 }}
+            expect "Transaction: " {{ send "d" }} timeout {{ exit 3 }}
+            expect "=> " {{ send "7\\r" }} timeout {{ exit 4 }}
+            expect "(y/N)? " {{ send "y" }} timeout {{ exit 5 }}
+            expect "Balance Presently" {{ }} timeout {{ exit 6 }}
+            expect "Transaction: " {{ send "q" }} timeout {{ exit 7 }}
+            expect "door" {{ }} timeout {{ exit 8 }}
+            expect eof
+            exit 0
+        """)
+        assert code == 0, (code, output[-500:])
+        assert wait(listener) == 0
+        assert board.accounts()[0] == ("JOHN SMITH", (12, 0, 0, 0)), board.accounts()
+        assert board.log()[1].endswith(" DEPOSIT   7")
+    finally:
+        listener.kill()
+        board.close()
+
+
+def test_telnet_connection_cut_half_way_is_saved():
+    board = Board(accounts=[("JOHN SMITH", 5)])
+    port = free_port()
+    listener = telnet_listener(board, port)
+    try:
+        time.sleep(0.3)
+        code, output = run_expect(f"""
+            set timeout 10
+            spawn telnet 127.0.0.1 {port}
+            expect "Continue: " {{ send "\\r" }} timeout {{ exit 2 }}
+            expect "Transaction: " {{ send "d" }} timeout {{ exit 3 }}
+            expect "=> " {{ send "7\\r" }} timeout {{ exit 4 }}
+            expect "(y/N)? " {{ send "y" }} timeout {{ exit 5 }}
+            expect "Transaction: " {{ send "w" }} timeout {{ exit 6 }}
+            expect "=> " {{ }} timeout {{ exit 7 }}
+            exit 0
+        """)
+        assert code == 0, (code, output[-500:])
+        assert wait(listener) == 0
+        assert board.accounts()[0] == ("JOHN SMITH", (12, 0, 0, 0)), board.accounts()
+        used, limit = board.exitinfo()
+        assert limit in (38, 39), limit  # 45 + 1, a minute counted, 7 deposited
+    finally:
+        listener.kill()
+        board.close()
+
+
+def test_telnet_binary_and_iac_doubling():
+    """A raw client: the door's negotiation, 0xFF doubled, IAC IAC read as one byte."""
+    board = Board(accounts=[("JOHN SMITH", 5)])
+    port = free_port()
+    listener = telnet_listener(board, port)
+    try:
+        sock = connect(port)
+        caller = Caller(sock)
+        start = b""
+        while len(start) < 12:
+            start += sock.recv(64)
+        IAC, WILL, DO = 255, 251, 253
+        assert bytes([IAC, WILL, 1]) in start and bytes([IAC, WILL, 3]) in start, start
+        assert bytes([IAC, WILL, 0]) in start and bytes([IAC, DO, 0]) in start, start
+        caller.feed(start)
+        # Enter as CR NUL, with a stray command before it.
+        sock.sendall(bytes([IAC, 241]) + b"\r\0")
+        caller.until("Transaction: ")
+        sock.sendall(b"L")
+        caller.until("=> ")
+        sock.sendall(bytes([IAC, IAC]) + b"\r\n")  # 0xFF is not a name character: refused
+        caller.until("Transaction: ")
+        sock.sendall(b"Q")
+        caller.until("door")
+        sock.close()
+        assert wait(listener) == 0
+    finally:
+        listener.kill()
+        board.close()
+
+
+def test_serial_line_with_picocom_and_hang_up():
+    board = Board(accounts=[("JOHN SMITH", 5)])
+    links = os.path.join(board.root, "links")
+    os.makedirs(links)
+    door_end, caller_end = os.path.join(links, "ttyS-door"), os.path.join(links, "ttyS-caller")
+    pair = subprocess.Popen(["socat", f"pty,raw,echo=0,link={door_end}", f"pty,raw,echo=0,link={caller_end}"],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        for _ in range(100):
+            if os.path.exists(door_end) and os.path.exists(caller_end):
+                break
+            time.sleep(0.05)
+        # picocom flushes the line when it opens it, so it is there first.
+        terminal = subprocess.Popen(["expect", "-c", f"""
+            set timeout 10
+            spawn picocom -q -b 38400 {caller_end}
+            expect "Continue: " {{ send "\\r" }} timeout {{ exit 2 }}
+            expect "Transaction: " {{ send "d" }} timeout {{ exit 3 }}
+            expect "=> " {{ send "3\\r" }} timeout {{ exit 4 }}
+            expect "(y/N)? " {{ send "y" }} timeout {{ exit 5 }}
+            expect "Transaction: " {{ }} timeout {{ exit 6 }}
+            exit 0
+        """], stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        time.sleep(1)
+        door = subprocess.Popen([EXE, board.board], cwd=board.work, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                env=env(KELVORIN_COM1=door_end))
+        output = terminal.communicate(timeout=30)[0].decode("cp437", "replace")
+        assert terminal.returncode == 0, (terminal.returncode, output[-500:])
+        pair.terminate()  # the other end closes: the modem has hung up
+        assert wait(door) == 0
+        assert board.accounts()[0] == ("JOHN SMITH", (8, 0, 0, 0)), board.accounts()
+    finally:
+        pair.kill()
+        board.close()
+
+
+def test_sysop_screen_under_ncurses():
+    board = Board(speed="0")
+    try:
+        pid, master = pty.fork()
+        if pid == 0:
+            os.chdir(board.work)
+            os.execve(EXE, [EXE, board.board], env(TERM="xterm", COLUMNS="80", LINES="25"))
+        screen = pyte.Screen(80, 25)
+        stream = pyte.ByteStream(screen)
+        deadline = time.time() + 10
+        while time.time() < deadline and "Continue" not in "".join(screen.display):
+            ready, _, _ = select.select([master], [], [], 0.5)
+            if ready:
+                stream.feed(os.read(master, 65536))
+        rows = [r.rstrip() for r in screen.display]
+        assert rows[0][32:] == "Kelvorin v1.41                    QuickBBS 2.0x", rows[0]
+        assert rows[24] == "JOHN SMITH" + " " * 52 + "[ESC] User Logoff", rows[24]
+        assert rows[2] == "      ╔" + "═" * 64 + "╗", rows[2]
+        assert screen.buffer[0][40].bg == "blue" and screen.buffer[0][40].fg == "cyan"
+        os.write(master, b"\x1b")
+        _, status = os.waitpid(pid, 0)
+        assert os.WEXITSTATUS(status) == 0
+    finally:
+        board.close()
+
+
+def test_socket_on_standard_input_needs_no_setting():
+    board = Board(graphics="0")
+    try:
+        ours, theirs = socket.socketpair()
+        proc = subprocess.Popen([EXE, board.board], cwd=board.work, stdin=theirs, stdout=theirs,
+                                stderr=subprocess.DEVNULL, env=env())
+        theirs.close()
+        caller = Caller(ours)
+        caller.until("Continue: ")
+        caller.send("\rQ")
+        caller.until("door")
+        assert wait(proc) == 0
+    finally:
+        board.close()
+
+
+def test_unknown_serial_speed_is_a_clear_report():
+    board = Board(speed="12345")
+    links = os.path.join(board.root, "links")
+    os.makedirs(links)
+    door_end = os.path.join(links, "door")
+    pair = subprocess.Popen(["socat", f"pty,raw,echo=0,link={door_end}", "pty,raw,echo=0"],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        for _ in range(100):
+            if os.path.exists(door_end):
+                break
+            time.sleep(0.05)
+        result = subprocess.run([EXE, board.board], cwd=board.work, stdin=subprocess.DEVNULL, capture_output=True,
+                                env=env(KELVORIN_COM1=door_end), timeout=20)
+        assert result.returncode == 1
+        assert b"Code #68)" in result.stderr and b"Device Unavailable" in result.stderr, result.stderr
+        assert board.exitinfo()[1] == 45  # nothing written back
+    finally:
+        pair.kill()
+        board.close()
+
+
+def faketime_call(board, start, keys, seconds, keep_typing=False):
+    """Runs a remote call under faketime, one real second a virtual minute.
+    keep_typing: the caller types an ignored key now and then, and so is
+    watched (the minutes are counted when a key arrives or a line is sent)."""
+    ours, theirs = socket.socketpair()
+    proc = subprocess.Popen(["faketime", "-f", f"@{start} x60", EXE, board.board], cwd=board.work, stdin=theirs,
+                            stdout=theirs, stderr=subprocess.DEVNULL, env=env(KELVORIN_COM1="stdio"))
+    theirs.close()
+    caller = Caller(ours)
+    caller.until("Continue: ")
+    caller.send(keys)
+    deadline = time.time() + seconds
+    while time.time() < deadline and proc.poll() is None:
+        if keep_typing:
+            try:
+                caller.send("x")
+            except OSError:
+                break
+        ready, _, _ = select.select([ours], [], [], 0.2)
+        if ready:
+            try:
+                data = ours.recv(65536)
+            except ConnectionResetError:  # the door ended with keys unread
+                break
+            if not data:
+                break
+            caller.feed(data)
+    return proc, caller
+
+
+def test_minutes_are_counted_under_faketime():
+    board = Board(minutes=30, login="14:00")
+    try:
+        proc, caller = faketime_call(board, "2026-12-23 14:00:30", "\r", 1.5)
+        caller.send("Q")
+        assert wait(proc) == 0
+        used, limit = board.exitinfo()
+        # A minute or two passed: each is counted as used, and the limit is
+        # the minutes since log-on plus those left, 31 less what was counted.
+        assert 2 <= used <= 4, used
+        assert 30 <= limit <= 32, limit
+    finally:
+        board.close()
+
+
+def test_time_limit_ends_the_call_under_faketime():
+    board = Board(minutes=2, login="14:00")
+    try:
+        proc, caller = faketime_call(board, "2026-12-23 14:00:30", "\r", 8, keep_typing=True)
+        assert wait(proc) == 0
+        assert b"Your time limit has expired." in caller.transcript, caller.transcript[-400:]
+        used, limit = board.exitinfo()
+        assert board.accounts()[0][0] == "JOHN SMITH"
+        assert 1 <= limit <= 4, limit  # the minutes since log-on, nothing left
+    finally:
+        board.close()
+
+
+def test_call_over_midnight_under_faketime():
+    board = Board(minutes=60, login="23:50")
+    try:
+        proc, caller = faketime_call(board, "2026-12-23 23:59:20", "\r", 1.5)
+        caller.send("Q")
+        assert wait(proc) == 0
+        used, limit = board.exitinfo()
+        # Logged on at 23:50, gone a little after midnight: the limit is the
+        # ten minutes since log-on plus the 61 less those counted, not 1440 less.
+        assert 66 <= limit <= 72, limit
+    finally:
+        board.close()
+
+
+def main():
+    tests = [(name, f) for name, f in sorted(globals().items()) if name.startswith("test_")]
+    only = os.environ.get("KELVORIN_CLIENT_TEST")
+    passed = failed = 0
+    for name, f in tests:
+        if only and only not in name:
+            continue
+        began = time.time()
+        try:
+            f()
+            passed += 1
+            print(f"ok   {name} ({time.time() - began:.1f} s)", flush=True)
+        except Exception:
+            failed += 1
+            print(f"FAIL {name}", flush=True)
+            traceback.print_exc()
+    print(f"{passed} passed, {failed} failed")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
