@@ -73,6 +73,7 @@ class PosixLine final : public Line {
         cfsetspeed(&raw, SpeedConstant(baud));
         raw.c_cflag &= ~static_cast<tcflag_t>(HUPCL | CRTSCTS | PARENB | CSTOPB);
         raw.c_cflag |= CLOCAL | CREAD | CS8;
+        if (setting.rtsCts) raw.c_cflag |= CRTSCTS;
       }
       raw.c_cc[VMIN] = 1;
       raw.c_cc[VTIME] = 0;
@@ -286,6 +287,11 @@ LineSetting ParseLineSetting(const std::string& value) {
     if (end == text.c_str() + 3 || *end != '\0' || fd < 0 || fd > 65535) Raise(68);
     setting.descriptor = static_cast<int>(fd);
   } else {
+    const std::string flowControl = ",rtscts";
+    if (text.size() > flowControl.size() && text.compare(text.size() - flowControl.size(), flowControl.size(), flowControl) == 0) {
+      setting.rtsCts = true;
+      text.resize(text.size() - flowControl.size());
+    }
     setting.device = text;
   }
   return setting;

@@ -14,6 +14,7 @@ struct LineSetting {
   std::string device;
   int descriptor = -1;
   bool telnet = false;
+  bool rtsCts = false;  // hardware flow control on a device: ",rtscts" after its path
 };
 
 // The setting for COM port `digit`. Unset, standard input and output when
