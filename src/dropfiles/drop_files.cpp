@@ -1,6 +1,8 @@
 #include "dropfiles/drop_files.h"
 
+#include <algorithm>
 #include <array>
+#include <vector>
 
 #include "errors/errors.h"
 #include "platform/numbers.h"
@@ -82,19 +84,45 @@ void ReadPcboard(Door& door) {
   ReadPcboardDat(door);
 }
 
+// A new file put in place in one step: a door killed or failing half-way
+// leaves the board's file as it was, never empty or short.
+void ReplaceDropFile(Door& door, const std::string& name, std::span<const std::uint8_t> bytes) {
+  const std::string target = door.call.dataPath + name;
+  const std::string temporary = door.call.dataPath + "KELVORIN.$$$";
+  {
+    OpenFile file(*door.platform.files, temporary, FileAccess::Create);
+    file.files->WriteAt(file.handle, 0, bytes);
+  }
+  door.platform.files->Replace(temporary, target);
+}
+
+void PutInt16At(std::vector<std::uint8_t>& bytes, int offset, std::int16_t value) {
+  if (bytes.size() < static_cast<std::size_t>(offset + 2)) bytes.resize(static_cast<std::size_t>(offset + 2), 0);
+  auto pair = Int16Bytes(value);
+  bytes[static_cast<std::size_t>(offset)] = pair[0];
+  bytes[static_cast<std::size_t>(offset + 1)] = pair[1];
+}
+
 void WriteBackQuickbbs(Door& door) {
-  OpenFile file(*door.platform.files, door.call.dataPath + "EXITINFO.BBS", FileAccess::ReadWrite);
-  auto record = ReadExitinfo(file);
+  std::vector<std::uint8_t> bytes;
+  {
+    OpenFile file(*door.platform.files, door.call.dataPath + "EXITINFO.BBS", FileAccess::Read);
+    bytes.resize(static_cast<std::size_t>(file.Length()));
+    bytes.resize(file.files->ReadAt(file.handle, 0, bytes));
+  }
+  std::array<std::uint8_t, kExitinfoLength> record{};
+  std::copy_n(bytes.begin(), std::min(bytes.size(), record.size()), record.begin());
   door.call.loginTime = TextAt(record.data(), kLoginTimeOffset, 5);
   int loginMinutes = MinutesSinceMidnight(door.call.loginTime);
   int nowMinutes = MinutesSinceMidnight(door.platform.clock->Time().substr(0, 5));
   // A call over midnight: the clock has started the day again.
   if (nowMinutes < loginMinutes) nowMinutes += 1440;
   std::int16_t limit = ToInt16(nowMinutes + door.call.minutesLeft - loginMinutes);
-  // Only the door's two fields are written, in place: every other byte, and
-  // the file's length, stay as the board wrote them.
-  file.files->WriteAt(file.handle, kMinutesUsedOffset, Int16Bytes(door.call.minutesUsed));
-  file.files->WriteAt(file.handle, kTimeLimitOffset, Int16Bytes(limit));
+  // Only the door's two fields change: every other byte, and the file's
+  // length beyond them, stay as the board wrote them.
+  PutInt16At(bytes, kMinutesUsedOffset, door.call.minutesUsed);
+  PutInt16At(bytes, kTimeLimitOffset, limit);
+  ReplaceDropFile(door, "EXITINFO.BBS", bytes);
 }
 
 void WriteBackPcboard(Door& door) {
@@ -104,15 +132,7 @@ void WriteBackPcboard(Door& door) {
   std::copy(zero.begin(), zero.end(), bytes.begin() + 54);
   std::copy(left.begin(), left.end(), bytes.begin() + 61);
   std::copy(left.begin(), left.end(), bytes.begin() + 109);
-  // A new file put in place in one step: a door killed half-way leaves the
-  // board's file whole, never empty or short.
-  const std::string target = door.call.dataPath + "PCBoard.sys";
-  const std::string temporary = door.call.dataPath + "PCBOARD.KV$";
-  {
-    OpenFile file(*door.platform.files, temporary, FileAccess::Create);
-    file.files->WriteAt(file.handle, 0, bytes);
-  }
-  door.platform.files->Replace(temporary, target);
+  ReplaceDropFile(door, "PCBoard.sys", bytes);
 }
 
 }  // namespace

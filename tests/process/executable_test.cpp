@@ -149,6 +149,34 @@ TEST_F(ExecutableTest, EditorWithoutAccounts) {
   EXPECT_NE(o.output.find("No user data present in Kelvorin.DAT at the moment"), std::string::npos) << o.output;
 }
 
+// Line settings that name no line end in a clear report, code 68.
+TEST_F(ExecutableTest, LineSettingsThatNameNoLine) {
+  Dorinfo d;
+  d.speed = "9600";
+  WriteQuickbbs(d);
+  for (const char* setting : {"/dev/no-such-device", "fd:99", "fd:abc", "telnet:/dev/ttyS0"}) {
+    int out[2], err[2];
+    ASSERT_EQ(pipe(out), 0);
+    ASSERT_EQ(pipe(err), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+      int null = open("/dev/null", O_RDONLY);
+      dup2(null, 0);
+      dup2(out[1], 1);
+      dup2(err[1], 2);
+      Exec({BoardPath()}, {std::string("KELVORIN_COM1=") + setting}, work.path);
+    }
+    close(out[1]);
+    close(err[1]);
+    std::string errors = ReadAll(err[0], 5000);
+    close(out[0]);
+    close(err[0]);
+    EXPECT_EQ(Wait(pid), 1) << setting;
+    EXPECT_NE(errors.find("Code #68)"), std::string::npos) << setting << errors;
+  }
+  EXPECT_EQ(ReadFile(BoardFile("EXITINFO.BBS")), Exitinfo(10, "14:00", 45));
+}
+
 // A remote call whose line is the process's standard input and output, as a
 // board hands a native door its caller.
 class RemoteCallTest : public ExecutableTest {

@@ -1,0 +1,48 @@
+// Odd command tails and line settings: each ends in the documented behaviour
+// or a clear error report, never a crash.
+#include "support/door_fixture.h"
+
+namespace kelvorin::testing {
+namespace {
+
+class OddTailTest : public DoorTest {};
+
+TEST_F(OddTailTest, Table) {
+  struct Case {
+    const char* switches;
+    int exitCode;
+    const char* shows;  // on the report, or "" for a normal call
+  } cases[] = {
+      {"/G99999", 1, "Code #6)"},
+      {"/LOCKED99999999999", 1, "Code #6)"},
+      {"/L32767 /T2", 1, "Code #6)"},
+      {"/G-5 /L-3", 0, ""},          // no casino, no lottery
+      {"/L0 /T-5", 0, ""},           // a negative price is harmless without a lottery
+      {"/GABC/LXYZ/T", 0, ""},       // glued switches, no numbers
+      {"/g100/l20/t5/pcb14x", 1, "Code #53)"},  // PCBoard files are missing
+      {"  /T 7", 0, ""},
+  };
+  for (const Case& c : cases) {
+    DoorHarness h;
+    h.WriteQuickbbs();
+    h.World().screenShown = false;
+    h.Press("\x1b", 5);
+    EXPECT_EQ(h.Run(c.switches), c.exitCode) << c.switches;
+    EXPECT_NE(h.World().errorOutput.find(c.shows), std::string::npos) << c.switches;
+    if (c.exitCode == 0) {
+      EXPECT_EQ(h.World().errorOutput, "") << c.switches;
+    }
+  }
+}
+
+TEST_F(OddTailTest, DataPathsThatFindNoDropFiles) {
+  for (const char* tail : {"", "\\NO\\SUCH\\BOARD", "/tmp/with blanks/board /G5"}) {
+    DoorHarness h;
+    h.World().screenShown = false;
+    EXPECT_EQ(h.RunTail(tail), 1) << tail;
+    EXPECT_NE(h.World().errorOutput.find("Code #"), std::string::npos) << tail;
+  }
+}
+
+}  // namespace
+}  // namespace kelvorin::testing
