@@ -31,7 +31,20 @@ std::string DailyLogLine(const Door& door, std::string_view word, std::string_vi
 void AppendLogLine(Door& door, std::string_view word, std::string_view amount) {
   std::string line = DailyLogLine(door, word, amount) + "\r\n";
   OpenFile log(*door.platform.files, kDailyLogName, FileAccess::Append);
-  log.files->Append(log.handle, std::span(reinterpret_cast<const std::uint8_t*>(line.data()), line.size()));
+  // Every node appends under this lock, so a line cut short by a full disk
+  // can be taken off again without touching another node's line.
+  FileLock lock(log, 0, 0, true);
+  const std::int64_t before = log.Length();
+  try {
+    log.files->Append(log.handle, std::span(reinterpret_cast<const std::uint8_t*>(line.data()), line.size()));
+  } catch (const RunTimeError&) {
+    try {
+      log.files->Resize(log.handle, before);
+    } catch (const RunTimeError&) {
+      // The first error is the one to report.
+    }
+    throw;
+  }
 }
 
 void RenewDailyLog(Door& door) {
@@ -43,7 +56,11 @@ void RenewDailyLog(Door& door) {
   } catch (const RunTimeError&) {
     current = false;  // unreadable counts as another day's log
   }
-  if (!current) WriteTextFile(*door.platform.files, kDailyLogName, {today});
+  if (current) return;
+  // The new log is put in place in one step, so a failure leaves the old one whole.
+  const std::string temporary = "KELVORIN.LO$";
+  WriteTextFile(*door.platform.files, temporary, {today});
+  door.platform.files->Replace(temporary, kDailyLogName);
 }
 
 void MorePrompt(Door& door, int& lineCount, bool resetBackColour) {

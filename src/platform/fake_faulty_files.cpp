@@ -1,0 +1,80 @@
+#include "platform/fake_faulty_files.h"
+
+#include "errors/errors.h"
+
+namespace kelvorin {
+
+namespace {
+
+class FaultyFiles final : public Files {
+ public:
+  FaultyFiles(Files& real, FaultPlan& plan) : real_(real), plan_(plan) {}
+
+  int Open(const std::string& name, FileAccess access) override {
+    Step(false);
+    return real_.Open(name, access);
+  }
+  void Close(int handle) override { real_.Close(handle); }  // closing never fails
+  std::int64_t Length(int handle) override {
+    Step(false);
+    return real_.Length(handle);
+  }
+  std::size_t ReadAt(int handle, std::int64_t offset, std::span<std::uint8_t> bytes) override {
+    Step(false);
+    return real_.ReadAt(handle, offset, bytes);
+  }
+  void WriteAt(int handle, std::int64_t offset, std::span<const std::uint8_t> bytes) override {
+    if (Step(true)) real_.WriteAt(handle, offset, bytes.first(bytes.size() / 2)), Raise(61);
+    real_.WriteAt(handle, offset, bytes);
+  }
+  void Append(int handle, std::span<const std::uint8_t> bytes) override {
+    if (Step(true)) real_.Append(handle, bytes.first(bytes.size() / 2)), Raise(61);
+    real_.Append(handle, bytes);
+  }
+  // Cutting a file shorter needs no room on the disk: only a device error
+  // stops it.
+  void Resize(int handle, std::int64_t length) override {
+    if (plan_.fault == Fault::InputOutput) Step(false);
+    real_.Resize(handle, length);
+  }
+  void Lock(int handle, std::int64_t offset, std::int64_t length, bool exclusive) override {
+    real_.Lock(handle, offset, length, exclusive);
+  }
+  void Unlock(int handle, std::int64_t offset, std::int64_t length) override { real_.Unlock(handle, offset, length); }
+  void Remove(const std::string& name) override {
+    Step(false);
+    real_.Remove(name);
+  }
+  void Replace(const std::string& from, const std::string& to) override {
+    Step(false);
+    real_.Replace(from, to);
+  }
+
+ private:
+  // Counts one operation; throws its fault when it is due, or returns true
+  // when a write is to be cut short instead.
+  bool Step(bool isWrite) {
+    ++plan_.operations;
+    bool due = plan_.failAt > 0 && (plan_.operations == plan_.failAt || (plan_.sticky && plan_.operations > plan_.failAt));
+    if (!due) return false;
+    ++plan_.faults;
+    switch (plan_.fault) {
+      case Fault::InputOutput: Raise(72);
+      case Fault::DiskFull: Raise(61);
+      case Fault::Missing: Raise(53);
+      case Fault::ShortWrite:
+        if (isWrite) return true;
+        Raise(61);
+    }
+    return false;
+  }
+
+  Files& real_;
+  FaultPlan& plan_;
+};
+
+}  // namespace
+
+std::unique_ptr<Files> MakeFaultyFiles(Files& real, FaultPlan& plan) { return std::make_unique<FaultyFiles>(real, plan); }
+
+}  // namespace kelvorin

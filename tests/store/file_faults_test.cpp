@@ -1,0 +1,98 @@
+// A scripted call whose Nth file operation fails, for every N until the call
+// gets through without meeting the fault. After each run: the program ended
+// through the report or the hang-up branch, the account file is whole, the
+// bystander's record is untouched, and the drop file is as the board wrote
+// it or as the write-back writes it.
+#include "platform/fake_faulty_files.h"
+#include <iostream>
+
+#include "support/door_fixture.h"
+
+namespace kelvorin::testing {
+namespace {
+
+struct Totals {
+  long runs = 0;
+  long faults = 0;
+};
+
+const std::string kBystander = RecordBytes("ALAN BYSTANDER", 77, 0, 0, 0);
+
+std::string InitialAccounts() {
+  return RecordBytes("JOHN SMITH", 50) + kBystander + RecordBytes("MARY JONES", 10);
+}
+
+// One run of the call with the fault planned; returns false once the call
+// completed without reaching the fault.
+bool RunWithFault(FaultPlan plan, Totals& totals) {
+  DoorHarness h;
+  h.WriteQuickbbs();
+  h.Accounts(InitialAccounts());
+  h.World().screenShown = false;
+  const std::string board = ReadFile(h.BoardFile("EXITINFO.BBS"));
+  auto faulty = MakeFaultyFiles(*h.fake->files, plan);
+  h.door.platform.files = faulty.get();
+  h.Type("\rD5\rYLMARY JONES\r4\rYSX\rT\rQ");
+  int exitCode = h.Run();
+  ++totals.runs;
+  totals.faults += plan.faults;
+  const std::string why = "fault at operation " + std::to_string(plan.failAt) + (plan.sticky ? " on" : "");
+
+  EXPECT_TRUE(exitCode == 0 || exitCode == 1) << why;
+  if (exitCode == 1) {
+    std::string report = h.World().errorOutput;
+    bool fits = report.find("Code #72)") != std::string::npos || report.find("Code #61)") != std::string::npos ||
+                report.find("Code #53)") != std::string::npos;
+    EXPECT_TRUE(fits) << why << report;
+  }
+  std::string accounts = h.AccountBytes();
+  EXPECT_EQ(accounts.size() % kRecordLength, 0u) << why;
+  if (accounts.size() >= 2 * kRecordLength) {
+    EXPECT_EQ(accounts.substr(43, 43), kBystander) << why;
+  }
+  auto records = Records(accounts);
+  if (!records.empty()) {
+    EXPECT_TRUE(records[0].balance == 50 || records[0].balance == 55 || records[0].balance == 51) << why;
+  }
+  if (records.size() >= 3) {
+    EXPECT_TRUE(records[2].balance == 10 || records[2].balance == 14) << why;
+  }
+  std::string exitinfo = ReadFile(h.BoardFile("EXITINFO.BBS"));
+  EXPECT_EQ(exitinfo.size(), 453u) << why;
+  if (exitinfo != board) {
+    // As the write-back writes it: only the two fields differ.
+    std::string rest = exitinfo;
+    rest.replace(387, 2, board.substr(387, 2));
+    rest.replace(435, 2, board.substr(435, 2));
+    EXPECT_EQ(rest, board) << why;
+  }
+  for (const std::string& line : h.LogLines()) {
+    EXPECT_TRUE(line.size() == 10 || line.size() >= 55) << why << line;
+  }
+  return plan.faults > 0;
+}
+
+void Sweep(Fault fault, bool sticky, Totals& totals) {
+  for (long n = 1; n < 2000; ++n) {
+    FaultPlan plan;
+    plan.failAt = n;
+    plan.sticky = sticky;
+    plan.fault = fault;
+    if (!RunWithFault(plan, totals)) return;
+  }
+  ADD_FAILURE() << "the call never got past its faults";
+}
+
+TEST(FileFaultsTest, EveryOperationOfACallFailsOnceAndFromThereOn) {
+  Totals totals;
+  for (Fault fault : {Fault::InputOutput, Fault::DiskFull, Fault::ShortWrite, Fault::Missing}) {
+    Sweep(fault, false, totals);
+    Sweep(fault, true, totals);
+  }
+  RecordProperty("runs", static_cast<int>(totals.runs));
+  RecordProperty("faults", static_cast<int>(totals.faults));
+  std::cout << "file faults: " << totals.runs << " runs, " << totals.faults << " faults injected and survived\n";
+}
+
+}  // namespace
+}  // namespace kelvorin::testing
