@@ -14,9 +14,11 @@ void WriteByte(Door& door, std::uint8_t byte) {
       return;
     }
     case 8:
-      if (s.column != w.left) {
+      // A cursor moved outside the window by an escape sequence counts as
+      // being on its edge.
+      if (s.column > w.left) {
         --s.column;
-      } else if (s.row != w.top) {
+      } else if (s.row > w.top) {
         s.column = w.right;
         --s.row;
       }

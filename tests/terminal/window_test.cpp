@@ -59,6 +59,15 @@ TEST_F(WindowTest, BackspaceBlanksAndWrapsToTheRowAbove) {
   EXPECT_EQ(Row(2)[0], ' ');
 }
 
+TEST_F(WindowTest, BackspaceAfterTheCursorLeftTheWindowStaysOnTheScreen) {
+  SetWindow(door, 40, 5, 60, 10);
+  At(40, 5);
+  int column = 0, row = 0;
+  WriteWindow(door, "\x1b[20D\x1b[3A\b\b", column, row);  // left of and above the window
+  EXPECT_GE(column, 1);
+  EXPECT_GE(row, 1);
+}
+
 TEST_F(WindowTest, FormFeedClearsTheWindowInTheColourUnderTheCursor) {
   At(10, 10);
   CellAt(World().screen, 9, 9).attribute = 0x17;

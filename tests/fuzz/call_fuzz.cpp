@@ -1,0 +1,63 @@
+// A whole call on the fake platform with the caller's bytes from the input:
+// random keys from the line, a random hang-up, a random sysop key.
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "call/start_up.h"
+#include "platform/fake.h"
+#include "platform/numbers.h"
+#include "store/account_file.h"
+
+namespace {
+
+std::filesystem::path Directory() {
+  static const std::filesystem::path directory = [] {
+    auto d = std::filesystem::temp_directory_path() / ("kelvorin-fuzz-call-" + std::to_string(getpid()));
+    std::filesystem::create_directories(d);
+    return d;
+  }();
+  return directory;
+}
+
+void Write(const std::string& name, const std::string& bytes) {
+  std::ofstream out(Directory() / name, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace kelvorin;
+  if (size < 3) return 0;
+  for (const auto& entry : std::filesystem::directory_iterator(Directory())) std::filesystem::remove(entry.path());
+  Write("DORINFO1.DEF", "BOARD\r\nSAM\r\nSYSOP\r\nCOM1\r\n2400 BAUD\r\n0\r\nJOHN\r\nSMITH\r\nX\r\n1\r\n0\r\n30\r\n");
+  std::string exitinfo(453, '\0');
+  exitinfo.replace(421, 5, "14:00");
+  exitinfo[435] = 30;
+  Write("EXITINFO.BBS", exitinfo);
+  std::string accounts;
+  for (const char* name : {"JOHN SMITH", "MARY JONES", "ALAN"}) {
+    auto bytes = EncodeRecord(AccountRecord{PadTo(name, 35), 500, 1, 3, 0});
+    accounts.append(bytes.begin(), bytes.end());
+  }
+  Write("KELVORIN.DAT", accounts);
+
+  auto fake = MakeFakePlatform(Directory().string());
+  FakeWorld& world = fake->world;
+  world.screenShown = false;
+  world.randomValue = data[0] / 256.0;
+  if (data[1] & 1) world.hangUpAt = world.now + (data[1] >> 1) * 200'000;
+  if (data[2] & 1) SysopPresses(world, std::string(1, static_cast<char>(data[2] >> 1)), world.now + 1'000'000);
+  CallerTypes(world, std::string(reinterpret_cast<const char*>(data + 3), size - 3));
+  Door door;
+  door.platform = fake->platform;
+  std::string path = Directory().string();
+  for (char& c : path)
+    if (c == '/') c = '\\';
+  int exitCode = RunProgram(door, path + " /G50 /L4 /T5");
+  if (exitCode != 0 && exitCode != 1) __builtin_trap();
+  if (std::filesystem::file_size(Directory() / "KELVORIN.DAT") % kRecordLength != 0) __builtin_trap();
+  return 0;
+}

@@ -1,0 +1,85 @@
+// Malformed drop files and old data files: the first byte chooses the file,
+// the rest is its content. Nothing may crash; failures are numbered errors.
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "call/call_state.h"
+#include "dropfiles/drop_files.h"
+#include "errors/errors.h"
+#include "platform/fake.h"
+#include "store/account_file.h"
+#include "store/old_data.h"
+
+namespace {
+
+const std::filesystem::path& Directory() {
+  static const std::filesystem::path directory = [] {
+    auto d = std::filesystem::temp_directory_path() / ("kelvorin-fuzz-" + std::to_string(getpid()));
+    std::filesystem::create_directories(d);
+    return d;
+  }();
+  return directory;
+}
+
+void Write(const std::string& name, const std::uint8_t* data, std::size_t size) {
+  std::ofstream out(Directory() / name, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace kelvorin;
+  if (size == 0) return 0;
+  for (const auto& entry : std::filesystem::directory_iterator(Directory())) std::filesystem::remove(entry.path());
+  auto fake = MakeFakePlatform(Directory().string());
+  Door door;
+  door.platform = fake->platform;
+  door.call.dataPath = Directory().string() + "/";
+  const std::uint8_t choice = data[0] % 5;
+  ++data, --size;
+  static const std::uint8_t dorinfo[] = "B\r\nS\r\nS\r\nCOM1\r\n2400\r\n\r\nA\r\nB\r\n\r\n1\r\n\r\n45\r\n";
+  static std::uint8_t exitinfo[453] = {};
+  try {
+    switch (choice) {
+      case 0:  // DORINFO1.DEF
+        Write("DORINFO1.DEF", data, size);
+        Write("EXITINFO.BBS", exitinfo, sizeof exitinfo);
+        ReadDropFiles(door);
+        WriteBackBoardTime(door);
+        break;
+      case 1:  // EXITINFO.BBS
+        Write("DORINFO1.DEF", dorinfo, sizeof dorinfo - 1);
+        Write("EXITINFO.BBS", data, size);
+        ReadDropFiles(door);
+        WriteBackBoardTime(door);
+        break;
+      case 2:  // PCBOARD.SYS
+      case 3:  // PCBOARD.DAT
+        door.call.pcBoardMode = -1;
+        if (choice == 2) {
+          Write("PCBOARD.SYS", data, size);
+          std::string dat(105 * 3, 'x');
+          for (std::size_t i = 1; i < dat.size(); i += 3) dat[i] = '\r', dat[i + 1] = '\n';
+          Write("PCBOARD.DAT", reinterpret_cast<const std::uint8_t*>(dat.data()), dat.size());
+        } else {
+          std::string sys(128, ' ');
+          Write("PCBOARD.SYS", reinterpret_cast<const std::uint8_t*>(sys.data()), sys.size());
+          Write("PCBOARD.DAT", data, size);
+        }
+        ReadDropFiles(door);
+        WriteBackBoardTime(door);
+        break;
+      case 4:  // ZEPTORA.DAT onto an account file that already holds records
+        Write("ZEPTORA.DAT", data, size);
+        Write("KELVORIN.DAT", data, size - size % kRecordLength);
+        ConvertOldData(door);
+        FindClient(door, "A");
+        break;
+    }
+  } catch (const RunTimeError&) {
+  }
+  return 0;
+}
