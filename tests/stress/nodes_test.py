@@ -1,0 +1,374 @@
+#!/usr/bin/python3
+"""Proof under load and kills, with the real executable:
+- eight nodes at once on one account file and one daily log, each a caller
+  making a few hundred transactions that touch other clients' records, while
+  the sysop edits a record; the minutes must balance afterwards, and the same
+  run without locks must lose some;
+- a call killed (SIGKILL) at random moments, a hundred times over one board.
+The door runs under faketime, fifty times faster than the clock, so the waits
+of its dialogue take milliseconds. Everything stays on this machine.
+Usage: nodes_test.py path/to/kelvorin path/to/kelvorin_unlocked"""
+
+import os
+import pty
+import random
+import select
+import shutil
+import signal
+import socket
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import traceback
+
+EXE = os.path.abspath(sys.argv[1])
+UNLOCKED = os.path.abspath(sys.argv[2]) if len(sys.argv) > 2 else None
+NODES = 8
+CALLS = int(os.environ.get("KELVORIN_STRESS_CALLS", "6"))
+PER_CALL = int(os.environ.get("KELVORIN_STRESS_TRANSACTIONS", "50"))
+START = 1000
+TICKET = 3
+SWITCHES = ["/G20", "/L10", f"/T{TICKET}"]
+FAKETIME = ["faketime", "-f", "@2026-12-23 01:00:00 x50"]
+EDITED = "EDITED BY THE SYSOP"
+
+
+def caller_name(n):
+    return f"NODE{n} CALLER"
+
+
+def record(name, balance, held=0, sold=0, winnings=0):
+    return name.ljust(35).encode() + struct.pack("<hhhh", balance, held, sold, winnings)
+
+
+def read_records(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    assert len(data) % 43 == 0, f"account file of {len(data)} bytes"
+    return [(data[i:i + 35].decode("cp437").rstrip(),) + struct.unpack_from("<hhhh", data, i + 35)
+            for i in range(0, len(data), 43)]
+
+
+def find(directory, name):
+    for entry in os.listdir(directory):
+        if entry.lower() == name.lower():
+            return os.path.join(directory, entry)
+    return os.path.join(directory, name)
+
+
+class Bank:
+    def __init__(self, nodes=NODES):
+        self.root = tempfile.mkdtemp(prefix="kelvorin-stress-")
+        self.work = os.path.join(self.root, "work")
+        os.makedirs(self.work)
+        for n in range(1, nodes + 1):
+            node = self.node(n)
+            os.makedirs(node)
+            first, last = caller_name(n).split()
+            lines = ["STRESS BOARD", "Sam", "Sysop", "COM1", "38400 BAUD,N,8,1", "0", first, last, "Here", "0",
+                     "100", "30000", "-1"]
+            with open(os.path.join(node, "DORINFO1.DEF"), "wb") as f:
+                f.write(("\r\n".join(lines) + "\r\n").encode())
+            self.reset_exitinfo(n)
+        with open(os.path.join(self.work, "KELVORIN.DAT"), "wb") as f:
+            f.write(b"".join(record(caller_name(n), START) for n in range(1, nodes + 1)) + record(EDITED, 100))
+
+    def node(self, n):
+        return os.path.join(self.root, f"node{n}")
+
+    def reset_exitinfo(self, n):
+        exitinfo = bytearray(453)
+        struct.pack_into("<h", exitinfo, 435, 30000)
+        exitinfo[421:426] = b"01:00"
+        with open(os.path.join(self.node(n), "EXITINFO.BBS"), "wb") as f:
+            f.write(exitinfo)
+
+    def accounts(self):
+        return read_records(find(self.work, "KELVORIN.DAT"))
+
+    def log_lines(self):
+        with open(find(self.work, "Kelvorin.LOG"), "rb") as f:
+            data = f.read()
+        assert data.endswith(b"\r\n"), data[-80:]
+        return data.decode("cp437").split("\r\n")[:-1]
+
+    def close(self):
+        shutil.rmtree(self.root, ignore_errors=True)
+
+
+class Line:
+    """The caller's end of a socket line to one door."""
+
+    def __init__(self, exe, bank, n):
+        ours, theirs = socket.socketpair()
+        env = {k: v for k, v in os.environ.items() if not k.startswith("KELVORIN_")}
+        env["KELVORIN_COM1"] = "stdio"
+        self.errors = tempfile.TemporaryFile()
+        self.proc = subprocess.Popen(FAKETIME + [exe, bank.node(n)] + SWITCHES, cwd=bank.work, stdin=theirs,
+                                     stdout=theirs, stderr=self.errors, env=env)
+        theirs.close()
+        self.sock = ours
+        self.buffer = b""
+
+    def expect(self, *markers, seconds=30):
+        deadline = time.time() + seconds
+        while True:
+            hits = [(self.buffer.find(m.encode()), m) for m in markers if m.encode() in self.buffer]
+            if hits:
+                at, marker = min(hits)
+                self.buffer = self.buffer[at + len(marker):]
+                return marker
+            left = deadline - time.time()
+            if left <= 0:
+                raise AssertionError(f"waited for {markers}; last: {self.buffer[-200:]!r}")
+            ready, _, _ = select.select([self.sock], [], [], left)
+            if ready:
+                data = self.sock.recv(65536)
+                if not data:
+                    self.errors.seek(0)
+                    raise EOFError(f"line closed while waiting for {markers}: {self.errors.read()[-600:]!r}")
+                self.buffer += data
+
+    def send(self, text):
+        self.sock.sendall(text.encode())
+
+    def finish(self):
+        try:
+            while self.sock.recv(65536):
+                pass
+        except OSError:
+            pass
+        self.sock.close()
+        return self.proc.wait(timeout=60)
+
+
+MENU = "] Transaction: "
+
+
+def answer_amount(line, amount):
+    """Types an amount at "=> " and sees the transaction through."""
+    line.send(f"{amount}\r")
+    got = line.expect("(y/N)? ", "=> ", MENU)
+    if got == "(y/N)? ":
+        line.send("y")
+        line.expect(MENU)
+    elif got == "=> ":  # refused: the question again; an empty answer ends it
+        line.send("\r")
+        if line.expect("=> ", MENU) == "=> ":  # a lend asks once more after "Found:"
+            line.send("\r")
+            line.expect(MENU)
+
+
+def transaction(line, rng, n):
+    op = rng.choice("DDWWLLLLBBBGGST")
+    line.send(op)
+    if op in "DWG":
+        line.expect("=> ")
+        answer_amount(line, rng.randint(1, 8))
+    elif op == "L":
+        line.expect("=> ")
+        other = rng.choice([m for m in range(1, NODES + 1) if m != n])
+        line.send(caller_name(other).lower() + "\r")
+        if line.expect("=> ", MENU) == "=> ":
+            answer_amount(line, rng.randint(1, 8))
+    elif op == "B":
+        if line.expect("(y/N)? ", MENU) == "(y/N)? ":
+            line.send("y")
+            line.expect(MENU, seconds=60)
+    elif op in "ST":
+        while line.expect("Non-stop? ", "Continue: ") == "Non-stop? ":
+            line.send("X")
+        line.send("\r")
+        line.expect(MENU)
+
+
+def node_calls(exe, bank, n, errors):
+    rng = random.Random(n)
+    try:
+        for _ in range(CALLS):
+            line = Line(exe, bank, n)
+            line.expect("Continue: ")
+            line.send("\r")
+            line.expect(MENU)
+            for _ in range(PER_CALL):
+                transaction(line, rng, n)
+            line.send("Q")
+            assert line.finish() == 0
+            bank.reset_exitinfo(n)
+    except Exception as e:  # reported by the main thread
+        errors.append(f"node {n}: {e!r}\n{traceback.format_exc()}")
+
+
+def sysop_edits(exe, bank, stop):
+    """The sysop sets the last record's minutes again and again meanwhile."""
+    edits = 0
+    while not stop.is_set():
+        pid, master = pty.fork()
+        if pid == 0:
+            os.chdir(bank.work)
+            os.execve(exe, [exe, "EDIT"], {"TERM": "xterm", "PATH": os.environ.get("PATH", "")})
+        time.sleep(0.3)
+        os.write(master, b"\x1b[5~")  # Page Up from record 1: the last record
+        for _ in range(5):
+            time.sleep(0.05)
+            os.write(master, b"\r" + str(random.randint(0, 29999)).encode() + b"\r")
+            time.sleep(0.1)
+            edits += 1
+        os.write(master, b"\x1b")
+        time.sleep(0.2)
+        try:
+            while select.select([master], [], [], 0.2)[0] and os.read(master, 65536):
+                pass
+        except OSError:
+            pass
+        os.waitpid(pid, 0)
+        os.close(master)
+    return edits
+
+
+def run_nodes(exe):
+    bank = Bank()
+    errors = []
+    stop = threading.Event()
+    edits = []
+    editor = threading.Thread(target=lambda: edits.append(sysop_edits(exe, bank, stop)))
+    editor.start()
+    threads = [threading.Thread(target=node_calls, args=(exe, bank, n, errors)) for n in range(1, NODES + 1)]
+    began = time.time()
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    stop.set()
+    editor.join()
+    return bank, errors, edits[0] if edits else 0, time.time() - began
+
+
+def audit(bank):
+    """The books: what the accounts, the pending prizes and the pot hold, and
+    what the daily log says came in and went out."""
+    records = bank.accounts()
+    names = {caller_name(n) for n in range(1, NODES + 1)} | {EDITED}
+    assert {r[0] for r in records} <= names, [r[0] for r in records]
+    sold = {r[3] for r in records}
+    assert len(sold) == 1, f"tickets sold differ between records: {sold}"
+    held = sum(r[2] for r in records)
+    assert held == sold.pop(), f"tickets held {held} against sold {records[0][3]}"
+    lines = bank.log_lines()
+    assert all(len(l) == 10 or len(l) >= 55 for l in lines), [l for l in lines if not (len(l) == 10 or len(l) >= 55)]
+    flow = {"DEPOSIT": 0, "WITHDRAWL": 0, "WON": 0, "LOST": 0, "LOTTERY": 0, "LENT": 0, "Viewed": 0}
+    for l in lines[1:]:
+        word = l[44:55].split()[0]
+        flow[word] += 1
+        if word in ("DEPOSIT", "WITHDRAWL", "WON", "LOST"):
+            flow[word + " minutes"] = flow.get(word + " minutes", 0) + int(l[55:])
+    held_now = sum(r[1] + r[4] for r in records if r[0] != EDITED) + TICKET * records[0][3]
+    expected = NODES * START + flow.get("DEPOSIT minutes", 0) - flow.get("WITHDRAWL minutes", 0) \
+        + flow.get("WON minutes", 0) - flow.get("LOST minutes", 0)
+    return held_now, expected, flow, len(lines) - 1
+
+
+def test_eight_nodes_keep_the_books():
+    bank, errors, edits, seconds = run_nodes(EXE)
+    try:
+        assert not errors, "\n".join(errors)
+        held, expected, flow, transactions = audit(bank)
+        print(f"  {NODES} nodes, {transactions} logged transactions ({flow}), {edits} sysop edits, "
+              f"{seconds:.0f} s; minutes held {held}, expected {expected}, lost {expected - held}")
+        assert held == expected, f"{expected - held} minutes lost"
+    finally:
+        bank.close()
+
+
+def test_without_locks_minutes_are_lost():
+    if not UNLOCKED:
+        print("  no unlocked build given")
+        return
+    worst = 0
+    for attempt in range(3):
+        bank, errors, edits, seconds = run_nodes(UNLOCKED)
+        try:
+            try:
+                held, expected, flow, transactions = audit(bank)
+                lost = expected - held
+            except AssertionError as broken:  # the books do not even add up
+                print(f"  run {attempt + 1} without locks: {broken}")
+                lost = None
+            print(f"  run {attempt + 1} without locks: {transactions if lost is not None else '?'} transactions, "
+                  f"lost minutes: {lost}")
+            if lost is None or lost != 0:
+                return
+        finally:
+            bank.close()
+    raise AssertionError("three runs without locks lost nothing: the test could not show a fault")
+
+
+def check_after_kill(bank, before_exitinfo, known):
+    records = bank.accounts()
+    assert all(r[0] in known for r in records), records
+    with open(os.path.join(bank.node(1), "EXITINFO.BBS"), "rb") as f:
+        exitinfo = f.read()
+    assert len(exitinfo) == 453
+    if exitinfo != before_exitinfo:
+        rest = bytearray(exitinfo)
+        rest[387:389] = before_exitinfo[387:389]
+        rest[435:437] = before_exitinfo[435:437]
+        assert bytes(rest) == before_exitinfo, "EXITINFO.BBS is neither old nor new"
+    if os.path.exists(find(bank.work, "Kelvorin.LOG")):
+        with open(find(bank.work, "Kelvorin.LOG"), "rb") as f:
+            data = f.read()
+        assert data == b"" or data.endswith(b"\r\n"), data[-60:]
+        assert all(len(l) == 10 or len(l) >= 55 for l in data.decode("cp437").split("\r\n")[:-1])
+    leftovers = [e for e in os.listdir(bank.node(1)) if e.upper() not in ("DORINFO1.DEF", "EXITINFO.BBS")]
+    return leftovers
+
+
+def test_kills_at_random_moments():
+    bank = Bank(nodes=2)
+    rng = random.Random(7)
+    known = {caller_name(1), caller_name(2), EDITED}
+    survived = 0
+    try:
+        for kill in range(100):
+            with open(os.path.join(bank.node(1), "EXITINFO.BBS"), "rb") as f:
+                before = f.read()
+            line = Line(EXE, bank, 1)
+            line.send("\rD3\ryL" + caller_name(2) + "\r2\ryB" + "y" + "SX\rW2\ryQ")
+            time.sleep(rng.uniform(0.0, 0.6))
+            line.proc.send_signal(signal.SIGKILL)
+            line.proc.wait()
+            line.sock.close()
+            leftovers = check_after_kill(bank, before, known)
+            for name in leftovers:  # a temporary file of a write-back cut short
+                os.remove(os.path.join(bank.node(1), name))
+            survived += 1
+        print(f"  {survived} kills survived")
+    finally:
+        bank.close()
+
+
+def main():
+    tests = [(name, f) for name, f in sorted(globals().items()) if name.startswith("test_")]
+    only = os.environ.get("KELVORIN_STRESS_TEST")
+    passed = failed = 0
+    for name, f in tests:
+        if only and only not in name:
+            continue
+        began = time.time()
+        try:
+            f()
+            passed += 1
+            print(f"ok   {name} ({time.time() - began:.1f} s)", flush=True)
+        except Exception:
+            failed += 1
+            print(f"FAIL {name}", flush=True)
+            traceback.print_exc()
+    print(f"{passed} passed, {failed} failed")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
