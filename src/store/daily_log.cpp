@@ -47,20 +47,39 @@ void AppendLogLine(Door& door, std::string_view word, std::string_view amount) {
   }
 }
 
-void RenewDailyLog(Door& door) {
-  const std::string today = door.platform.clock->Date();
-  bool current = false;
+namespace {
+
+bool StartsWithToday(Door& door, const std::string& today) {
   try {
     TextReader reader(*door.platform.files, kDailyLogName);
-    current = ReadLine(reader) == today;
+    return ReadLine(reader) == today;
   } catch (const RunTimeError&) {
-    current = false;  // unreadable counts as another day's log
+    return false;  // unreadable counts as another day's log
   }
-  if (current) return;
-  // The new log is put in place in one step, so a failure leaves the old one whole.
-  const std::string temporary = "KELVORIN.LO$";
-  WriteTextFile(*door.platform.files, temporary, {today});
-  door.platform.files->Replace(temporary, kDailyLogName);
+}
+
+}  // namespace
+
+void RenewDailyLog(Door& door) {
+  const std::string today = door.platform.clock->Date();
+  if (StartsWithToday(door, today)) return;
+  OpenFile log(*door.platform.files, kDailyLogName, FileAccess::ReadWrite);
+  // Under the lock that appends take, and only if no other node has started
+  // the day meanwhile, so that no node's line of today is lost.
+  FileLock lock(log, 0, 0, true);
+  if (StartsWithToday(door, today)) return;
+  const std::string line = today + "\r\n";
+  try {
+    log.files->Resize(log.handle, 0);
+    log.files->WriteAt(log.handle, 0, std::span(reinterpret_cast<const std::uint8_t*>(line.data()), line.size()));
+  } catch (const RunTimeError&) {
+    try {
+      log.files->Resize(log.handle, 0);  // an empty log rather than half a date
+    } catch (const RunTimeError&) {
+      // The first error is the one to report.
+    }
+    throw;
+  }
 }
 
 void MorePrompt(Door& door, int& lineCount, bool resetBackColour) {

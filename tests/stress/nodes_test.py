@@ -34,6 +34,9 @@ TICKET = 3
 SWITCHES = ["/G20", "/L10", f"/T{TICKET}"]
 FAKETIME = ["faketime", "-f", "@2026-12-23 01:00:00 x50"]
 EDITED = "EDITED BY THE SYSOP"
+# Clients who never call: a bank of this size makes each pass over the file
+# take long enough for nodes to meet inside it.
+BYSTANDERS = int(os.environ.get("KELVORIN_STRESS_BYSTANDERS", "3000"))
 
 
 def caller_name(n):
@@ -75,6 +78,7 @@ class Bank:
             self.reset_exitinfo(n)
         with open(os.path.join(self.work, "KELVORIN.DAT"), "wb") as f:
             f.write(b"".join(record(caller_name(n), START) for n in range(1, nodes + 1)) + record(EDITED, 100))
+            f.write(b"".join(record(f"BYSTANDER {i}", 0) for i in range(BYSTANDERS)))
 
     def node(self, n):
         return os.path.join(self.root, f"node{n}")
@@ -129,7 +133,8 @@ class Line:
                 data = self.sock.recv(65536)
                 if not data:
                     self.errors.seek(0)
-                    raise EOFError(f"line closed while waiting for {markers}: {self.errors.read()[-600:]!r}")
+                    raise EOFError(f"line closed while waiting for {markers}: {self.errors.read()[-600:]!r} "
+                                   f"after {self.buffer[-300:]!r}")
                 self.buffer += data
 
     def send(self, text):
@@ -179,8 +184,10 @@ def transaction(line, rng, n):
             line.send("y")
             line.expect(MENU, seconds=60)
     elif op in "ST":
+        # Another page each time, as a caller reading along: the keys keep
+        # the inactivity limit away however long the list is.
         while line.expect("Non-stop? ", "Continue: ") == "Non-stop? ":
-            line.send("X")
+            line.send("\r")
         line.send("\r")
         line.expect(MENU)
 
@@ -211,7 +218,8 @@ def sysop_edits(exe, bank, stop):
             os.chdir(bank.work)
             os.execve(exe, [exe, "EDIT"], {"TERM": "xterm", "PATH": os.environ.get("PATH", "")})
         time.sleep(0.3)
-        os.write(master, b"\x1b[5~")  # Page Up from record 1: the last record
+        for _ in range(NODES):
+            os.write(master, b"\x1b[6~")  # Page Down to the record behind the callers
         for _ in range(5):
             time.sleep(0.05)
             os.write(master, b"\r" + str(random.randint(0, 29999)).encode() + b"\r")
@@ -252,7 +260,7 @@ def audit(bank):
     what the daily log says came in and went out."""
     records = bank.accounts()
     names = {caller_name(n) for n in range(1, NODES + 1)} | {EDITED}
-    assert {r[0] for r in records} <= names, [r[0] for r in records]
+    assert all(r[0] in names or r[0].startswith("BYSTANDER ") for r in records)
     sold = {r[3] for r in records}
     assert len(sold) == 1, f"tickets sold differ between records: {sold}"
     held = sum(r[2] for r in records)
@@ -266,6 +274,7 @@ def audit(bank):
         if word in ("DEPOSIT", "WITHDRAWL", "WON", "LOST"):
             flow[word + " minutes"] = flow.get(word + " minutes", 0) + int(l[55:])
     held_now = sum(r[1] + r[4] for r in records if r[0] != EDITED) + TICKET * records[0][3]
+    assert records[NODES][0] == EDITED
     expected = NODES * START + flow.get("DEPOSIT minutes", 0) - flow.get("WITHDRAWL minutes", 0) \
         + flow.get("WON minutes", 0) - flow.get("LOST minutes", 0)
     return held_now, expected, flow, len(lines) - 1
@@ -308,7 +317,7 @@ def test_without_locks_minutes_are_lost():
 
 def check_after_kill(bank, before_exitinfo, known):
     records = bank.accounts()
-    assert all(r[0] in known for r in records), records
+    assert all(r[0] in known or r[0].startswith("BYSTANDER ") for r in records)
     with open(os.path.join(bank.node(1), "EXITINFO.BBS"), "rb") as f:
         exitinfo = f.read()
     assert len(exitinfo) == 453
