@@ -18,6 +18,9 @@ import tempfile
 import time
 import traceback
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from runner import run_tests  # noqa: E402
+
 import pyte
 
 EXE = os.path.abspath(sys.argv[1])
@@ -234,6 +237,20 @@ def connect(port):
         except ConnectionRefusedError:
             time.sleep(0.05)
     raise AssertionError("the listener never came up")
+
+
+def telnet_deposit(port, then):
+    """An expect script: telnet in, deposit 7, then `then`."""
+    return f"""
+        set timeout 10
+        spawn telnet 127.0.0.1 {port}
+        expect "Continue: " {{ send "\\r" }} timeout {{ exit 2 }}
+        expect "Transaction: " {{ send "d" }} timeout {{ exit 3 }}
+        expect "=> " {{ send "7\\r" }} timeout {{ exit 4 }}
+        expect "(y/N)? " {{ send "y" }} timeout {{ exit 5 }}
+        {then}
+        exit 0
+    """
 
 
 def test_real_telnet_client_makes_a_deposit():
@@ -495,25 +512,5 @@ def test_call_over_midnight_under_faketime():
         board.close()
 
 
-def main():
-    tests = [(name, f) for name, f in sorted(globals().items()) if name.startswith("test_")]
-    only = os.environ.get("KELVORIN_CLIENT_TEST")
-    passed = failed = 0
-    for name, f in tests:
-        if only and only not in name:
-            continue
-        began = time.time()
-        try:
-            f()
-            passed += 1
-            print(f"ok   {name} ({time.time() - began:.1f} s)", flush=True)
-        except Exception:
-            failed += 1
-            print(f"FAIL {name}", flush=True)
-            traceback.print_exc()
-    print(f"{passed} passed, {failed} failed")
-    return 1 if failed else 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_tests(globals(), "KELVORIN_CLIENT_TEST"))

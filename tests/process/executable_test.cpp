@@ -62,7 +62,8 @@ int Wait(pid_t pid) {
 }
 
 // Headless: standard input from /dev/null, output and errors to pipes.
-Outcome RunHeadless(const std::vector<std::string>& args, const std::filesystem::path& cwd) {
+Outcome RunHeadless(const std::vector<std::string>& args, const std::filesystem::path& cwd,
+                    const std::vector<std::string>& env = {}) {
   int out[2], err[2];
   EXPECT_EQ(pipe(out), 0);
   EXPECT_EQ(pipe(err), 0);
@@ -72,7 +73,7 @@ Outcome RunHeadless(const std::vector<std::string>& args, const std::filesystem:
     dup2(null, 0);
     dup2(out[1], 1);
     dup2(err[1], 2);
-    Exec(args, {}, cwd);
+    Exec(args, env, cwd);
   }
   close(out[1]);
   close(err[1]);
@@ -155,24 +156,9 @@ TEST_F(ExecutableTest, LineSettingsThatNameNoLine) {
   d.speed = "9600";
   WriteQuickbbs(d);
   for (const char* setting : {"/dev/no-such-device", "fd:99", "fd:abc", "telnet:/dev/ttyS0"}) {
-    int out[2], err[2];
-    ASSERT_EQ(pipe(out), 0);
-    ASSERT_EQ(pipe(err), 0);
-    pid_t pid = fork();
-    if (pid == 0) {
-      int null = open("/dev/null", O_RDONLY);
-      dup2(null, 0);
-      dup2(out[1], 1);
-      dup2(err[1], 2);
-      Exec({BoardPath()}, {std::string("KELVORIN_COM1=") + setting}, work.path);
-    }
-    close(out[1]);
-    close(err[1]);
-    std::string errors = ReadAll(err[0], 5000);
-    close(out[0]);
-    close(err[0]);
-    EXPECT_EQ(Wait(pid), 1) << setting;
-    EXPECT_NE(errors.find("Code #68)"), std::string::npos) << setting << errors;
+    Outcome o = RunHeadless({BoardPath()}, work.path, {std::string("KELVORIN_COM1=") + setting});
+    EXPECT_EQ(o.exitCode, 1) << setting;
+    EXPECT_NE(o.errors.find("Code #68)"), std::string::npos) << setting << o.errors;
   }
   EXPECT_EQ(ReadFile(BoardFile("EXITINFO.BBS")), Exitinfo(10, "14:00", 45));
 }

@@ -24,6 +24,9 @@ import threading
 import time
 import traceback
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from runner import run_tests  # noqa: E402
+
 EXE = os.path.abspath(sys.argv[1])
 UNLOCKED = os.path.abspath(sys.argv[2]) if len(sys.argv) > 2 else None
 NODES = 8
@@ -359,25 +362,5 @@ def test_kills_at_random_moments():
         bank.close()
 
 
-def main():
-    tests = [(name, f) for name, f in sorted(globals().items()) if name.startswith("test_")]
-    only = os.environ.get("KELVORIN_STRESS_TEST")
-    passed = failed = 0
-    for name, f in tests:
-        if only and only not in name:
-            continue
-        began = time.time()
-        try:
-            f()
-            passed += 1
-            print(f"ok   {name} ({time.time() - began:.1f} s)", flush=True)
-        except Exception:
-            failed += 1
-            print(f"FAIL {name}", flush=True)
-            traceback.print_exc()
-    print(f"{passed} passed, {failed} failed")
-    return 1 if failed else 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_tests(globals(), "KELVORIN_STRESS_TEST"))
