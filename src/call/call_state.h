@@ -65,7 +65,7 @@ struct Watch {
 };
 
 // The local output window, 0-based and inclusive.
-struct Window {
+struct LocalWindow {
   std::uint8_t left = 0;
   std::uint8_t top = 0;
   std::uint8_t right = 79;
@@ -76,7 +76,7 @@ struct Door {
   CallState call;
   Colours colours;
   Watch watch;
-  Window window;
+  LocalWindow window;
   Platform platform;
   // The caller's balance as last read from or written to the caller's
   // record; log-off adds the call's own change to what the file holds then.

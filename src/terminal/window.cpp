@@ -6,7 +6,7 @@ namespace {
 
 void WriteByte(Door& door, std::uint8_t byte) {
   Screen& s = *door.platform.screen;
-  const Window& w = door.window;
+  const LocalWindow& w = door.window;
   switch (byte) {
     case 9: {
       int column = (s.column / 8) * 8 + 8;
@@ -53,7 +53,7 @@ void WriteByte(Door& door, std::uint8_t byte) {
 }  // namespace
 
 void SetWindow(Door& door, int left, int top, int right, int bottom) {
-  door.window = Window{static_cast<std::uint8_t>((left & 0xFF) - 1), static_cast<std::uint8_t>((top & 0xFF) - 1),
+  door.window = LocalWindow{static_cast<std::uint8_t>((left & 0xFF) - 1), static_cast<std::uint8_t>((top & 0xFF) - 1),
                        static_cast<std::uint8_t>((right & 0xFF) - 1), static_cast<std::uint8_t>((bottom & 0xFF) - 1)};
 }
 
