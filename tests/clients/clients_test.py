@@ -445,8 +445,11 @@ def faketime_call(board, start, keys, seconds, keep_typing=False):
     keep_typing: the caller types an ignored key now and then, and so is
     watched (the minutes are counted when a key arrives or a line is sent)."""
     ours, theirs = socket.socketpair()
+    # A sanitizer build must let libfaketime load before its runtime.
+    asan = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "verify_asan_link_order=0"]))
     proc = subprocess.Popen(["faketime", "-f", f"@{start} x60", EXE, board.board], cwd=board.work, stdin=theirs,
-                            stdout=theirs, stderr=subprocess.DEVNULL, env=env(KELVORIN_COM1="stdio"))
+                            stdout=theirs, stderr=subprocess.DEVNULL,
+                            env=env(KELVORIN_COM1="stdio", ASAN_OPTIONS=asan))
     theirs.close()
     caller = Caller(ours)
     caller.until("Continue: ")
