@@ -106,11 +106,11 @@ void MorePrompt(Door& door, int& lineCount, bool resetBackColour) {
   ErasePrompt(door, resetBackColour);
 }
 
-void PressEnterAndErase(Door& door, bool resetBackColour) {
+void PressEnterAndErase(Door& door) {
   ForeColour(door, 13);
   SendText(door, "Press [Enter] to Continue: ");
   WaitForKey(door, '\r');
-  ErasePrompt(door, resetBackColour);
+  ErasePrompt(door, true);
 }
 
 void ShowDailyLog(Door& door) {
@@ -133,7 +133,7 @@ void ShowDailyLog(Door& door) {
     if (lineCount == 20) MorePrompt(door, lineCount, true);
   }
   SendLine(door, "");
-  PressEnterAndErase(door, true);
+  PressEnterAndErase(door);
 }
 
 }  // namespace kelvorin

@@ -37,7 +37,7 @@ void ShowDailyLog(Door& door);
 void MorePrompt(Door& door, int& lineCount, bool resetBackColour);
 
 // Shows "Press [Enter] to Continue: " in light magenta, waits for Enter and
-// erases it again.
-void PressEnterAndErase(Door& door, bool resetBackColour);
+// erases it again on a black background.
+void PressEnterAndErase(Door& door);
 
 }  // namespace kelvorin

@@ -83,7 +83,7 @@ void ShowClientList(Door& door) {
   }
   AppendLogLine(door, kClientListWord, "");
   SendLine(door, "");
-  PressEnterAndErase(door, true);
+  PressEnterAndErase(door);
 }
 
 }  // namespace kelvorin

@@ -59,5 +59,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   int exitCode = RunProgram(door, path + " /G50 /L4 /T5");
   if (exitCode != 0 && exitCode != 1) __builtin_trap();
   if (std::filesystem::file_size(Directory() / "KELVORIN.DAT") % kRecordLength != 0) __builtin_trap();
+  // The door writes its own files and the board's drop file, nothing else.
+  for (const auto& entry : std::filesystem::directory_iterator(Directory())) {
+    std::string name = entry.path().filename().string();
+    if (name != "DORINFO1.DEF" && name != "EXITINFO.BBS" && name != "KELVORIN.DAT" && name != "Kelvorin.LOG")
+      __builtin_trap();
+  }
   return 0;
 }
