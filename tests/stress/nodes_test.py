@@ -114,8 +114,10 @@ class Line:
         env = {k: v for k, v in os.environ.items() if not k.startswith("KELVORIN_")}
         env["KELVORIN_COM1"] = "stdio"
         self.errors = tempfile.TemporaryFile()
+        # A session of its own: faketime runs the door as its child, and a
+        # kill must reach the door.
         self.proc = subprocess.Popen(FAKETIME + [exe, bank.node(n)] + SWITCHES, cwd=bank.work, stdin=theirs,
-                                     stdout=theirs, stderr=self.errors, env=env)
+                                     stdout=theirs, stderr=self.errors, env=env, start_new_session=True)
         theirs.close()
         self.sock = ours
         self.buffer = b""
@@ -350,8 +352,9 @@ def test_kills_at_random_moments():
             line = Line(EXE, bank, 1)
             line.send("\rD3\ryL" + caller_name(2) + "\r2\ryB" + "y" + "SX\rW2\ryQ")
             time.sleep(rng.uniform(0.0, 0.6))
-            line.proc.send_signal(signal.SIGKILL)
+            os.killpg(line.proc.pid, signal.SIGKILL)
             line.proc.wait()
+            time.sleep(0.01)  # the door itself, reaped by no one here, is gone with its group
             line.sock.close()
             leftovers = check_after_kill(bank, before, known)
             for name in leftovers:  # a temporary file of a write-back cut short
