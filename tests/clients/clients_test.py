@@ -259,19 +259,12 @@ def test_real_telnet_client_makes_a_deposit():
     listener = telnet_listener(board, port)
     try:
         time.sleep(0.3)
-        code, output = run_expect(f"""
-            set timeout 10
-            spawn telnet 127.0.0.1 {port}
-            expect "Continue: " {{ send "\\r" }} timeout {{ exit 2 }}
-            expect "Transaction: " {{ send "d" }} timeout {{ exit 3 }}
-            expect "=> " {{ send "7\\r" }} timeout {{ exit 4 }}
-            expect "(y/N)? " {{ send "y" }} timeout {{ exit 5 }}
-            expect "Balance Presently" {{ }} timeout {{ exit 6 }}
-            expect "Transaction: " {{ send "q" }} timeout {{ exit 7 }}
-            expect "door" {{ }} timeout {{ exit 8 }}
+        code, output = run_expect(telnet_deposit(port, """
+            expect "Balance Presently" { } timeout { exit 6 }
+            expect "Transaction: " { send "q" } timeout { exit 7 }
+            expect "door" { } timeout { exit 8 }
             expect eof
-            exit 0
-        """)
+        """))
         assert code == 0, (code, output[-500:])
         assert wait(listener) == 0
         assert board.accounts()[0] == ("JOHN SMITH", (12, 0, 0, 0)), board.accounts()
@@ -287,17 +280,10 @@ def test_telnet_connection_cut_half_way_is_saved():
     listener = telnet_listener(board, port)
     try:
         time.sleep(0.3)
-        code, output = run_expect(f"""
-            set timeout 10
-            spawn telnet 127.0.0.1 {port}
-            expect "Continue: " {{ send "\\r" }} timeout {{ exit 2 }}
-            expect "Transaction: " {{ send "d" }} timeout {{ exit 3 }}
-            expect "=> " {{ send "7\\r" }} timeout {{ exit 4 }}
-            expect "(y/N)? " {{ send "y" }} timeout {{ exit 5 }}
-            expect "Transaction: " {{ send "w" }} timeout {{ exit 6 }}
-            expect "=> " {{ }} timeout {{ exit 7 }}
-            exit 0
-        """)
+        code, output = run_expect(telnet_deposit(port, """
+            expect "Transaction: " { send "w" } timeout { exit 6 }
+            expect "=> " { } timeout { exit 7 }
+        """))
         assert code == 0, (code, output[-500:])
         assert wait(listener) == 0
         assert board.accounts()[0] == ("JOHN SMITH", (12, 0, 0, 0)), board.accounts()
