@@ -27,8 +27,8 @@ struct Bank {
     std::filesystem::create_directories(directory);
     std::ofstream out(directory / "Kelvorin.DAT", std::ios::binary | std::ios::trunc);
     for (int i = 1; i <= kClients; ++i) {
-      AccountRecord record{PadTo("CLIENT " + std::to_string(i), kNameLength), static_cast<std::int16_t>(i % 1000), 0,
-                           0, 0};
+      AccountRecord record{PadTo("CLIENT " + std::to_string(i), kNameLength), static_cast<std::int16_t>(i % 1000), 0, 0,
+                           0};
       auto bytes = EncodeRecord(record);
       out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }

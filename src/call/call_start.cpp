@@ -66,8 +66,7 @@ std::vector<std::string> LogonBanner(bool ansi) {
   lines.push_back("");
   lines.push_back(indent + FrameLine('\xC9', '\xBB'));
   lines.push_back(indent + "\xBA" + std::string(64, ' ') + "\xBA");
-  for (int row = 0; row < 4; ++row)
-    lines.push_back(indent + "\xBA " + kFirstWord[row] + kSecondWord[row] + " \xBA");
+  for (int row = 0; row < 4; ++row) lines.push_back(indent + "\xBA " + kFirstWord[row] + kSecondWord[row] + " \xBA");
   lines.push_back(indent + FrameLine('\xC8', '\xBC'));
   lines.push_back("");
   lines.push_back(std::string(9, ' ') + kTagLine);

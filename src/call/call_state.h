@@ -60,7 +60,7 @@ struct Colours {
 struct Watch {
   std::string lastMinute;
   std::uint8_t modemStatus = 0;
-  std::int64_t lastKeyMs = 0;  // the call's start, then the last key returned
+  std::int64_t lastKeyMs = 0;      // the call's start, then the last key returned
   bool endRequestHandled = false;  // a board's SIGHUP or SIGTERM has begun the end
 };
 

@@ -23,8 +23,7 @@ std::string SwitchText(const std::string& commandLine, std::size_t from) {
 
 std::int32_t LockedBaud(const std::string& commandLine) {
   std::string joined;
-  for (std::size_t at = commandLine.find("/LOCKED"); at != std::string::npos;
-       at = commandLine.find("/LOCKED", at + 1))
+  for (std::size_t at = commandLine.find("/LOCKED"); at != std::string::npos; at = commandLine.find("/LOCKED", at + 1))
     joined += SwitchText(commandLine, at + 7);
   return ToInt32(NumberValue(joined));
 }

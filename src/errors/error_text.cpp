@@ -55,12 +55,18 @@ const std::map<int, const char*>& Descriptions() {
 
 bool NotDefined(int code) {
   switch (code) {
-    case 1: case 2: case 8: case 10: case 12: case 13: case 15: case 17:
-    case 18: case 26: case 60:
-      return true;
-    default:
-      return (code >= 21 && code <= 23) || (code >= 28 && code <= 38) ||
-             (code >= 41 && code <= 49);
+    case 1:
+    case 2:
+    case 8:
+    case 10:
+    case 12:
+    case 13:
+    case 15:
+    case 17:
+    case 18:
+    case 26:
+    case 60: return true;
+    default: return (code >= 21 && code <= 23) || (code >= 28 && code <= 38) || (code >= 41 && code <= 49);
   }
 }
 

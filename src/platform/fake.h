@@ -36,9 +36,9 @@ struct FakeWorld {
 
   // The caller.
   std::deque<ScriptedByte> callerBytes;
-  std::int64_t hangUpAt = -1;      // the caller's end closes at this moment
+  std::int64_t hangUpAt = -1;               // the caller's end closes at this moment
   std::optional<std::uint8_t> modemStatus;  // overrides the status the line reports
-  std::string wire;                // every byte sent to the caller
+  std::string wire;                         // every byte sent to the caller
   bool lineOpen = false;
   char openedPort = 0;
   std::int32_t openedBaud = 0;

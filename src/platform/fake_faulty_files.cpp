@@ -55,7 +55,8 @@ class FaultyFiles final : public Files {
   // when a write is to be cut short instead.
   bool Step(bool isWrite) {
     ++plan_.operations;
-    bool due = plan_.failAt > 0 && (plan_.operations == plan_.failAt || (plan_.sticky && plan_.operations > plan_.failAt));
+    bool due =
+        plan_.failAt > 0 && (plan_.operations == plan_.failAt || (plan_.sticky && plan_.operations > plan_.failAt));
     if (!due) return false;
     ++plan_.faults;
     switch (plan_.fault) {
@@ -75,6 +76,8 @@ class FaultyFiles final : public Files {
 
 }  // namespace
 
-std::unique_ptr<Files> MakeFaultyFiles(Files& real, FaultPlan& plan) { return std::make_unique<FaultyFiles>(real, plan); }
+std::unique_ptr<Files> MakeFaultyFiles(Files& real, FaultPlan& plan) {
+  return std::make_unique<FaultyFiles>(real, plan);
+}
 
 }  // namespace kelvorin

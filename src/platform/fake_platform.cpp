@@ -31,7 +31,7 @@ class FakeLine final : public Line {
   }
   int Waiting() override {
     return static_cast<int>(std::count_if(w_.callerBytes.begin(), w_.callerBytes.end(),
-                                           [&](const ScriptedByte& b) { return b.at <= w_.now; }));
+                                          [&](const ScriptedByte& b) { return b.at <= w_.now; }));
   }
   std::uint8_t Read() override {
     if (Waiting() == 0) Raise(57);
@@ -70,8 +70,8 @@ class FakeClock final : public Clock {
   explicit FakeClock(FakeWorld& w) : w_(w) {}
   std::string Date() override {
     using namespace std::chrono;
-    sys_days start = year_month_day{year{w_.year}, month{static_cast<unsigned>(w_.month)},
-                                    day{static_cast<unsigned>(w_.day)}};
+    sys_days start =
+        year_month_day{year{w_.year}, month{static_cast<unsigned>(w_.month)}, day{static_cast<unsigned>(w_.day)}};
     year_month_day today{start + days{w_.now / kMicrosPerDay}};
     char text[16];
     std::snprintf(text, sizeof text, "%02u-%02u-%04d", static_cast<unsigned>(today.month()),
@@ -151,7 +151,7 @@ std::unique_ptr<FakePlatform> MakeFakePlatform(const std::string& workingDirecto
   fake->clock = std::make_unique<FakeClock>(w);
   fake->random = std::make_unique<FakeRandom>(w);
   fake->process = std::make_unique<FakeProcess>(w);
-  fake->platform = Platform{fake->files.get(), fake->line.get(), &w.screen,          fake->keyboard.get(),
+  fake->platform = Platform{fake->files.get(), fake->line.get(),   &w.screen,          fake->keyboard.get(),
                             fake->clock.get(), fake->random.get(), fake->process.get()};
   return fake;
 }

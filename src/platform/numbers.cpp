@@ -21,8 +21,7 @@ std::int64_t NumberValue(std::string_view text) {
     ++i;
   }
   std::int64_t whole = 0;
-  for (; i < text.size() && IsDigit(text[i]); ++i)
-    whole = std::min(kSaturation, whole * 10 + (text[i] - '0'));
+  for (; i < text.size() && IsDigit(text[i]); ++i) whole = std::min(kSaturation, whole * 10 + (text[i] - '0'));
   if (i < text.size() && text[i] == '.') {
     ++i;
     std::size_t start = i;

@@ -1,12 +1,12 @@
 #include <dirent.h>
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <strings.h>
 
 #include "errors/errors.h"
 #include "platform/posix.h"

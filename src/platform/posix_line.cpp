@@ -2,9 +2,9 @@
 
 #include <fcntl.h>
 #include <libtelnet.h>
-#include <sys/stat.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -21,11 +21,10 @@ namespace {
 
 speed_t SpeedConstant(std::int32_t baud) {
   static const std::map<std::int32_t, speed_t> speeds = {
-      {50, B50},         {75, B75},         {110, B110},       {134, B134},       {150, B150},
-      {200, B200},       {300, B300},       {600, B600},       {1200, B1200},     {1800, B1800},
-      {2400, B2400},     {4800, B4800},     {9600, B9600},     {19200, B19200},   {38400, B38400},
-      {57600, B57600},   {115200, B115200}, {230400, B230400}, {460800, B460800}, {500000, B500000},
-      {576000, B576000}, {921600, B921600}, {1000000, B1000000}};
+      {50, B50},         {75, B75},         {110, B110},       {134, B134},       {150, B150},        {200, B200},
+      {300, B300},       {600, B600},       {1200, B1200},     {1800, B1800},     {2400, B2400},      {4800, B4800},
+      {9600, B9600},     {19200, B19200},   {38400, B38400},   {57600, B57600},   {115200, B115200},  {230400, B230400},
+      {460800, B460800}, {500000, B500000}, {576000, B576000}, {921600, B921600}, {1000000, B1000000}};
   auto it = speeds.find(baud);
   if (it == speeds.end()) Raise(68);
   return it->second;
@@ -50,9 +49,7 @@ class PosixLine final : public Line {
   void Open(char digit, std::int32_t baud) override {
     LineSetting setting = LineSettingFor(digit);
     switch (setting.kind) {
-      case LineSetting::Kind::Stdio:
-        in_ = 0, out_ = 1;
-        break;
+      case LineSetting::Kind::Stdio: in_ = 0, out_ = 1; break;
       case LineSetting::Kind::Descriptor:
         if (fcntl(setting.descriptor, F_GETFD) < 0) Raise(68);
         in_ = out_ = setting.descriptor;
@@ -201,17 +198,10 @@ class PosixLine final : public Line {
   static void OnTelnet(telnet_t*, telnet_event_t* event, void* self) {
     auto* line = static_cast<PosixLine*>(self);
     switch (event->type) {
-      case TELNET_EV_SEND:
-        line->outgoing_.append(event->data.buffer, event->data.size);
-        break;
-      case TELNET_EV_DATA:
-        line->Typed(event->data.buffer, event->data.size);
-        break;
-      case TELNET_EV_ERROR:
-        line->gone_ = true;
-        break;
-      default:
-        break;  // every other command is dropped from the key stream
+      case TELNET_EV_SEND: line->outgoing_.append(event->data.buffer, event->data.size); break;
+      case TELNET_EV_DATA: line->Typed(event->data.buffer, event->data.size); break;
+      case TELNET_EV_ERROR: line->gone_ = true; break;
+      default: break;  // every other command is dropped from the key stream
     }
   }
 
@@ -288,7 +278,8 @@ LineSetting ParseLineSetting(const std::string& value) {
     setting.descriptor = static_cast<int>(fd);
   } else {
     const std::string flowControl = ",rtscts";
-    if (text.size() > flowControl.size() && text.compare(text.size() - flowControl.size(), flowControl.size(), flowControl) == 0) {
+    if (text.size() > flowControl.size() &&
+        text.compare(text.size() - flowControl.size(), flowControl.size(), flowControl) == 0) {
       setting.rtsCts = true;
       text.resize(text.size() - flowControl.size());
     }

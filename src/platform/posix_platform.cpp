@@ -47,7 +47,7 @@ struct Terminal {
   }
 
   static short CursesColour(short pc) {
-    static const short base[8] = {COLOR_BLACK, COLOR_BLUE, COLOR_GREEN, COLOR_CYAN,
+    static const short base[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                   COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
     return static_cast<short>(base[pc & 7] + ((pc & 8) ? 8 : 0));
   }
@@ -257,7 +257,7 @@ PosixPlatformPtr MakePosixPlatform() {
   PosixPlatformPtr posix(new PosixPlatform);
   if (!AnyLineUsesStdio() && isatty(1) && isatty(0)) posix->terminal.Start();
   posix->platform = Platform{posix->files.get(), posix->line.get(), &posix->screen, &posix->keyboard,
-                             &posix->clock, &posix->random, &posix->process};
+                             &posix->clock,      &posix->random,    &posix->process};
   return posix;
 }
 

@@ -46,8 +46,7 @@ void ConsoleWrite(Screen& screen, std::string_view bytes);
 
 // Scrolls rows top..bottom, columns left..right (0-based, inclusive) up by
 // `lines`, filling with blanks in `attribute`; 0 lines blanks the rectangle.
-void ScrollUp(Screen& screen, int left, int top, int right, int bottom, int lines,
-              std::uint8_t attribute);
+void ScrollUp(Screen& screen, int left, int top, int right, int bottom, int lines, std::uint8_t attribute);
 void ClearScreen(Screen& screen, std::uint8_t attribute);
 
 // One row's bytes, 80 of them, for reading the screen back.

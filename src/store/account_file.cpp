@@ -22,7 +22,8 @@ std::int16_t GetInt16(const std::uint8_t* at) {
 std::array<std::uint8_t, kRecordLength> EncodeRecord(const AccountRecord& record) {
   std::array<std::uint8_t, kRecordLength> bytes{};
   std::string name = PadTo(record.name, kNameLength);
-  for (int i = 0; i < kNameLength; ++i) bytes[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(name[static_cast<std::size_t>(i)]);
+  for (int i = 0; i < kNameLength; ++i)
+    bytes[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(name[static_cast<std::size_t>(i)]);
   PutInt16(&bytes[35], record.balance);
   PutInt16(&bytes[37], record.ticketsHeld);
   PutInt16(&bytes[39], record.ticketsSold);

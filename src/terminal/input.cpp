@@ -83,10 +83,8 @@ void WatchCaller(Door& door) {
     }
   }
   if (call.baudRate <= 0) return;
-  if (call.comPortDigit == "1" || call.comPortDigit == "2")
-    door.watch.modemStatus = door.platform.line->ModemStatus();
-  if (door.watch.modemStatus < 127 || door.platform.line->Gone() || door.platform.process->EndRequested())
-    HangUp(door);
+  if (call.comPortDigit == "1" || call.comPortDigit == "2") door.watch.modemStatus = door.platform.line->ModemStatus();
+  if (door.watch.modemStatus < 127 || door.platform.line->Gone() || door.platform.process->EndRequested()) HangUp(door);
 }
 
 void HangUp(Door& door) {

@@ -31,11 +31,8 @@ void WriteByte(Door& door, std::uint8_t byte) {
       s.column = w.left;
       return;
     }
-    case 255:
-      byte = ' ';
-      break;
-    default:
-      break;
+    case 255: byte = ' '; break;
+    default: break;
   }
   ConsolePut(s, byte);
   if (s.column > w.right) {
@@ -53,8 +50,9 @@ void WriteByte(Door& door, std::uint8_t byte) {
 }  // namespace
 
 void SetWindow(Door& door, int left, int top, int right, int bottom) {
-  door.window = LocalWindow{static_cast<std::uint8_t>((left & 0xFF) - 1), static_cast<std::uint8_t>((top & 0xFF) - 1),
-                       static_cast<std::uint8_t>((right & 0xFF) - 1), static_cast<std::uint8_t>((bottom & 0xFF) - 1)};
+  door.window =
+      LocalWindow{static_cast<std::uint8_t>((left & 0xFF) - 1), static_cast<std::uint8_t>((top & 0xFF) - 1),
+                  static_cast<std::uint8_t>((right & 0xFF) - 1), static_cast<std::uint8_t>((bottom & 0xFF) - 1)};
 }
 
 void WriteWindow(Door& door, std::string_view text, int& column, int& row) {

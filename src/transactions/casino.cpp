@@ -37,12 +37,14 @@ void WriteOnStatusRow(Door& door, const std::string& text) {
 
 HintCells SaveHintCells(const Door& door) {
   HintCells cells;
-  for (int i = 0; i < kHintWidth; ++i) cells[static_cast<std::size_t>(i)] = CellAt(*door.platform.screen, kHintRow - 1, kHintColumn - 1 + i);
+  for (int i = 0; i < kHintWidth; ++i)
+    cells[static_cast<std::size_t>(i)] = CellAt(*door.platform.screen, kHintRow - 1, kHintColumn - 1 + i);
   return cells;
 }
 
 void RestoreHintCells(Door& door, const HintCells& cells) {
-  for (int i = 0; i < kHintWidth; ++i) CellAt(*door.platform.screen, kHintRow - 1, kHintColumn - 1 + i) = cells[static_cast<std::size_t>(i)];
+  for (int i = 0; i < kHintWidth; ++i)
+    CellAt(*door.platform.screen, kHintRow - 1, kHintColumn - 1 + i) = cells[static_cast<std::size_t>(i)];
 }
 
 int DieValue(Door& door, int faces, int first) {

@@ -10,9 +10,7 @@ namespace kelvorin {
 
 namespace {
 
-std::string LeadingDigits(const std::string& text) {
-  return text.substr(0, text.find_first_not_of(kDigits));
-}
+std::string LeadingDigits(const std::string& text) { return text.substr(0, text.find_first_not_of(kDigits)); }
 
 // The moves of minutes between the time on hand and the account.
 struct Direction {

@@ -28,8 +28,7 @@ std::optional<Borrower> FindBorrower(Door& door, const std::string& wanted) {
   door.call.recordCount = RecordCount(accounts);
   std::vector<AccountRecord> records = ReadAllRecords(accounts);
   for (std::size_t i = 0; i < records.size(); ++i)
-    if (NameMatches(records[i].name, wanted))
-      return Borrower{static_cast<int>(i + 1), records[i].balance, wanted};
+    if (NameMatches(records[i].name, wanted)) return Borrower{static_cast<int>(i + 1), records[i].balance, wanted};
   return std::nullopt;
 }
 

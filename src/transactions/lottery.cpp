@@ -127,8 +127,8 @@ void DrawLottery(Door& door) {
   ForeColour(door, 14);
   SendLine(door, "It's time to choose a lucky lottery winner!");
   ForeColour(door, 12);
-  SendText(door, "The person to win " + ShowNumber(std::int64_t{call.ticketCost} * call.ticketsSold) +
-                     " minutes is... ");
+  SendText(door,
+           "The person to win " + ShowNumber(std::int64_t{call.ticketCost} * call.ticketsSold) + " minutes is... ");
   WaitSeconds(door, 5);
   DrawResult result = Draw(door, door.platform.random->Next());
   if (result.winnerName.empty() || result.winnerName != ComparableName(call.callerName)) {

@@ -10,15 +10,17 @@ TEST_F(LogOffTest, AnsiCallerScreenIsErasedLineByLineThenCleared) {
   Type("\rQ");
   EXPECT_EQ(Run(), 0);
   // "Quit" is echoed behind the prompt, on row 19 of the screen.
-  const std::string expected =
-      "Quit" ESC "25D" + std::string(79, ' ') + ESC "79D" + [] {
-        std::string up;
-        for (int row = 4; row <= 19; ++row) up += ESC "1A" ESC "K";
-        return up;
-      }() + "\x0c\r\n\r" ESC "1;32mQuit\r\n\r\r\n\r" ESC "1;31mSaving Account Data... " ESC "1;33mDone\r\n\r" ESC
-      "1;31mSaving New Board Time... " ESC "1;33mDone\r\n\r\r\n\r" ESC
-      "1;32mKelvorin v1.41 - a time bank door of the Kelvorin project\r\n\rThank you for banking with us\r\n\r\r\n\r" ESC
-      "1;33mReturning you to the bulletin board from this door\r\n\r\r\n\r";
+  const std::string expected = "Quit" ESC "25D" + std::string(79, ' ') + ESC "79D" +
+                               [] {
+                                 std::string up;
+                                 for (int row = 4; row <= 19; ++row) up += ESC "1A" ESC "K";
+                                 return up;
+                               }() +
+                               "\x0c\r\n\r" ESC "1;32mQuit\r\n\r\r\n\r" ESC "1;31mSaving Account Data... " ESC
+                               "1;33mDone\r\n\r" ESC "1;31mSaving New Board Time... " ESC "1;33mDone\r\n\r\r\n\r" ESC
+                               "1;32mKelvorin v1.41 - a time bank door of the Kelvorin project\r\n\rThank you for "
+                               "banking with us\r\n\r\r\n\r" ESC
+                               "1;33mReturning you to the bulletin board from this door\r\n\r\r\n\r";
   ASSERT_GE(WireText().size(), expected.size());
   EXPECT_EQ(WireText().substr(WireText().size() - expected.size()), expected);
   EXPECT_EQ(World().screen.cursorTop, 7);

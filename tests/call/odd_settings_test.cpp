@@ -16,9 +16,9 @@ TEST_F(OddTailTest, Table) {
       {"/G99999", 1, "Code #6)"},
       {"/LOCKED99999999999", 1, "Code #6)"},
       {"/L32767 /T2", 1, "Code #6)"},
-      {"/G-5 /L-3", 0, ""},          // no casino, no lottery
-      {"/L0 /T-5", 0, ""},           // a negative price is harmless without a lottery
-      {"/GABC/LXYZ/T", 0, ""},       // glued switches, no numbers
+      {"/G-5 /L-3", 0, ""},                     // no casino, no lottery
+      {"/L0 /T-5", 0, ""},                      // a negative price is harmless without a lottery
+      {"/GABC/LXYZ/T", 0, ""},                  // glued switches, no numbers
       {"/g100/l20/t5/pcb14x", 1, "Code #53)"},  // PCBoard files are missing
       {"  /T 7", 0, ""},
   };

@@ -11,14 +11,14 @@ class ScreensTest : public DoorTest {};
 // magenta in force (after the banner's Enter prompt).
 std::string RemoteMenu(const std::string& balance, const std::string& minutes, bool lottery, bool casino) {
   std::string m = ESC "1;m\x0c\r\n\r" ESC "1;32mWelcome to the BBS Vemo Time Bank\r\n\r" ESC
-                  "1;33m\r\n\rTHE BANK OF THE TEST BOARD\r\n\rMANAGER SAM SYSOP\r\n\r\r\n\r";
-  m += ESC "1;31mBalance Presently " ESC "1;33m[" ESC "1;31m" + balance + ESC "1;33m]" ESC
-       "1;31m Minutes in your account and " ESC "1;33m[" ESC "1;31m" + minutes + ESC "1;33m]" ESC
-       "1;31m Minutes on hand\r\n\r";
+                      "1;33m\r\n\rTHE BANK OF THE TEST BOARD\r\n\rMANAGER SAM SYSOP\r\n\r\r\n\r";
+  m += ESC "1;31mBalance Presently " ESC "1;33m[" ESC "1;31m" + balance +
+       ESC "1;33m]" ESC "1;31m Minutes in your account and " ESC "1;33m[" ESC "1;31m" + minutes +
+       ESC "1;33m]" ESC "1;31m Minutes on hand\r\n\r";
   if (lottery)
-    m += "\r\n\rThe local Lottery has " ESC "1;33m[" ESC "1;31m0" ESC "1;33m]" ESC "1;31m tickets out of it's wanted " ESC
-         "1;33m[" ESC "1;31m50" ESC "1;33m]\r\n\r" ESC "1;31mSelling today at " ESC "1;33m[" ESC "1;31m10" ESC
-         "1;33m]" ESC "1;31m Minutes a piece. Buy some.\r\n\r";
+    m += "\r\n\rThe local Lottery has " ESC "1;33m[" ESC "1;31m0" ESC "1;33m]" ESC
+         "1;31m tickets out of it's wanted " ESC "1;33m[" ESC "1;31m50" ESC "1;33m]\r\n\r" ESC
+         "1;31mSelling today at " ESC "1;33m[" ESC "1;31m10" ESC "1;33m]" ESC "1;31m Minutes a piece. Buy some.\r\n\r";
   m += "\r\n\r";
   std::string green = ESC "1;32m";  // the first entry changes from red to green
   auto entry = [&](char key, const std::string& text) {

@@ -1,6 +1,7 @@
+#include "call/start_up.h"
+
 #include <algorithm>
 
-#include "call/start_up.h"
 #include "support/door_fixture.h"
 
 namespace kelvorin::testing {

@@ -1,5 +1,7 @@
-#include <functional>
 #include "dropfiles/drop_files.h"
+
+#include <functional>
+
 #include "errors/errors.h"
 #include "support/door_fixture.h"
 

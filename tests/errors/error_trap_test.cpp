@@ -9,12 +9,18 @@ TEST(ErrorTextTest, Descriptions) {
     int code;
     const char* text;
   } cases[] = {
-      {0, "Error Code not recognized"},        {-1, "Error Code not recognized"},
-      {65, "Error Code not recognized"},       {66, "Error Code not recognized"},
-      {1, "Error Code not defined"},           {22, "Error Code not defined"},
-      {60, "Error Code not defined"},          {6, "Overflow"},
-      {53, "File Not Found"},                  {62, "Programmer Error - Input Past end of file"},
-      {77, "Advanced Error Code not defined"}, {200, "Advanced Error Code not defined"},
+      {0, "Error Code not recognized"},
+      {-1, "Error Code not recognized"},
+      {65, "Error Code not recognized"},
+      {66, "Error Code not recognized"},
+      {1, "Error Code not defined"},
+      {22, "Error Code not defined"},
+      {60, "Error Code not defined"},
+      {6, "Overflow"},
+      {53, "File Not Found"},
+      {62, "Programmer Error - Input Past end of file"},
+      {77, "Advanced Error Code not defined"},
+      {200, "Advanced Error Code not defined"},
       {78, "Kelvorin.DAT file Corrupt.  Delete before continuing"},
   };
   for (const Case& c : cases) EXPECT_EQ(ErrorText(c.code), c.text) << c.code;
@@ -45,8 +51,9 @@ TEST_F(ErrorTrapTest, DamagedAccountFileIsReportedAndNotTouched) {
   World().screenShown = false;
   WriteFile(work.path / "KELVORIN.DAT", std::string(44, 'x'));
   EXPECT_EQ(Run(), 1);
-  EXPECT_NE(World().errorOutput.find("Code #78)\n\nDescription   : \"Kelvorin.DAT file Corrupt.  Delete before continuing\""),
-            std::string::npos);
+  EXPECT_NE(
+      World().errorOutput.find("Code #78)\n\nDescription   : \"Kelvorin.DAT file Corrupt.  Delete before continuing\""),
+      std::string::npos);
   EXPECT_EQ(ReadFile(work.path / "KELVORIN.DAT"), std::string(44, 'x'));
   EXPECT_EQ(ReadFile(BoardFile("EXITINFO.BBS")), Exitinfo(10, "14:00", 45));
 }

@@ -1,7 +1,8 @@
+#include "platform/numbers.h"
+
 #include <gtest/gtest.h>
 
 #include "errors/errors.h"
-#include "platform/numbers.h"
 
 namespace kelvorin {
 namespace {
@@ -11,9 +12,10 @@ TEST(NumberValueTest, ReadsTheLeadingNumberRoundingHalvesToEven) {
     const char* text;
     std::int64_t value;
   } cases[] = {
-      {"45", 45},       {"  45 minutes", 45}, {"", 0},        {"abc", 0},     {"-7", -7},   {"+3", 3},
-      {"2.5", 2},       {"3.5", 4},           {"12.5", 12},   {"13.5", 14},   {"2.51", 3},  {"2.49", 2},
-      {"-2.5", -2},     {"0005", 5},          {"19200 BAUD", 19200},           {".5", 0},    {"1.5x", 2},
+      {"45", 45},  {"  45 minutes", 45}, {"", 0},      {"abc", 0},   {"-7", -7},
+      {"+3", 3},   {"2.5", 2},           {"3.5", 4},   {"12.5", 12}, {"13.5", 14},
+      {"2.51", 3}, {"2.49", 2},          {"-2.5", -2}, {"0005", 5},  {"19200 BAUD", 19200},
+      {".5", 0},   {"1.5x", 2},
   };
   for (const Case& c : cases) EXPECT_EQ(NumberValue(c.text), c.value) << c.text;
 }

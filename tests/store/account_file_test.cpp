@@ -1,5 +1,6 @@
-#include "errors/errors.h"
 #include "store/account_file.h"
+
+#include "errors/errors.h"
 #include "support/door_fixture.h"
 
 namespace kelvorin::testing {

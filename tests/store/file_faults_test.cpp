@@ -3,9 +3,9 @@
 // through the report or the hang-up branch, the account file is whole, the
 // bystander's record is untouched, and the drop file is as the board wrote
 // it or as the write-back writes it.
-#include "platform/fake_faulty_files.h"
 #include <iostream>
 
+#include "platform/fake_faulty_files.h"
 #include "support/door_fixture.h"
 
 namespace kelvorin::testing {
@@ -18,9 +18,7 @@ struct Totals {
 
 const std::string kBystander = RecordBytes("ALAN BYSTANDER", 77, 0, 0, 0);
 
-std::string InitialAccounts() {
-  return RecordBytes("JOHN SMITH", 50) + kBystander + RecordBytes("MARY JONES", 10);
-}
+std::string InitialAccounts() { return RecordBytes("JOHN SMITH", 50) + kBystander + RecordBytes("MARY JONES", 10); }
 
 // One run of the call with the fault planned; returns false once the call
 // completed without reaching the fault.

@@ -13,7 +13,8 @@ std::string OldRecord(const std::string& name, std::int16_t balance) {
 class OldDataTest : public DoorTest {
  protected:
   void OldFile() {
-    WriteFile(work.path / "ZEPTORA.DAT", OldRecord("MARY JONES", 120) + OldRecord("ALAN", -5) + OldRecord("JOHN SMITH", 7));
+    WriteFile(work.path / "ZEPTORA.DAT",
+              OldRecord("MARY JONES", 120) + OldRecord("ALAN", -5) + OldRecord("JOHN SMITH", 7));
   }
   void Call() {
     WriteQuickbbs();

@@ -33,8 +33,8 @@ void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
 }
 
 std::string Dorinfo::Text() const {
-  std::string lines[] = {board, sysopFirst, sysopLast, port, speed, "0", callerFirst, callerLast,
-                         "Somewhere", graphics, "100", minutesLeft, "-1"};
+  std::string lines[] = {board,      sysopFirst,  sysopLast, port,  speed,       "0", callerFirst,
+                         callerLast, "Somewhere", graphics,  "100", minutesLeft, "-1"};
   std::string text;
   for (const std::string& line : lines) text += line + "\r\n";
   return text;

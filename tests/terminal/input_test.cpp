@@ -1,7 +1,9 @@
+#include "terminal/input.h"
+
 #include <functional>
+
 #include "errors/errors.h"
 #include "support/door_fixture.h"
-#include "terminal/input.h"
 #include "terminal/output.h"
 #include "terminal/window.h"
 

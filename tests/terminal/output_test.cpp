@@ -1,5 +1,6 @@
-#include "support/door_fixture.h"
 #include "terminal/output.h"
+
+#include "support/door_fixture.h"
 #include "terminal/window.h"
 
 namespace kelvorin::testing {
@@ -25,14 +26,10 @@ TEST_F(OutputTest, ColourSequencesOnTheWire) {
     std::int32_t baud;
     const char* sequence;
   } cases[] = {
-      {14, 0, 0, 0, false, 2400, ESC "1;33m"},
-      {7, 0, 14, 0, false, 2400, ESC "1;m"},
-      {7, 1, 14, 0, false, 2400, ESC "1;;44m"},
-      {7, 1, 7, 0, false, 2400, ESC "1;44m"},
-      {7, 1, 7, 0, true, 2400, ESC "44m"},
-      {14, 0, 14, 0, false, 2400, ""},
-      {11, 0, 7, 0, false, 0, ESC "36m"},
-      {15, 0, 7, 0, false, 0, ESC "37m"},
+      {14, 0, 0, 0, false, 2400, ESC "1;33m"},  {7, 0, 14, 0, false, 2400, ESC "1;m"},
+      {7, 1, 14, 0, false, 2400, ESC "1;;44m"}, {7, 1, 7, 0, false, 2400, ESC "1;44m"},
+      {7, 1, 7, 0, true, 2400, ESC "44m"},      {14, 0, 14, 0, false, 2400, ""},
+      {11, 0, 7, 0, false, 0, ESC "36m"},       {15, 0, 7, 0, false, 0, ESC "37m"},
       {10, 4, 7, 0, true, 0, ESC "32;41m"},
   };
   for (const Case& c : cases) {

@@ -1,5 +1,6 @@
-#include "support/door_fixture.h"
 #include "terminal/window.h"
+
+#include "support/door_fixture.h"
 
 namespace kelvorin::testing {
 namespace {
@@ -7,7 +8,7 @@ namespace {
 class WindowTest : public DoorTest {
  protected:
   WindowTest() {
-    CellAt(World().screen, 0, 5).byte = 'S';   // status rows
+    CellAt(World().screen, 0, 5).byte = 'S';  // status rows
     CellAt(World().screen, 24, 5).byte = 'B';
     SetWindow(door, 1, 2, 80, 24);
   }

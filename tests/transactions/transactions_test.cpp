@@ -99,9 +99,7 @@ TEST_F(TransactionTest, LendToOneselfIsRefused) {
 TEST_F(TransactionTest, LendAddsToWhatTheBorrowerHoldsWhenItIsPaid) {
   Accounts(RecordBytes("JOHN SMITH", 100) + RecordBytes("MARY JONES", 10));
   // Mary logs off on another node while John answers, storing 25.
-  World().events.push_back({At(20), [&] {
-                              Accounts(RecordBytes("JOHN SMITH", 100) + RecordBytes("MARY JONES", 25));
-                            }});
+  World().events.push_back({At(20), [&] { Accounts(RecordBytes("JOHN SMITH", 100) + RecordBytes("MARY JONES", 25)); }});
   WriteQuickbbs();
   Type("\rLMARY JONES\r30\r");
   Type("YQ", 30);
@@ -169,7 +167,11 @@ TEST_F(TransactionTest, CannotAffordATicket) {
 TEST_F(TransactionTest, CasinoStakeChecks) {
   Accounts(RecordBytes("JOHN SMITH", 29990));
   World().randomValue = 0.0;  // every die shows 1: a win
-  Call("G101\r11\r\x02" "5\rG5\x01" "0\rY", "/G100");
+  Call(
+      "G101\r11\r\x02"
+      "5\rG5\x01"
+      "0\rY",
+      "/G100");
   EXPECT_TRUE(Shows("House Limit is 100!"));
   EXPECT_TRUE(Shows("House Limit is 30,000 possible minutes in accounts!"));
   EXPECT_TRUE(Shows("Rolling the DICE (1-3 wins):  "));
@@ -233,14 +235,16 @@ INSTANTIATE_TEST_SUITE_P(Casino, AlwaysWinTest,
 
 TEST_F(TransactionTest, ClientListLinesTotalsAndPaging) {
   std::string bytes = RecordBytes("JOHN SMITH", 0);
-  for (int i = 2; i <= 14; ++i) bytes += RecordBytes("CLIENT " + std::to_string(i), static_cast<std::int16_t>(-i), 1, 13);
+  for (int i = 2; i <= 14; ++i)
+    bytes += RecordBytes("CLIENT " + std::to_string(i), static_cast<std::int16_t>(-i), 1, 13);
   Accounts(bytes);
   Call("D10\rYSY\r", "/L200");
   EXPECT_TRUE(Shows("The Bank of THE TEST BOARD"));
   EXPECT_TRUE(Shows(Centred("Number of clients in this BBS bank: 14")));
   EXPECT_TRUE(Shows(Centred("Total Minutes in the bank: " + std::to_string(10 - (2 + 14) * 13 / 2))));
   EXPECT_TRUE(Shows(Centred("Tickets Available: 187")));
-  EXPECT_TRUE(Shows("JOHN SMITH" + std::string(25, ' ') + std::string(9, ' ') + "    0" + std::string(12, ' ') + "    10\r\n"));
+  EXPECT_TRUE(
+      Shows("JOHN SMITH" + std::string(25, ' ') + std::string(9, ' ') + "    0" + std::string(12, ' ') + "    10\r\n"));
   EXPECT_TRUE(Shows(PadTo("CLIENT 14", 44) + PadTo("    1", 17) + "    -14"));
   // The first question comes after the 13th line.
   std::size_t more = wire.find("More [Y]es/(N)o/(X)Non-stop? ");
