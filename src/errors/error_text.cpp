@@ -54,20 +54,9 @@ const std::map<int, const char*>& Descriptions() {
 }
 
 bool NotDefined(int code) {
-  switch (code) {
-    case 1:
-    case 2:
-    case 8:
-    case 10:
-    case 12:
-    case 13:
-    case 15:
-    case 17:
-    case 18:
-    case 26:
-    case 60: return true;
-    default: return (code >= 21 && code <= 23) || (code >= 28 && code <= 38) || (code >= 41 && code <= 49);
-  }
+  return code == 1 || code == 2 || code == 8 || code == 10 || code == 12 || code == 13 || code == 15 || code == 17 ||
+         code == 18 || code == 26 || code == 60 || (code >= 21 && code <= 23) || (code >= 28 && code <= 38) ||
+         (code >= 41 && code <= 49);
 }
 
 }  // namespace
