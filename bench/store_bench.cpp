@@ -55,18 +55,16 @@ BENCHMARK(Lookup)->Unit(benchmark::kMillisecond);
 
 void TicketPurchase(benchmark::State& state) {
   Bank& bank = TheBank();
+  bank.door.call.lotterySize = INT16_MAX;  // never full: no draw
   for (auto _ : state) RecordPurchase(bank.door);
 }
 BENCHMARK(TicketPurchase)->Unit(benchmark::kMillisecond);
 
+// A purchase that fills the lottery: the pass with the draw in it.
 void LotteryDraw(benchmark::State& state) {
   Bank& bank = TheBank();
-  for (auto _ : state) {
-    state.PauseTiming();
-    RecordPurchase(bank.door);
-    state.ResumeTiming();
-    benchmark::DoNotOptimize(Draw(bank.door, 0.5));
-  }
+  bank.door.call.lotterySize = 1;
+  for (auto _ : state) benchmark::DoNotOptimize(RecordPurchase(bank.door));
 }
 BENCHMARK(LotteryDraw)->Unit(benchmark::kMillisecond);
 

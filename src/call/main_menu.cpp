@@ -79,22 +79,6 @@ void BalanceLine(Door& door) {
   SendLine(door, " Minutes on hand");
 }
 
-// Credits the pending prize announced at the call's start, as far as the
-// file still holds it; a prize drawn on another node since stays pending.
-void CreditLotteryWin(Door& door) {
-  CallState& call = door.call;
-  AccountFile accounts(door);
-  FileLock lock = LockRecord(accounts, call.clientRecord, true);
-  AccountRecord record = ReadRecord(accounts, call.clientRecord);
-  std::int16_t credit = std::min(call.lotteryWinnings, record.lotteryWinnings);
-  // What would carry the balance past 16 bits stays pending for a later call.
-  credit = static_cast<std::int16_t>(std::min<int>(credit, INT16_MAX - std::max<int>(call.balance, 0)));
-  credit = std::max<std::int16_t>(credit, 0);
-  record.lotteryWinnings = static_cast<std::int16_t>(record.lotteryWinnings - credit);
-  WriteRecord(accounts, call.clientRecord, record);
-  call.balance = static_cast<std::int16_t>(call.balance + credit);
-}
-
 void LotteryNotice(Door& door) {
   ForeColour(door, 12);
   SendLine(door, "");
@@ -102,7 +86,8 @@ void LotteryNotice(Door& door) {
   ForeColour(door, 10);
   SendLine(door, "");
   SendLine(door, "You now have " + ShowNumber(door.call.lotteryWinnings) + " minutes more!");
-  CreditLotteryWin(door);
+  // A prize drawn on another node since the call began stays pending.
+  ClaimLotteryWinnings(door, door.call.lotteryWinnings);
   WaitSeconds(door, 3);
   door.call.lotteryWinnings = 0;
 }

@@ -1,6 +1,8 @@
 #include "transactions/lottery.h"
 
 #include <algorithm>
+#include <optional>
+#include <vector>
 
 #include "errors/errors.h"
 #include "platform/numbers.h"
@@ -12,7 +14,43 @@
 
 namespace kelvorin {
 
-void RecordPurchase(Door& door) {
+namespace {
+
+// A prize waits in the winner's record as pending winnings, which hold up to
+// 32767 minutes; what does not fit there goes into the stored balance.
+void CreditWinner(AccountRecord& winner, std::int16_t prize) {
+  int pendingRoom = INT16_MAX - std::max<int>(winner.lotteryWinnings, 0);
+  int toPending = std::min<int>(prize, pendingRoom);
+  winner.lotteryWinnings = static_cast<std::int16_t>(winner.lotteryWinnings + toPending);
+  winner.balance = ToInt16(winner.balance + (prize - toPending));
+}
+
+// Chooses the winning ticket among the records and starts a new lottery.
+DrawResult DrawFrom(Door& door, std::vector<AccountRecord>& records, double fraction) {
+  DrawResult result;
+  std::int16_t sold = records.empty() ? 0 : records.front().ticketsSold;
+  // Only a /T raised while tickets bought at the old price are still out
+  // could make the pot pass 16 bits; the prize then stops there.
+  result.prize =
+      static_cast<std::int16_t>(std::min<std::int64_t>(std::int64_t{door.call.ticketCost} * sold, INT16_MAX));
+  auto winning = static_cast<std::int64_t>(sold * fraction + 1);
+  std::int64_t running = 0;
+  for (std::size_t i = 0; i < records.size() && sold > 0; ++i) {
+    running += records[i].ticketsHeld;
+    if (running < winning) continue;
+    result.winnerName = ComparableName(records[i].name);
+    // The caller too finds the prize pending, and claims it when the draw is
+    // announced: a call that ends first leaves it for the next call.
+    CreditWinner(records[i], result.prize);
+    break;
+  }
+  for (AccountRecord& record : records) record.ticketsHeld = record.ticketsSold = 0;
+  return result;
+}
+
+}  // namespace
+
+std::optional<DrawResult> RecordPurchase(Door& door) {
   CallState& call = door.call;
   AccountFile accounts(door);
   FileLock lock = LockAllRecords(accounts, true);
@@ -24,65 +62,29 @@ void RecordPurchase(Door& door) {
     call.ticketsHeld = own.ticketsHeld;
   }
   for (AccountRecord& record : records) record.ticketsSold = ToInt16(record.ticketsSold + 1);
-  WriteAllRecords(accounts, records);
   call.ticketsSold = records.empty() ? ToInt16(call.ticketsSold + 1) : records.front().ticketsSold;
-}
-
-namespace {
-
-// A prize moves to an absent winner as pending winnings, which hold up to
-// 32767 minutes; what does not fit there goes into the stored balance.
-void CreditAbsentWinner(AccountRecord& winner, std::int16_t prize) {
-  int pendingRoom = INT16_MAX - std::max<int>(winner.lotteryWinnings, 0);
-  int toPending = std::min<int>(prize, pendingRoom);
-  winner.lotteryWinnings = static_cast<std::int16_t>(winner.lotteryWinnings + toPending);
-  winner.balance = ToInt16(winner.balance + (prize - toPending));
-}
-
-}  // namespace
-
-DrawResult Draw(Door& door, double fraction) {
-  CallState& call = door.call;
-  AccountFile accounts(door);
-  FileLock lock = LockAllRecords(accounts, true);
-  std::vector<AccountRecord> records = ReadAllRecords(accounts);
-  DrawResult result;
-  std::int16_t sold = records.empty() ? 0 : records.front().ticketsSold;
-  result.prize = ToInt16(std::int64_t{call.ticketCost} * sold);
-  auto winning = static_cast<std::int64_t>(sold * fraction + 1);
-  std::int64_t running = 0;
-  for (std::size_t i = 0; i < records.size() && sold > 0; ++i) {
-    running += records[i].ticketsHeld;
-    if (running < winning) continue;
-    result.winnerName = ComparableName(records[i].name);
-    // The caller is credited in the call itself, below.
-    if (result.winnerName != ComparableName(call.callerName)) CreditAbsentWinner(records[i], result.prize);
-    break;
-  }
-  for (AccountRecord& record : records) record.ticketsHeld = record.ticketsSold = 0;
+  std::optional<DrawResult> drawn;
+  // The purchase that fills the lottery draws it in the same pass, so no
+  // other node can sell a ticket between the last one and the draw.
+  if (call.ticketsSold >= call.lotterySize) drawn = DrawFrom(door, records, door.platform.random->Next());
   WriteAllRecords(accounts, records);
-  call.ticketsHeld = 0;
-  return result;
+  return drawn;
 }
 
-namespace {
-
-// Whatever of the prize would carry the caller's balance past 16 bits waits
-// as pending winnings for the next call.
-void CreditCaller(Door& door, std::int16_t prize) {
+std::int16_t ClaimLotteryWinnings(Door& door, std::int16_t announced) {
   CallState& call = door.call;
-  int room = INT16_MAX - std::max<int>(call.balance, 0);
-  int now = std::min<int>(prize, room);
-  call.balance = static_cast<std::int16_t>(call.balance + now);
-  if (now == prize) return;
   AccountFile accounts(door);
   FileLock lock = LockRecord(accounts, call.clientRecord, true);
   AccountRecord record = ReadRecord(accounts, call.clientRecord);
-  CreditAbsentWinner(record, static_cast<std::int16_t>(prize - now));
+  std::int16_t credit = std::min(announced, record.lotteryWinnings);
+  // What would carry the balance past 16 bits stays pending for a later call.
+  credit = static_cast<std::int16_t>(std::min<int>(credit, INT16_MAX - std::max<int>(call.balance, 0)));
+  credit = std::max<std::int16_t>(credit, 0);
+  record.lotteryWinnings = static_cast<std::int16_t>(record.lotteryWinnings - credit);
   WriteRecord(accounts, call.clientRecord, record);
+  call.balance = static_cast<std::int16_t>(call.balance + credit);
+  return credit;
 }
-
-}  // namespace
 
 void BuyTicket(Door& door) {
   CallState& call = door.call;
@@ -105,7 +107,7 @@ void BuyTicket(Door& door) {
   if (!ConfirmPrompt(door)) return;
   SendText(door, "Yes");
   call.balance = ToInt16(call.balance - call.ticketCost);
-  RecordPurchase(door);
+  std::optional<DrawResult> drawn = RecordPurchase(door);
   ForeColour(door, 12);
   SendLine(door, "");
   SendLine(door, "");
@@ -118,19 +120,18 @@ void BuyTicket(Door& door) {
   SendText(door, "You own " + ShowNumber(call.ticketsHeld) + " of them.");
   WaitSeconds(door, 1);
   SendLine(door, "");
-  if (call.ticketsSold >= call.lotterySize) DrawLottery(door);
+  if (drawn) DrawLottery(door, *drawn);
 }
 
-void DrawLottery(Door& door) {
+void DrawLottery(Door& door, const DrawResult& result) {
   CallState& call = door.call;
   SendLine(door, "");
   ForeColour(door, 14);
   SendLine(door, "It's time to choose a lucky lottery winner!");
   ForeColour(door, 12);
-  SendText(door,
-           "The person to win " + ShowNumber(std::int64_t{call.ticketCost} * call.ticketsSold) + " minutes is... ");
+  SendText(door, "The person to win " + ShowNumber(result.prize) + " minutes is... ");
   WaitSeconds(door, 5);
-  DrawResult result = Draw(door, door.platform.random->Next());
+  call.ticketsHeld = 0;
   if (result.winnerName.empty() || result.winnerName != ComparableName(call.callerName)) {
     SendText(door, result.winnerName);
     WaitSeconds(door, 3);
@@ -144,7 +145,7 @@ void DrawLottery(Door& door) {
     ForeColour(door, 10);
     SendLine(door, "");
     SendText(door, "You now have " + ShowNumber(call.lotteryWinnings) + " minutes more!");
-    CreditCaller(door, call.lotteryWinnings);
+    ClaimLotteryWinnings(door, call.lotteryWinnings);
     call.lotteryWinnings = 0;
     WaitSeconds(door, 3);
     SendLine(door, "");

@@ -1,25 +1,29 @@
 #pragma once
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "call/call_state.h"
 
 namespace kelvorin {
 
-// One ticket for ticketCost minutes; the purchase that fills the lottery draws it.
-void BuyTicket(Door& door);
-void DrawLottery(Door& door);
-
-// The caller's ticket and one more sold in every record, in a single pass
-// under the file's lock.
-void RecordPurchase(Door& door);
-
 struct DrawResult {
-  std::string winnerName;  // empty when no ticket matched
+  std::string winnerName;  // trimmed and upper-cased; empty when no ticket matched
   std::int16_t prize = 0;
 };
 
-// Chooses the winning ticket and starts a new lottery, in one pass under the
-// file's lock, with the count of tickets the file holds at that moment.
-DrawResult Draw(Door& door, double fraction);
+// One ticket for ticketCost minutes; the purchase that fills the lottery draws it.
+void BuyTicket(Door& door);
+// Announces a draw; a caller who won claims the prize at once.
+void DrawLottery(Door& door, const DrawResult& result);
+
+// The caller's ticket and one more sold in every record, in a single pass
+// under the file's lock; when that fills the lottery, the draw as well: the
+// winner's prize becomes pending winnings and every ticket is void.
+std::optional<DrawResult> RecordPurchase(Door& door);
+
+// Moves up to `announced` minutes of the caller's pending winnings from the
+// file into the call's balance, as far as they fit 16 bits; gives the amount.
+std::int16_t ClaimLotteryWinnings(Door& door, std::int16_t announced);
 
 }  // namespace kelvorin

@@ -124,6 +124,19 @@ TEST_F(TransactionTest, LotteryOfOneTicketIsWonByTheBuyerAtOnce) {
   EXPECT_EQ(LogLines().back().substr(44), " LOTTERY   10");
 }
 
+TEST_F(TransactionTest, WinnerWhoHangsUpBeforeTheAnnouncementFindsThePrizeAtTheNextCall) {
+  Accounts(RecordBytes("JOHN SMITH", 15));
+  WriteQuickbbs();
+  Type("\rBY");
+  World().hangUpAt = At(1.5);  // the ticket is sold, the draw not yet announced
+  EXPECT_EQ(Run("/L1 /T10"), 0);
+  AccountRecord john = Account(1);
+  EXPECT_EQ(john.balance, 5);
+  EXPECT_EQ(john.lotteryWinnings, 10);
+  EXPECT_EQ(john.ticketsHeld, 0);
+  EXPECT_EQ(john.ticketsSold, 0);
+}
+
 TEST_F(TransactionTest, AbsentWinnerIsToldAtTheNextCallAndPaidOnce) {
   Accounts(RecordBytes("MARY JONES", 0, 4, 4) + RecordBytes("JOHN SMITH", 10, 0, 4));
   World().randomValue = 0.0;  // the first ticket: Mary's
