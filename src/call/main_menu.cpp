@@ -1,10 +1,7 @@
 #include "call/main_menu.h"
 
-#include <algorithm>
-
 #include "errors/errors.h"
 #include "platform/numbers.h"
-#include "store/account_file.h"
 #include "store/daily_log.h"
 #include "terminal/input.h"
 #include "terminal/output.h"

@@ -29,8 +29,8 @@ void CreditWinner(AccountRecord& winner, std::int16_t prize) {
 DrawResult DrawFrom(Door& door, std::vector<AccountRecord>& records, double fraction) {
   DrawResult result;
   std::int16_t sold = records.empty() ? 0 : records.front().ticketsSold;
-  // Only a /T raised while tickets bought at the old price are still out
-  // could make the pot pass 16 bits; the prize then stops there.
+  // Only /T or /L changed while tickets sold under the old settings are
+  // still out could make the pot pass 16 bits; the prize then stops there.
   result.prize =
       static_cast<std::int16_t>(std::min<std::int64_t>(std::int64_t{door.call.ticketCost} * sold, INT16_MAX));
   auto winning = static_cast<std::int64_t>(sold * fraction + 1);
