@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/fake.h"
-#include "platform/numbers.h"
+#include "door/numbers.h"
 #include "store/account_file.h"
 #include "transactions/client_list.h"
 #include "transactions/lottery.h"

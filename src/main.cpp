@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "call/call_state.h"
+#include "door/door.h"
 #include "call/start_up.h"
 #include "platform/posix.h"
 

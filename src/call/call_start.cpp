@@ -2,7 +2,7 @@
 
 #include "call/main_menu.h"
 #include "dropfiles/drop_files.h"
-#include "platform/numbers.h"
+#include "door/numbers.h"
 #include "store/account_file.h"
 #include "store/daily_log.h"
 #include "store/old_data.h"
@@ -10,6 +10,7 @@
 #include "terminal/input.h"
 #include "terminal/output.h"
 #include "terminal/window.h"
+#include "door/version.h"
 
 namespace kelvorin {
 
@@ -33,7 +34,7 @@ constexpr const char* kSecondWord[4] = {
 
 constexpr const char* kTagLine = "A Time saving depository DOOR for QuickBBS 2.0x & PCBoard 14";
 constexpr const char* kCredits[3] = {
-    "Kelvorin v1.41 - a time bank door of the Kelvorin project",
+    kCreditLine,
     "Written and kept by the Kelvorin project",
     "Banner art by the Kelvorin project",
 };
@@ -98,10 +99,9 @@ void LoadAccount(Door& door) {
   call.ticketsSold = ReadRecord(accounts, 1).ticketsSold;
   AccountRecord own = ReadRecord(accounts, call.clientRecord);
   call.accountName = own.name;
-  call.balance = own.balance;
+  BalanceFromFile(call, own.balance);
   call.lotteryWinnings = own.lotteryWinnings;
   call.ticketsHeld = own.ticketsHeld;
-  door.storedBalance = own.balance;
 }
 
 void OpenCallerLine(Door& door) {
@@ -113,20 +113,20 @@ void OpenCallerLine(Door& door) {
 
 void StartCall(Door& door) {
   CallState& call = door.call;
-  if (FileExists(door, kOldDataFileName)) ConvertOldData(door);
+  if (FileExistsOrRemove(*door.platform.files, kOldDataFileName)) ConvertOldData(door);
   ReadDropFiles(door);
   call.baudRate = ToInt32(NumberValue(call.baudText));
   if (call.lockedBaud > 0 && call.baudRate != 0) call.baudRate = call.lockedBaud;
   LoadAccount(door);
   RenewDailyLog(door);
-  call.ansiOn = call.graphicsFlag == 1 ? -1 : 0;
+  call.ansiOn = call.graphicsFlag == 1;
   StatusBar(door);
   PlaceCursor(door, CursorColumn(door), 2);
   if (call.baudRate > 0) OpenCallerLine(door);
-  door.watch.lastKeyMs = door.platform.clock->MonotonicMs();
+  door.watch.lastKey = door.platform.clock->Monotonic();
 
   ForeColour(door, 7);
-  for (const std::string& line : LogonBanner(call.ansiOn == -1)) SendLine(door, line);
+  for (const std::string& line : LogonBanner(call.ansiOn)) SendLine(door, line);
   ForeColour(door, 13);
   SendText(door, "Press [Enter] to Continue: ");
   WaitForKey(door, '\r');

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "call/call_state.h"
+#include "door/door.h"
 
 namespace kelvorin {
 

@@ -4,18 +4,19 @@
 
 #include "dropfiles/drop_files.h"
 #include "errors/errors.h"
-#include "platform/numbers.h"
+#include "door/numbers.h"
 #include "store/account_file.h"
 #include "terminal/input.h"
 #include "terminal/output.h"
 #include "terminal/window.h"
+#include "door/version.h"
 
 namespace kelvorin {
 
 namespace {
 
 void ClearCallerScreen(Door& door) {
-  if (door.call.ansiOn == -1) {
+  if (door.call.ansiOn) {
     SendText(door, "\x1b[" + ShowNumber(CursorColumn(door)) + "D" + std::string(79, ' ') + "\x1b[79D");
     WaitSeconds(door, 1);
     const int lastRow = CursorRow(door);  // taken once: each step moves the cursor up
@@ -46,7 +47,7 @@ void LogOff(Door& door) {
   SendLine(door, "Done");
   SendLine(door, "");
   ForeColour(door, 10);
-  SendLine(door, "Kelvorin v1.41 - a time bank door of the Kelvorin project");
+  SendLine(door, kCreditLine);
   SendLine(door, "Thank you for banking with us");
   SendLine(door, "");
   ForeColour(door, 14);

@@ -1,7 +1,7 @@
 #include "call/main_menu.h"
 
 #include "errors/errors.h"
-#include "platform/numbers.h"
+#include "door/numbers.h"
 #include "store/daily_log.h"
 #include "terminal/input.h"
 #include "terminal/output.h"
@@ -38,7 +38,7 @@ const MenuEntry kMenu[] = {
 };
 
 bool Offered(const Door& door, char key) {
-  if (key == 'B') return door.call.lotteryOn != 0;
+  if (key == 'B') return door.call.lotteryOn;
   if (key == 'G') return door.call.houseLimit > 0;
   return true;
 }
@@ -49,7 +49,7 @@ void ShowTransactions(Door& door) {
   try {
     ShowDailyLog(door);
   } catch (const RunTimeError& error) {
-    if (error.code == 57) throw;
+    if (error.code == kDeviceIoError) throw;
     SendLine(door, "");
     ForeColour(door, 12);
     SendLine(door, "No transactions today");
@@ -158,7 +158,7 @@ void MainMenu(Door& door) {
       LotteryNotice(door);
       continue;
     }
-    if (call.lotteryOn == -1) LotteryStatus(door);
+    if (call.lotteryOn) LotteryStatus(door);
     MenuLines(door);
     call.promptName = PromptName(call.callerFirstName);
     SendPiece(door, 10, "[");

@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "call/call_state.h"
+#include "door/door.h"
 
 namespace kelvorin {
 

@@ -4,9 +4,9 @@
 
 #include "call/call_start.h"
 #include "call/log_off.h"
-#include "errors/error_trap.h"
+#include "call/error_trap.h"
 #include "errors/errors.h"
-#include "platform/numbers.h"
+#include "door/numbers.h"
 #include "sysop/documentation.h"
 #include "sysop/editor.h"
 #include "terminal/window.h"
@@ -32,7 +32,7 @@ std::int32_t LockedBaud(const std::string& commandLine) {
 // cannot pay the buyer.
 void CheckLotterySettings(const CallState& call) {
   if (!call.lotteryOn) return;
-  if (call.ticketCost < 0 || std::int64_t{call.ticketCost} * call.lotterySize > INT16_MAX) Raise(6);
+  if (call.ticketCost < 0 || std::int64_t{call.ticketCost} * call.lotterySize > INT16_MAX) Raise(kOverflow);
 }
 
 [[noreturn]] void RunMode(Door& door, Mode mode) {
@@ -69,8 +69,8 @@ Mode ReadCommandLine(Door& door, const std::string& tail) {
   call.lotterySize = SwitchValue(call.commandLine, "/L");
   if (call.commandLine.find("/T") != std::string::npos) call.ticketCost = SwitchValue(call.commandLine, "/T");
   call.lockedBaud = LockedBaud(call.commandLine);
-  if (call.commandLine.find("/PCB14") != std::string::npos) call.pcBoardMode = -1;
-  call.lotteryOn = call.lotterySize > 0 ? -1 : 0;
+  if (call.commandLine.find("/PCB14") != std::string::npos) call.pcBoardMode = true;
+  call.lotteryOn = call.lotterySize > 0;
 
   const std::string& word = call.dataPath;
   if (word.find('?') != std::string::npos || word.find("DOCUMENTATION") != std::string::npos ||

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "errors/errors.h"
-#include "platform/numbers.h"
+#include "door/numbers.h"
 #include "platform/open_file.h"
 #include "store/account_file.h"
 
@@ -40,7 +40,7 @@ std::array<std::uint8_t, kExitinfoLength> ReadExitinfo(OpenFile& file) {
 std::array<std::uint8_t, kPcboardSysLength> ReadPcboardSysBytes(Door& door, const std::string& name) {
   std::array<std::uint8_t, kPcboardSysLength> bytes{};
   OpenFile file(*door.platform.files, door.call.dataPath + name, FileAccess::Read);
-  if (file.files->ReadAt(file.handle, 0, bytes) < bytes.size()) Raise(62);
+  if (file.files->ReadAt(file.handle, 0, bytes) < bytes.size()) Raise(kInputPastEnd);
   return bytes;
 }
 
@@ -48,11 +48,6 @@ int MinutesSinceMidnight(const std::string& hhmm) {
   std::string text = hhmm;
   text.resize(5, ' ');
   return static_cast<int>(NumberValue(text.substr(0, 2)) * 60 + NumberValue(text.substr(3, 2)));
-}
-
-[[noreturn]] void MissingDropFile(Door& door) {
-  door.call.dropFileError = 53;
-  Raise(53);
 }
 
 std::string BeforeBlank(const std::string& text) { return text.substr(0, text.find(' ')); }
@@ -66,7 +61,7 @@ std::string SecondWord(const std::string& text) {
 
 void ReadQuickbbs(Door& door) {
   const std::string exitinfo = door.call.dataPath + "EXITINFO.BBS";
-  if (!FileExists(door, exitinfo)) MissingDropFile(door);
+  if (!FileExistsOrRemove(*door.platform.files, exitinfo)) Raise(kFileNotFound);
   {
     OpenFile file(*door.platform.files, exitinfo, FileAccess::Read);
     auto record = ReadExitinfo(file);
@@ -80,7 +75,7 @@ void ReadQuickbbs(Door& door) {
 void ReadPcboard(Door& door) {
   ReadPcboardSys(door);
   door.call.callerName = Trim(door.call.callerName);
-  if (!FileExists(door, door.call.dataPath + "PCBoard.DAT")) MissingDropFile(door);
+  if (!FileExistsOrRemove(*door.platform.files, door.call.dataPath + "PCBoard.DAT")) Raise(kFileNotFound);
   ReadPcboardDat(door);
 }
 

@@ -2,7 +2,7 @@
 // The board's drop files: what the caller and the board are, read at the
 // call's start, and the caller's new time written back at its end.
 
-#include "call/call_state.h"
+#include "door/door.h"
 
 namespace kelvorin {
 

@@ -1,8 +1,10 @@
 #pragma once
-// The three ways control leaves an operation other than by returning.
+// The errors room is a leaf: it defines how control leaves an operation other
+// than by returning, and the numbers and texts of the run-time errors. It
+// includes nothing of the door's.
 //
 // RunTimeError is a numbered failure (the numbers of ErrorText). Local traps
-// catch it; every other one reaches the trap in main.
+// catch it; every other one reaches the trap in RunProgram.
 //
 // EndOfCall is thrown by the terminal when the call must end in order (time
 // limit, hang-up, local ESC, inactivity); call/ answers it with LogOff.
@@ -11,6 +13,23 @@
 // modes. No local trap catches it.
 
 namespace kelvorin {
+
+// The run-time error numbers the door raises or compares; ErrorText holds
+// the text of every number.
+inline constexpr int kOverflow = 6;
+inline constexpr int kOutOfMemory = 7;
+inline constexpr int kFileNotFound = 53;
+inline constexpr int kDeviceIoError = 57;  // the caller's line failed: a hang-up
+inline constexpr int kDiskFull = 61;
+inline constexpr int kInputPastEnd = 62;
+inline constexpr int kBadFileName = 64;
+inline constexpr int kTooManyFiles = 67;
+inline constexpr int kDeviceUnavailable = 68;
+inline constexpr int kPermissionDenied = 70;
+inline constexpr int kDiskMediaError = 72;
+inline constexpr int kPathFileAccessError = 75;
+inline constexpr int kPathNotFound = 76;
+inline constexpr int kDamagedAccountFile = 78;
 
 struct RunTimeError {
   int code;

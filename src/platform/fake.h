@@ -40,9 +40,6 @@ struct FakeWorld {
   std::optional<std::uint8_t> modemStatus;  // overrides the status the line reports
   std::string wire;                         // every byte sent to the caller
   bool lineOpen = false;
-  char openedPort = 0;
-  std::int32_t openedBaud = 0;
-  int lineOpens = 0;
   std::int64_t failWritesAt = -1;  // writes from this moment fail (error 57)
 
   // The sysop.
@@ -64,7 +61,6 @@ struct FakeWorld {
   // The random source: these values first, then `randomValue` forever.
   std::deque<double> randomValues;
   double randomValue = 0.0;
-  std::vector<std::int32_t> reseeds;
 };
 
 struct FakePlatform {
@@ -73,6 +69,7 @@ struct FakePlatform {
   std::unique_ptr<Line> line;
   std::unique_ptr<Keyboard> keyboard;
   std::unique_ptr<Clock> clock;
+  std::unique_ptr<Waiter> waiter;
   std::unique_ptr<Random> random;
   std::unique_ptr<Process> process;
   Platform platform;

@@ -24,11 +24,11 @@ class FaultyFiles final : public Files {
     return real_.ReadAt(handle, offset, bytes);
   }
   void WriteAt(int handle, std::int64_t offset, std::span<const std::uint8_t> bytes) override {
-    if (Step(true)) real_.WriteAt(handle, offset, bytes.first(bytes.size() / 2)), Raise(61);
+    if (Step(true)) real_.WriteAt(handle, offset, bytes.first(bytes.size() / 2)), Raise(kDiskFull);
     real_.WriteAt(handle, offset, bytes);
   }
   void Append(int handle, std::span<const std::uint8_t> bytes) override {
-    if (Step(true)) real_.Append(handle, bytes.first(bytes.size() / 2)), Raise(61);
+    if (Step(true)) real_.Append(handle, bytes.first(bytes.size() / 2)), Raise(kDiskFull);
     real_.Append(handle, bytes);
   }
   // Cutting a file shorter needs no room on the disk: only a device error
@@ -60,12 +60,12 @@ class FaultyFiles final : public Files {
     if (!due) return false;
     ++plan_.faults;
     switch (plan_.fault) {
-      case Fault::InputOutput: Raise(72);
-      case Fault::DiskFull: Raise(61);
-      case Fault::Missing: Raise(53);
+      case Fault::InputOutput: Raise(kDiskMediaError);
+      case Fault::DiskFull: Raise(kDiskFull);
+      case Fault::Missing: Raise(kFileNotFound);
       case Fault::ShortWrite:
         if (isWrite) return true;
-        Raise(61);
+        Raise(kDiskFull);
     }
     return false;
   }

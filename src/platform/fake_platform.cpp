@@ -18,15 +18,10 @@ bool HungUp(const FakeWorld& w) { return w.hangUpAt >= 0 && w.now >= w.hangUpAt;
 class FakeLine final : public Line {
  public:
   explicit FakeLine(FakeWorld& w) : w_(w) {}
-  void Open(char digit, std::int32_t baud) override {
-    w_.lineOpen = true;
-    w_.openedPort = digit;
-    w_.openedBaud = baud;
-    ++w_.lineOpens;
-  }
+  void Open(char, std::int32_t) override { w_.lineOpen = true; }
   void Write(std::string_view bytes) override {
     if (!w_.lineOpen) return;
-    if (HungUp(w_) || (w_.failWritesAt >= 0 && w_.now >= w_.failWritesAt)) Raise(57);
+    if (HungUp(w_) || (w_.failWritesAt >= 0 && w_.now >= w_.failWritesAt)) Raise(kDeviceIoError);
     w_.wire += bytes;
   }
   int Waiting() override {
@@ -34,7 +29,7 @@ class FakeLine final : public Line {
                                           [&](const ScriptedByte& b) { return b.at <= w_.now; }));
   }
   std::uint8_t Read() override {
-    if (Waiting() == 0) Raise(57);
+    if (Waiting() == 0) Raise(kDeviceIoError);
     std::uint8_t byte = w_.callerBytes.front().byte;
     w_.callerBytes.pop_front();
     return byte;
@@ -54,12 +49,11 @@ class FakeKeyboard final : public Keyboard {
  public:
   explicit FakeKeyboard(FakeWorld& w) : w_(w) {}
   std::string Poll() override {
-    if (!Pending()) return "";
+    if (w_.keys.empty() || w_.keys.front().at > w_.now) return "";
     std::string key = w_.keys.front().key;
     w_.keys.pop_front();
     return key;
   }
-  bool Pending() override { return !w_.keys.empty() && w_.keys.front().at <= w_.now; }
 
  private:
   FakeWorld& w_;
@@ -87,9 +81,19 @@ class FakeClock final : public Clock {
   std::int32_t SecondsSinceMidnight() override {
     return static_cast<std::int32_t>((w_.now % kMicrosPerDay) / 1'000'000);
   }
-  std::int64_t MonotonicMs() override { return w_.now / 1000; }
-  void Sleep(std::int64_t micros, Wake wake) override {
-    std::int64_t until = w_.now + std::max<std::int64_t>(micros, 0);
+  std::chrono::milliseconds Monotonic() override { return std::chrono::milliseconds(w_.now / 1000); }
+
+ private:
+  FakeWorld& w_;
+};
+
+// Virtual time passes at once, up to the first scripted moment that would
+// wake the wait; what other nodes do at a moment happens on the way.
+class FakeWaiter final : public Waiter {
+ public:
+  explicit FakeWaiter(FakeWorld& w) : w_(w) {}
+  void Wait(std::chrono::microseconds duration, Wake wake) override {
+    std::int64_t until = w_.now + std::max<std::int64_t>(duration.count(), 0);
     std::int64_t wakeAt = until;
     if (wake != Wake::Never && !w_.keys.empty()) wakeAt = std::min(wakeAt, w_.keys.front().at);
     if (wake == Wake::OnKeyOrLine) {
@@ -116,9 +120,8 @@ class FakeRandom final : public Random {
     w_.randomValues.pop_front();
     return value;
   }
-  void Reseed(std::int32_t seed) override {
-    if (w_.reseeds.size() < 1000) w_.reseeds.push_back(seed);
-  }
+  // The scripted values come whatever the seed.
+  void Reseed(std::int32_t) override {}
 
  private:
   FakeWorld& w_;
@@ -149,10 +152,11 @@ std::unique_ptr<FakePlatform> MakeFakePlatform(const std::string& workingDirecto
   fake->line = std::make_unique<FakeLine>(w);
   fake->keyboard = std::make_unique<FakeKeyboard>(w);
   fake->clock = std::make_unique<FakeClock>(w);
+  fake->waiter = std::make_unique<FakeWaiter>(w);
   fake->random = std::make_unique<FakeRandom>(w);
   fake->process = std::make_unique<FakeProcess>(w);
   fake->platform = Platform{fake->files.get(), fake->line.get(),   &w.screen,          fake->keyboard.get(),
-                            fake->clock.get(), fake->random.get(), fake->process.get()};
+                            fake->clock.get(), fake->waiter.get(), fake->random.get(), fake->process.get()};
   return fake;
 }
 

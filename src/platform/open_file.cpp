@@ -49,7 +49,7 @@ bool Fill(TextReader& r) {
 bool AtEnd(TextReader& reader) { return !Fill(reader); }
 
 std::string ReadLine(TextReader& reader) {
-  if (!Fill(reader)) Raise(62);
+  if (!Fill(reader)) Raise(kInputPastEnd);
   std::string line;
   while (Fill(reader)) {
     char c = static_cast<char>(reader.buffer[reader.at++]);
@@ -63,11 +63,15 @@ std::string ReadLine(TextReader& reader) {
   return line;
 }
 
-void WriteTextFile(Files& files, const std::string& name, const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\r\n";
-  OpenFile file(files, name, FileAccess::Create);
-  files.WriteAt(file.handle, 0, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+bool FileExistsOrRemove(Files& files, const std::string& name) {
+  std::int64_t length = 0;
+  {
+    OpenFile file(files, name, FileAccess::ReadWrite);
+    length = file.Length();
+  }
+  if (length >= 2) return true;
+  files.Remove(name);
+  return false;
 }
 
 }  // namespace kelvorin

@@ -45,7 +45,8 @@ bool AtEnd(TextReader& reader);
 // The next line; error 62 past the end of the file.
 std::string ReadLine(TextReader& reader);
 
-// Writes a whole text file, each line ended CR LF.
-void WriteTextFile(Files& files, const std::string& name, const std::vector<std::string>& lines);
+// True for a file of 2 bytes or more. A shorter one (0 or 1 byte, as a
+// board or an old door may leave behind) counts as missing and is removed.
+bool FileExistsOrRemove(Files& files, const std::string& name);
 
 }  // namespace kelvorin

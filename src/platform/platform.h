@@ -3,6 +3,7 @@
 // POSIX side (posix_*.cpp) serves a real run; the fake side (fake_*.cpp)
 // serves the tests. Every failure is thrown as a numbered RunTimeError.
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -62,10 +63,7 @@ class Keyboard {
  public:
   virtual ~Keyboard() = default;
   virtual std::string Poll() = 0;
-  virtual bool Pending() = 0;
 };
-
-enum class Wake { Never, OnKey, OnKeyOrLine };
 
 class Clock {
  public:
@@ -73,10 +71,24 @@ class Clock {
   virtual std::string Date() = 0;  // MM-DD-YYYY
   virtual std::string Time() = 0;  // HH:MM:SS
   virtual std::int32_t SecondsSinceMidnight() = 0;
-  virtual std::int64_t MonotonicMs() = 0;
-  // Sleeps, shows the local screen, and wakes early as `wake` says (the key
-  // or byte stays to be read).
-  virtual void Sleep(std::int64_t micros, Wake wake) = 0;
+  // A steady count from an arbitrary start, for measuring intervals.
+  virtual std::chrono::milliseconds Monotonic() = 0;
+};
+
+// What may end a wait before its time is up.
+enum class Wake {
+  Never,        // only a board's SIGHUP or SIGTERM
+  OnKey,        // also a key on the sysop's keyboard
+  OnKeyOrLine,  // also a byte from the caller, or the caller's line going
+};
+
+// The one place the door waits: until the time is up or, as `wake` says, a
+// key, a byte from the line or a board's signal arrives (the key or byte
+// stays to be read). The sysop's screen is kept current meanwhile.
+class Waiter {
+ public:
+  virtual ~Waiter() = default;
+  virtual void Wait(std::chrono::microseconds duration, Wake wake) = 0;
 };
 
 class Random {
@@ -104,6 +116,7 @@ struct Platform {
   Screen* screen = nullptr;
   Keyboard* keyboard = nullptr;
   Clock* clock = nullptr;
+  Waiter* waiter = nullptr;
   Random* random = nullptr;
   Process* process = nullptr;
 };

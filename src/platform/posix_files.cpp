@@ -70,7 +70,7 @@ class PosixFiles final : public Files {
     if (fd < 0) Raise(FileErrorCode(errno));
     if (IsDirectory(path)) {
       ::close(fd);
-      Raise(75);
+      Raise(kPathFileAccessError);
     }
     return fd;
   }
@@ -101,7 +101,7 @@ class PosixFiles final : public Files {
       ssize_t n = pwrite(handle, bytes.data() + done, bytes.size() - done, offset + static_cast<off_t>(done));
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) Raise(FileErrorCode(errno));
-      if (n == 0) Raise(61);
+      if (n == 0) Raise(kDiskFull);
       done += static_cast<std::size_t>(n);
     }
   }
@@ -112,7 +112,7 @@ class PosixFiles final : public Files {
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) Raise(FileErrorCode(errno));
       // A short append would leave half a line; on a full disk it is one.
-      if (static_cast<std::size_t>(n) != bytes.size()) Raise(61);
+      if (static_cast<std::size_t>(n) != bytes.size()) Raise(kDiskFull);
       return;
     }
   }
@@ -167,7 +167,7 @@ class PosixFiles final : public Files {
         if (!match.empty()) {
           candidate = path + "/" + match;
         } else if (i + 1 < parts.size()) {
-          Raise(76);
+          Raise(kPathNotFound);
         }
       }
       path = candidate;
@@ -182,20 +182,20 @@ class PosixFiles final : public Files {
 
 int FileErrorCode(int error) {
   switch (error) {
-    case ENOENT: return 53;
-    case ENOTDIR: return 76;
+    case ENOENT: return kFileNotFound;
+    case ENOTDIR: return kPathNotFound;
     case ENOSPC:
     case EDQUOT:
-    case EFBIG: return 61;
+    case EFBIG: return kDiskFull;
     case EACCES:
     case EPERM:
-    case EROFS: return 70;
+    case EROFS: return kPermissionDenied;
     case EMFILE:
-    case ENFILE: return 67;
-    case EIO: return 72;
-    case ENAMETOOLONG: return 64;
-    case EISDIR: return 75;
-    default: return 75;
+    case ENFILE: return kTooManyFiles;
+    case EIO: return kDiskMediaError;
+    case ENAMETOOLONG: return kBadFileName;
+    case EISDIR: return kPathFileAccessError;
+    default: return kPathFileAccessError;
   }
 }
 

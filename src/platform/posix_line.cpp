@@ -26,7 +26,7 @@ speed_t SpeedConstant(std::int32_t baud) {
       {9600, B9600},     {19200, B19200},   {38400, B38400},   {57600, B57600},   {115200, B115200},  {230400, B230400},
       {460800, B460800}, {500000, B500000}, {576000, B576000}, {921600, B921600}, {1000000, B1000000}};
   auto it = speeds.find(baud);
-  if (it == speeds.end()) Raise(68);
+  if (it == speeds.end()) Raise(kDeviceUnavailable);
   return it->second;
 }
 
@@ -38,6 +38,8 @@ const telnet_telopt_t kTelnetOptions[] = {
     {TELNET_TELOPT_BINARY, TELNET_WILL, TELNET_DO},
     {-1, 0, 0},
 };
+
+}  // namespace
 
 class PosixLine final : public Line {
  public:
@@ -51,12 +53,12 @@ class PosixLine final : public Line {
     switch (setting.kind) {
       case LineSetting::Kind::Stdio: in_ = 0, out_ = 1; break;
       case LineSetting::Kind::Descriptor:
-        if (fcntl(setting.descriptor, F_GETFD) < 0) Raise(68);
+        if (fcntl(setting.descriptor, F_GETFD) < 0) Raise(kDeviceUnavailable);
         in_ = out_ = setting.descriptor;
         break;
       case LineSetting::Kind::Device:
         in_ = out_ = ::open(setting.device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-        if (in_ < 0) Raise(68);
+        if (in_ < 0) Raise(kDeviceUnavailable);
         device_ = true;
         break;
     }
@@ -101,7 +103,7 @@ class PosixLine final : public Line {
         poll(&p, 1, 100);
       } else {
         gone_ = true;
-        Raise(57);
+        Raise(kDeviceIoError);
       }
     }
   }
@@ -113,7 +115,7 @@ class PosixLine final : public Line {
 
   std::uint8_t Read() override {
     Pump();
-    if (buffer_.empty()) Raise(57);
+    if (buffer_.empty()) Raise(kDeviceIoError);
     std::uint8_t byte = buffer_.front();
     buffer_.pop_front();
     return byte;
@@ -234,8 +236,6 @@ class PosixLine final : public Line {
   std::deque<std::uint8_t> buffer_;
 };
 
-}  // namespace
-
 namespace {
 
 bool StdinIsSocketOrPipe() {
@@ -255,7 +255,7 @@ LineSetting LineSettingFor(char digit) {
   } else if (digit == '1' || digit == '2') {
     setting.device = std::string("/dev/ttyS") + static_cast<char>(digit - 1);
   } else {
-    Raise(68);
+    Raise(kDeviceUnavailable);
   }
   return setting;
 }
@@ -266,7 +266,7 @@ LineSetting ParseLineSetting(const std::string& value) {
   if (text.rfind("telnet:", 0) == 0) {
     setting.telnet = true;
     text = text.substr(7);
-    if (text != "stdio" && text.rfind("fd:", 0) != 0) Raise(68);
+    if (text != "stdio" && text.rfind("fd:", 0) != 0) Raise(kDeviceUnavailable);
   }
   if (text == "stdio") {
     setting.kind = LineSetting::Kind::Stdio;
@@ -274,7 +274,7 @@ LineSetting ParseLineSetting(const std::string& value) {
     setting.kind = LineSetting::Kind::Descriptor;
     char* end = nullptr;
     long fd = std::strtol(text.c_str() + 3, &end, 10);
-    if (end == text.c_str() + 3 || *end != '\0' || fd < 0 || fd > 65535) Raise(68);
+    if (end == text.c_str() + 3 || *end != '\0' || fd < 0 || fd > 65535) Raise(kDeviceUnavailable);
     setting.descriptor = static_cast<int>(fd);
   } else {
     const std::string flowControl = ",rtscts";
@@ -299,13 +299,14 @@ bool AnyLineUsesStdio() {
   return false;
 }
 
-std::unique_ptr<Line> MakePosixLine() { return std::make_unique<PosixLine>(); }
+void PosixLineDeleter::operator()(PosixLine* line) const { delete line; }
 
-void RestoreLine(Line& line) { line.Close(); }
+PosixLinePtr MakePosixLine() { return PosixLinePtr(new PosixLine); }
 
-int LineDescriptor(Line& line) {
-  auto* posix = dynamic_cast<PosixLine*>(&line);
-  return posix ? posix->Descriptor() : -1;
-}
+Line& LineOf(PosixLine& line) { return line; }
+
+int LineDescriptor(const PosixLine& line) { return line.Descriptor(); }
+
+void RestoreLine(PosixLine& line) { line.Close(); }
 
 }  // namespace kelvorin

@@ -25,10 +25,17 @@ LineSetting LineSettingFor(char digit);
 LineSetting ParseLineSetting(const std::string& text);
 bool AnyLineUsesStdio();
 
-std::unique_ptr<Line> MakePosixLine();
+class PosixLine;
+struct PosixLineDeleter {
+  void operator()(PosixLine* line) const;
+};
+using PosixLinePtr = std::unique_ptr<PosixLine, PosixLineDeleter>;
+
+PosixLinePtr MakePosixLine();
+Line& LineOf(PosixLine& line);
 // The descriptor to wait on for the caller's bytes; -1 when closed.
-int LineDescriptor(Line& line);
+int LineDescriptor(const PosixLine& line);
 // Puts a terminal line's settings back; safe to call more than once.
-void RestoreLine(Line& line);
+void RestoreLine(PosixLine& line);
 
 }  // namespace kelvorin

@@ -127,7 +127,6 @@ class PosixKeyboard final : public Keyboard {
  public:
   explicit PosixKeyboard(Terminal& t) : terminal_(t) {}
   std::string Poll() override { return terminal_.Poll(); }
-  bool Pending() override { return terminal_.Pending(); }
 
  private:
   Terminal& terminal_;
@@ -135,8 +134,6 @@ class PosixKeyboard final : public Keyboard {
 
 class PosixClock final : public Clock {
  public:
-  PosixClock(Terminal& t, Screen& s, Line& l) : terminal_(t), screen_(s), line_(l) {}
-
   std::string Date() override { return Format("%m-%d-%Y"); }
   std::string Time() override { return Format("%H:%M:%S"); }
 
@@ -145,18 +142,38 @@ class PosixClock final : public Clock {
     return tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec;
   }
 
-  std::int64_t MonotonicMs() override {
+  std::chrono::milliseconds Monotonic() override {
     using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch());
   }
 
-  void Sleep(std::int64_t micros, Wake wake) override {
+ private:
+  static std::tm Now() {
+    std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    return tm;
+  }
+
+  static std::string Format(const char* format) {
+    std::tm tm = Now();
+    char text[32];
+    std::strftime(text, sizeof text, format, &tm);
+    return text;
+  }
+};
+
+class PosixWaiter final : public Waiter {
+ public:
+  PosixWaiter(Terminal& t, Screen& s, PosixLine& l) : terminal_(t), screen_(s), line_(l) {}
+
+  void Wait(std::chrono::microseconds duration, Wake wake) override {
     terminal_.Show(screen_);
     using namespace std::chrono;
-    auto deadline = steady_clock::now() + microseconds(micros);
+    auto deadline = steady_clock::now() + duration;
     for (;;) {
       if (wake != Wake::Never && terminal_.Pending()) return;
-      if (wake == Wake::OnKeyOrLine && line_.Waiting() > 0) return;
+      if (wake == Wake::OnKeyOrLine && LineOf(line_).Waiting() > 0) return;
       if (endRequested) return;
       auto left = duration_cast<microseconds>(deadline - steady_clock::now()).count();
       if (left <= 0) return;
@@ -179,23 +196,9 @@ class PosixClock final : public Clock {
   }
 
  private:
-  static std::tm Now() {
-    std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    return tm;
-  }
-
-  static std::string Format(const char* format) {
-    std::tm tm = Now();
-    char text[32];
-    std::strftime(text, sizeof text, format, &tm);
-    return text;
-  }
-
   Terminal& terminal_;
   Screen& screen_;
-  Line& line_;
+  PosixLine& line_;
 };
 
 class PosixRandom final : public Random {
@@ -236,9 +239,10 @@ struct PosixPlatform {
   Terminal terminal;
   Screen screen;
   std::unique_ptr<Files> files = MakePosixFiles(".");
-  std::unique_ptr<Line> line = MakePosixLine();
+  PosixLinePtr line = MakePosixLine();
   PosixKeyboard keyboard{terminal};
-  PosixClock clock{terminal, screen, *line};
+  PosixClock clock;
+  PosixWaiter waiter{terminal, screen, *line};
   PosixRandom random;
   PosixProcess process{terminal};
   Platform platform;
@@ -256,8 +260,8 @@ PosixPlatformPtr MakePosixPlatform() {
 
   PosixPlatformPtr posix(new PosixPlatform);
   if (!AnyLineUsesStdio() && isatty(1) && isatty(0)) posix->terminal.Start();
-  posix->platform = Platform{posix->files.get(), posix->line.get(), &posix->screen, &posix->keyboard,
-                             &posix->clock,      &posix->random,    &posix->process};
+  posix->platform = Platform{posix->files.get(), &LineOf(*posix->line), &posix->screen, &posix->keyboard,
+                             &posix->clock,      &posix->waiter,        &posix->random, &posix->process};
   return posix;
 }
 

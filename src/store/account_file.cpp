@@ -1,7 +1,7 @@
 #include "store/account_file.h"
 
 #include "errors/errors.h"
-#include "platform/numbers.h"
+#include "door/numbers.h"
 
 namespace kelvorin {
 
@@ -84,17 +84,6 @@ void WriteAllRecords(AccountFile& accounts, const std::vector<AccountRecord>& re
   accounts.file.files->WriteAt(accounts.file.handle, 0, bytes);
 }
 
-bool FileExists(Door& door, const std::string& path) {
-  std::int64_t length = 0;
-  {
-    OpenFile file(*door.platform.files, path, FileAccess::ReadWrite);
-    length = file.files->Length(file.handle);
-  }
-  if (length >= 2) return true;
-  door.platform.files->Remove(path);
-  return false;
-}
-
 std::string ComparableName(const std::string& name) { return UpperCase(Trim(name)); }
 
 namespace {
@@ -125,7 +114,7 @@ bool NameMatches(std::string_view stored, std::string_view wanted) {
 std::int32_t FindClient(Door& door, const std::string& name) {
   AccountFile accounts(door);
   FileLock lock = LockAllRecords(accounts, false);
-  if (FileLength(accounts) % kRecordLength != 0) Raise(78);
+  if (FileLength(accounts) % kRecordLength != 0) Raise(kDamagedAccountFile);
   door.call.recordCount = RecordCount(accounts);
   // Names are compared in the file's bytes: a lookup is one pass over a
   // file that may hold many thousands of clients.
@@ -141,7 +130,7 @@ std::int32_t FindClient(Door& door, const std::string& name) {
 AccountRecord MergedCallerRecord(const Door& door, const AccountRecord& stored) {
   AccountRecord record = stored;
   record.name = PadTo(door.call.callerName, kNameLength);
-  record.balance = ToInt16(std::int64_t{stored.balance} + door.call.balance - door.storedBalance);
+  record.balance = ToInt16(std::int64_t{stored.balance} + door.call.balance - door.call.storedBalance);
   return record;
 }
 
@@ -160,8 +149,7 @@ void SaveCallerRecord(Door& door) {
     record.lotteryWinnings = door.call.lotteryWinnings;
   }
   WriteRecord(accounts, door.call.clientRecord, record);
-  door.call.balance = record.balance;
-  door.storedBalance = record.balance;
+  BalanceFromFile(door.call, record.balance);
 }
 
 }  // namespace kelvorin

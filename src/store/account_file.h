@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "call/call_state.h"
+#include "door/door.h"
 #include "platform/open_file.h"
 
 namespace kelvorin {
@@ -47,9 +47,6 @@ void WriteRecord(AccountFile& accounts, int n, const AccountRecord& record);
 // Every whole record, read and written in large blocks.
 std::vector<AccountRecord> ReadAllRecords(AccountFile& accounts);
 void WriteAllRecords(AccountFile& accounts, const std::vector<AccountRecord>& records);
-
-// True for a file of 2 bytes or more; a shorter or missing one is deleted.
-bool FileExists(Door& door, const std::string& path);
 
 // The first record whose stored name, trailing blanks removed and
 // upper-cased, equals `name`; 0 when none. Sets recordCount; error 78 when

@@ -1,7 +1,7 @@
 #include "store/daily_log.h"
 
 #include "errors/errors.h"
-#include "platform/numbers.h"
+#include "door/numbers.h"
 #include "platform/open_file.h"
 #include "terminal/input.h"
 #include "terminal/output.h"

@@ -3,10 +3,11 @@
 #include <set>
 #include <vector>
 
-#include "platform/numbers.h"
+#include "door/numbers.h"
 #include "platform/open_file.h"
 #include "store/account_file.h"
 #include "terminal/window.h"
+#include "door/version.h"
 
 namespace kelvorin {
 
@@ -34,7 +35,7 @@ std::vector<AccountRecord> ReadOldRecords(Door& door) {
 
 void ConvertOldData(Door& door) {
   WriteWindow(door, "\x0c");
-  WriteWindow(door, "\r\nConverting versions 1.30 and lower to 1.41 data files... ");
+  WriteWindow(door, "\r\nConverting versions 1.30 and lower to " KELVORIN_VERSION_NUMBER " data files... ");
   std::vector<AccountRecord> old = ReadOldRecords(door);
   {
     AccountFile accounts(door);
@@ -57,7 +58,7 @@ void ConvertOldData(Door& door) {
   }
   door.platform.files->Remove("Zeptora.DAT");
   WriteWindow(door, "(Done)\r\n");
-  door.platform.clock->Sleep(1'000'000, Wake::OnKey);
+  door.platform.waiter->Wait(std::chrono::seconds(1), Wake::OnKey);
 }
 
 }  // namespace kelvorin

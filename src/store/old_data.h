@@ -2,7 +2,7 @@
 // ZEPTORA.DAT, the account file of versions 1.30 and lower: 37-byte records
 // of a name and a balance, turned into the account file once and deleted.
 
-#include "call/call_state.h"
+#include "door/door.h"
 
 namespace kelvorin {
 

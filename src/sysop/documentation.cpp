@@ -3,13 +3,14 @@
 #include "errors/errors.h"
 #include "terminal/input.h"
 #include "terminal/window.h"
+#include "door/version.h"
 
 namespace kelvorin {
 
 std::vector<std::string> DocumentationFirstPage() {
   return {
       "\x1b[37;40m",
-      "Kelvorin \x1b[31mv1.41\x1b[37m - released by the Kelvorin project, December 2026",
+      "Kelvorin \x1b[31mv" KELVORIN_VERSION_NUMBER "\x1b[37m - released by the Kelvorin project, December 2026",
       "",
       "     Kelvorin is a QuickBBS/PCBoard door that lets users deposit and withdrawl",
       "time from their accounts. It is a user controlled door thus letting them save",
@@ -70,7 +71,7 @@ void ShowDocumentation(Door& door) {
   SetWindow(door, 1, 1, 80, 25);
   WriteLines(door, DocumentationFirstPage());
   WriteWindow(door, "-- More --");
-  door.watch.lastKeyMs = door.platform.clock->MonotonicMs();
+  door.watch.lastKey = door.platform.clock->Monotonic();
   try {
     for (;;) {
       std::string key = GetKey(door);

@@ -4,9 +4,10 @@
 #include <string>
 
 #include "errors/errors.h"
-#include "platform/numbers.h"
+#include "door/numbers.h"
 #include "store/account_file.h"
 #include "terminal/window.h"
+#include "door/version.h"
 
 namespace kelvorin {
 
@@ -34,7 +35,7 @@ void DrawKeyLines(Door& door) {
   PutText(door, 15, 45, kPlainColours, "[ENTER] Edits [ESC] Exits");
 }
 
-void DrawTitle(Door& door) { PutText(door, 11, 45, kTitleColours, "Kelvorin v1.41 Editor"); }
+void DrawTitle(Door& door) { PutText(door, 11, 45, kTitleColours, std::string(kVersionText) + " Editor"); }
 
 void BlankKeyArea(Door& door) {
   for (int row = 13; row <= 15; ++row) PutText(door, row, 45, kPlainColours, std::string(35, ' '));
@@ -52,7 +53,7 @@ std::string NextKey(Door& door) {
     std::string key = door.platform.keyboard->Poll();
     if (!key.empty()) return key;
     if (door.platform.process->EndRequested()) return "\x1b";
-    door.platform.clock->Sleep(20'000, Wake::OnKey);
+    door.platform.waiter->Wait(std::chrono::milliseconds(20), Wake::OnKey);
   }
 }
 
@@ -89,7 +90,7 @@ std::string ReadAmount(Door& door) {
 }  // namespace
 
 void EditAccounts(Door& door) {
-  if (!FileExists(door, kAccountFileName)) {
+  if (!FileExistsOrRemove(*door.platform.files, kAccountFileName)) {
     ConsoleWrite(*door.platform.screen, "\r\nNo user data present in Kelvorin.DAT at the moment\r\n");
     throw ProgramEnd{0};
   }

@@ -1,5 +1,5 @@
 #pragma once
-#include "call/call_state.h"
+#include "door/door.h"
 
 namespace kelvorin {
 

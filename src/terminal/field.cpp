@@ -1,9 +1,10 @@
 #include "terminal/field.h"
 
-#include "platform/numbers.h"
+#include "door/numbers.h"
 #include "terminal/input.h"
 #include "terminal/output.h"
 #include "terminal/window.h"
+#include "door/version.h"
 
 namespace kelvorin {
 
@@ -14,7 +15,7 @@ std::string InputField(Door& door, std::string_view prompt, int maxLength, std::
   SendText(door, prompt);
   BackColour(door, 0);
   ForeColour(door, 15);
-  if (door.call.ansiOn != 0) {
+  if (door.call.ansiOn) {
     int column = CursorColumn(door);
     ForeColour(door, 15);
     BackColour(door, 1);
@@ -54,7 +55,7 @@ void StatusBar(Door& door) {
   PlaceCursor(door, 1, 1);
   WriteWindow(door, std::string(79, ' '));
   PlaceCursor(door, 33, 1);
-  WriteWindow(door, "Kelvorin v1.41");
+  WriteWindow(door, kVersionText);
   if (door.call.pcBoardMode) {
     PlaceCursor(door, 68, 1);
     WriteWindow(door, "PCBoard 14.x");

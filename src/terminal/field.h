@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "call/call_state.h"
+#include "door/door.h"
 
 namespace kelvorin {
 

@@ -1,12 +1,15 @@
 #include "terminal/input.h"
 
 #include "errors/errors.h"
-#include "platform/numbers.h"
+#include "door/numbers.h"
 #include "terminal/output.h"
 
 namespace kelvorin {
 
 namespace {
+
+// How long one poll waits for a key or a byte before it returns empty.
+constexpr std::chrono::milliseconds kKeyPoll{20};
 
 [[noreturn]] void SysopLogOff(Door& door) {
   BackColour(door, 0);
@@ -60,13 +63,13 @@ std::string GetKey(Door& door) {
     if (Signalled(door)) SysopLogOff(door);
     key = LocalKey(door);
   }
-  std::int64_t now = p.clock->MonotonicMs();
+  const std::chrono::milliseconds now = p.clock->Monotonic();
   if (!key.empty()) {
-    door.watch.lastKeyMs = now;
+    door.watch.lastKey = now;
     return key;
   }
-  if (now - door.watch.lastKeyMs >= std::int64_t{door.call.inactivityLimit} * 1000) InactivityLogOff(door);
-  p.clock->Sleep(20'000, Wake::OnKeyOrLine);
+  if (now - door.watch.lastKey >= std::chrono::seconds(door.call.inactivityLimit)) InactivityLogOff(door);
+  p.waiter->Wait(kKeyPoll, Wake::OnKeyOrLine);
   return key;
 }
 
@@ -101,7 +104,7 @@ void HangUp(Door& door) {
 }
 
 void WaitSeconds(Door& door, int seconds) {
-  door.platform.clock->Sleep(std::int64_t{seconds} * 1'000'000, Wake::OnKey);
+  door.platform.waiter->Wait(std::chrono::seconds(seconds), Wake::OnKey);
 }
 
 void WaitForKey(Door& door, char wanted) {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "call/call_state.h"
+#include "door/door.h"
 
 namespace kelvorin {
 

@@ -50,7 +50,7 @@ std::string ColourSequence(const Door& door, bool endsLine) {
   const Colours& c = door.colours;
   bool foreChanged = c.foreColour != c.sentForeColour;
   bool backChanged = c.backColour != c.sentBackColour;
-  if (door.call.ansiOn != -1 || (!foreChanged && !backChanged)) return "";
+  if (!door.call.ansiOn || (!foreChanged && !backChanged)) return "";
   bool remote = door.call.baudRate > 0;
   std::string sequence = "\x1b[";
   if (remote && (foreChanged || !endsLine)) sequence += "1;";

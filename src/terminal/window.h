@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "call/call_state.h"
+#include "door/door.h"
 
 namespace kelvorin {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "platform/numbers.h"
+#include "door/numbers.h"
 #include "store/daily_log.h"
 #include "terminal/input.h"
 #include "terminal/output.h"
@@ -20,7 +20,7 @@ constexpr int kHintWidth = 16;
 // The 100 looks at the sysop's keyboard of one step of the roll, spread
 // over about 30 ms so that the roll can be watched and a space still counts.
 constexpr int kKeyboardReads = 100;
-constexpr int kMicrosBetweenReads = 300;
+constexpr std::chrono::microseconds kBetweenReads{300};
 
 using HintCells = std::array<Cell, kHintWidth>;
 
@@ -67,7 +67,7 @@ RollResult Roll(Door& door) {
     SendText(door, ShowNumber(result.lastDie));
     for (int read = 0; read < kKeyboardReads; ++read) {
       if (door.platform.keyboard->Poll() == " ") result.spacePressed = true;
-      door.platform.clock->Sleep(kMicrosBetweenReads, Wake::Never);
+      door.platform.waiter->Wait(kBetweenReads, Wake::Never);
     }
   }
   return result;

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "platform/numbers.h"
+#include "door/numbers.h"
 #include "store/daily_log.h"
 #include "terminal/input.h"
 #include "terminal/output.h"
@@ -33,10 +33,7 @@ std::vector<AccountRecord> UpdateAndRead(Door& door, Totals& totals) {
     totals.tickets += record.ticketsHeld;
   }
   WriteAllRecords(accounts, records);
-  if (ownFound) {
-    call.balance = own.balance;
-    door.storedBalance = own.balance;
-  }
+  if (ownFound) BalanceFromFile(call, own.balance);
   return records;
 }
 
@@ -63,7 +60,7 @@ void ShowClientList(Door& door) {
   SendLine(door, Centred("Manager " + call.sysopFirstName + " " + call.sysopLastName + " with a degree in Economics"));
   SendLine(door, Centred("Number of clients in this BBS bank: " + ShowNumber(call.recordCount)));
   SendLine(door, Centred("Total Minutes in the bank: " + ShowNumber(totals.minutes)));
-  if (call.lotteryOn == -1)
+  if (call.lotteryOn)
     SendLine(door, Centred("Tickets Available: " + ShowNumber(std::int64_t{call.lotterySize} - totals.tickets)));
   ForeColour(door, 14);
   SendLine(door, "");

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "call/call_state.h"
+#include "door/door.h"
 #include "store/account_file.h"
 
 namespace kelvorin {

@@ -1,6 +1,6 @@
 #include "transactions/deposit.h"
 
-#include "platform/numbers.h"
+#include "door/numbers.h"
 #include "store/daily_log.h"
 #include "terminal/field.h"
 #include "terminal/input.h"

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "platform/numbers.h"
+#include "door/numbers.h"
 #include "store/account_file.h"
 #include "store/daily_log.h"
 #include "terminal/field.h"

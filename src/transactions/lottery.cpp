@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "errors/errors.h"
-#include "platform/numbers.h"
+#include "door/numbers.h"
 #include "store/account_file.h"
 #include "store/daily_log.h"
 #include "terminal/input.h"

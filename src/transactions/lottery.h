@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "call/call_state.h"
+#include "door/door.h"
 
 namespace kelvorin {
 

@@ -46,8 +46,8 @@ TEST_F(StartUpTest, CommandTails) {
     EXPECT_EQ(d.call.lotterySize, c.lottery) << c.tail;
     EXPECT_EQ(d.call.ticketCost, c.ticket) << c.tail;
     EXPECT_EQ(d.call.lockedBaud, c.locked) << c.tail;
-    EXPECT_EQ(d.call.pcBoardMode, c.pcb) << c.tail;
-    EXPECT_EQ(d.call.lotteryOn, c.lottery > 0 ? -1 : 0) << c.tail;
+    EXPECT_EQ(d.call.pcBoardMode, c.pcb != 0) << c.tail;
+    EXPECT_EQ(d.call.lotteryOn, c.lottery > 0) << c.tail;
     EXPECT_EQ(d.call.inactivityLimit, 120);
     EXPECT_EQ(mode, c.mode) << c.tail;
   }

@@ -96,12 +96,9 @@ TEST_F(DropFilesTest, DorinfoWithLfLineEndsAsLinuxBoardsWriteIt) {
 
 TEST_F(DropFilesTest, MissingAndShortFiles) {
   EXPECT_EQ(ErrorOf([&] { ReadDropFiles(door); }), 53);
-  EXPECT_EQ(door.call.dropFileError, 53);
-  door.call.dropFileError = 0;
   WriteFile(BoardFile("EXITINFO.BBS"), "x");
   EXPECT_EQ(ErrorOf([&] { ReadDropFiles(door); }), 53);
   EXPECT_FALSE(std::filesystem::exists(BoardFile("EXITINFO.BBS")));  // the 1-byte file is gone
-  door.call.dropFileError = 0;
   WriteFile(BoardFile("EXITINFO.BBS"), Exitinfo(0, "14:00", 45));
   EXPECT_EQ(ErrorOf([&] { ReadDropFiles(door); }), 53);  // no DORINFO1.DEF
   WriteFile(BoardFile("DORINFO1.DEF"), "BOARD\r\nSAM\r\n");
@@ -166,7 +163,7 @@ TEST_F(DropFilesTest, PcboardReaders) {
     Door d;
     d.platform = door.platform;
     d.call.dataPath = door.call.dataPath;
-    d.call.pcBoardMode = -1;
+    d.call.pcBoardMode = true;
     ReadDropFiles(d);
     EXPECT_EQ(d.call.graphicsFlag, c.flag) << c.name;
     EXPECT_EQ(d.call.baudText, c.baud) << c.name;
@@ -179,7 +176,7 @@ TEST_F(DropFilesTest, PcboardReaders) {
     EXPECT_EQ(d.call.sysopLastName, "SYSOP");
   }
   WriteFile(BoardFile("PCBOARD.DAT"), "short\r\n");
-  door.call.pcBoardMode = -1;
+  door.call.pcBoardMode = true;
   EXPECT_EQ(ErrorOf([&] { ReadDropFiles(door); }), 62);
   WriteFile(BoardFile("PCBOARD.SYS"), std::string(100, ' '));
   EXPECT_EQ(ErrorOf([&] { ReadDropFiles(door); }), 62);
@@ -189,7 +186,7 @@ TEST_F(DropFilesTest, PcboardWriteBackIsExactly128Bytes) {
   std::string sys;
   for (int i = 0; i < 140; ++i) sys.push_back(static_cast<char>(i));
   WriteFile(BoardFile("PCBOARD.SYS"), sys);
-  door.call.pcBoardMode = -1;
+  door.call.pcBoardMode = true;
   door.call.minutesLeft = 50;
   WriteBackBoardTime(door);
   std::string expected = sys.substr(0, 128);

@@ -7,7 +7,7 @@
 
 #include "call/start_up.h"
 #include "platform/fake.h"
-#include "platform/numbers.h"
+#include "door/numbers.h"
 #include "store/account_file.h"
 
 namespace {

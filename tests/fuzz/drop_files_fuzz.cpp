@@ -5,7 +5,7 @@
 #include <fstream>
 #include <string>
 
-#include "call/call_state.h"
+#include "door/door.h"
 #include "dropfiles/drop_files.h"
 #include "errors/errors.h"
 #include "platform/fake.h"
@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
       case 2:  // PCBOARD.SYS
       case 3:  // PCBOARD.DAT
-        door.call.pcBoardMode = -1;
+        door.call.pcBoardMode = true;
         if (choice == 2) {
           Write("PCBOARD.SYS", data, size);
           std::string dat(105 * 3, 'x');

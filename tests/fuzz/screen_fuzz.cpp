@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "call/call_state.h"
+#include "door/door.h"
 #include "platform/screen.h"
 #include "terminal/window.h"
 

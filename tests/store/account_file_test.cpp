@@ -36,21 +36,6 @@ TEST_F(AccountFileTest, DamagedLengthIsError78) {
   EXPECT_EQ(ReadFile(WorkFile("Kelvorin.DAT")).size(), 44u);  // left as it was
 }
 
-TEST_F(AccountFileTest, FileExistsDeletesFilesShorterThanTwoBytes) {
-  struct Case {
-    const char* bytes;
-    std::size_t length;
-    bool exists;
-  } cases[] = {{"", 0, false}, {"x", 1, false}, {"xy", 2, true}};
-  for (const Case& c : cases) {
-    WriteFile(work.path / "T.DAT", std::string(c.bytes, c.length));
-    EXPECT_EQ(FileExists(door, "t.dat"), c.exists) << c.length;
-    EXPECT_EQ(std::filesystem::exists(work.path / "T.DAT"), c.exists) << c.length;
-  }
-  EXPECT_FALSE(FileExists(door, "MISSING.DAT"));
-  EXPECT_FALSE(std::filesystem::exists(WorkFile("MISSING.DAT")));
-}
-
 TEST_F(AccountFileTest, RecordLayoutIsLittleEndianBehindA35ByteName) {
   std::string bytes = RecordBytes("AB", -2, 3, 258, 1);
   ASSERT_EQ(bytes.size(), 43u);
@@ -64,8 +49,8 @@ TEST_F(AccountFileTest, SavingTheCallerMergesChangesMadeByOtherNodes) {
   Accounts(RecordBytes("OTHER", 0) + RecordBytes("JOHN SMITH", 100, 2, 5, 7));
   door.call.callerName = "JOHN SMITH";
   door.call.clientRecord = 2;
+  BalanceFromFile(door.call, 100);
   door.call.balance = 110;
-  door.storedBalance = 100;
   Accounts(RecordBytes("OTHER", 0) + RecordBytes("JOHN SMITH", 120, 3, 6, 9));
   SaveCallerRecord(door);
   auto records = Records(ReadFile(WorkFile("Kelvorin.DAT")));

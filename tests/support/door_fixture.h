@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "call/call_state.h"
+#include "door/door.h"
 #include "platform/fake.h"
-#include "platform/numbers.h"
+#include "door/numbers.h"
 #include "store/account_file.h"
 
 namespace kelvorin::testing {

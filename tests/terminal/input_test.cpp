@@ -20,7 +20,7 @@ class InputTest : public DoorTest {
     door.call.minutesLeft = 30;
     door.call.inactivityLimit = 120;
     World().lineOpen = true;
-    door.watch.lastKeyMs = World().now / 1000;
+    door.watch.lastKey = std::chrono::milliseconds(World().now / 1000);
   }
   // Polls GetKey until a key or the end of the call.
   std::string NextKey() {
@@ -93,7 +93,7 @@ TEST_F(InputTest, LocalKeysAndEscape) {
 }
 
 TEST_F(InputTest, InactivityCountsFromTheLastKey) {
-  door.watch.lastKeyMs = World().now / 1000;
+  door.watch.lastKey = std::chrono::milliseconds(World().now / 1000);
   Type("a", 100);
   EXPECT_EQ(NextKey(), "a");
   std::int64_t lastKey = World().now;
@@ -123,7 +123,7 @@ TEST_F(InputTest, BoardSignalEndsARemoteCallAsAHangUpAndALocalOneAsEscape) {
 }
 
 TEST_F(InputTest, WaitingForAKeyDoesNotSpin) {
-  door.watch.lastKeyMs = World().now / 1000;
+  door.watch.lastKey = std::chrono::milliseconds(World().now / 1000);
   Type("z", 1);
   int polls = 0;
   while (GetKey(door).empty()) ++polls;

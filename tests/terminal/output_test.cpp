@@ -11,7 +11,7 @@ class OutputTest : public DoorTest {
   OutputTest() {
     SetWindow(door, 1, 2, 80, 24);
     PlaceCursor(door, 1, 2);
-    door.call.ansiOn = -1;
+    door.call.ansiOn = true;
     door.call.baudRate = 2400;
     door.call.minutesLeft = 100;
     door.call.comPortDigit = "1";
@@ -51,7 +51,7 @@ TEST_F(OutputTest, RemoteLinesEndCrLfCrAndAreMirrored) {
 }
 
 TEST_F(OutputTest, WithoutAnsiNoEscapeBytesAndSentColoursStillFollow) {
-  door.call.ansiOn = 0;
+  door.call.ansiOn = false;
   ForeColour(door, 12);
   BackColour(door, 1);
   SendText(door, "plain");

@@ -1,10 +1,11 @@
-#include "errors/error_trap.h"
+#include "call/error_trap.h"
 
 #include <string>
 
 #include "errors/error_text.h"
 #include "errors/errors.h"
-#include "platform/numbers.h"
+#include "door/numbers.h"
+#include "door/version.h"
 #include "terminal/input.h"
 #include "terminal/window.h"
 
@@ -27,14 +28,13 @@ std::string StripEscapes(const std::string& text) {
 }  // namespace
 
 void ErrorTrap(Door& door, int code) {
-  if (code == 57 && door.call.baudRate > 0) HangUp(door);
-  int shown = door.call.dropFileError != 0 ? door.call.dropFileError : code;
+  if (code == kDeviceIoError && door.call.baudRate > 0) HangUp(door);
   SetWindow(door, 1, 1, 80, 25);
   const std::string pieces[] = {
       "",
-      "\x1b[31;40mError in Kelvorin v1.41 (XQ 4.5 Code #" + ShowNumber(shown) + ")",
+      "\x1b[31;40mError in " + std::string(kVersionText) + " (XQ 4.5 Code #" + ShowNumber(code) + ")",
       "",
-      "Description   : \"" + ErrorText(shown) + "\"",
+      "Description   : \"" + ErrorText(code) + "\"",
       "",
       "\x1b[37mProgram Usage : Kelvorin.exe [Path to Dorinfo1.Def & Exitinfo.Bbs] <Switches>",
       "Example       : Kelvorin.exe D:\\QuickBBS /G<amount> /L<amount> /T<amount>",

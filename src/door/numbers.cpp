@@ -1,4 +1,4 @@
-#include "platform/numbers.h"
+#include "door/numbers.h"
 
 #include <algorithm>
 
@@ -37,12 +37,12 @@ std::int64_t NumberValue(std::string_view text) {
 }
 
 std::int16_t ToInt16(std::int64_t value) {
-  if (value < INT16_MIN || value > INT16_MAX) Raise(6);
+  if (value < INT16_MIN || value > INT16_MAX) Raise(kOverflow);
   return static_cast<std::int16_t>(value);
 }
 
 std::int32_t ToInt32(std::int64_t value) {
-  if (value < INT32_MIN || value > INT32_MAX) Raise(6);
+  if (value < INT32_MIN || value > INT32_MAX) Raise(kOverflow);
   return static_cast<std::int32_t>(value);
 }
 

@@ -1,6 +1,9 @@
 #pragma once
-// The one record of the call, and the context that every operation works on.
+// The door's shared ground: the one record of the call and the context that
+// every operation works on. Every room above the platform includes it; it
+// includes nothing of theirs.
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -16,9 +19,9 @@ struct CallState {
   std::int16_t lotterySize = 0;
   std::int16_t ticketCost = 0;
   std::int32_t lockedBaud = 0;  // 32-bit: /LOCKED38400 and above are real speeds
-  std::int16_t pcBoardMode = 0;
-  std::int16_t lotteryOn = 0;
-  std::int16_t inactivityLimit = 0;
+  bool pcBoardMode = false;
+  bool lotteryOn = false;
+  std::int16_t inactivityLimit = 0;  // seconds
 
   // From the drop files.
   std::string callerName;
@@ -33,22 +36,32 @@ struct CallState {
   std::int16_t minutesLeft = 0;
   std::int16_t minutesUsed = 0;
   std::string loginTime;
-  std::int16_t dropFileError = 0;
 
   // From the call start and the account file.
   std::int32_t baudRate = 0;  // 32-bit: 57600 and 115200 connections are common
-  std::int16_t ansiOn = 0;
+  bool ansiOn = false;
   std::int32_t recordCount = 0;  // 32-bit: a board may serve more than 32767 clients
   std::int32_t clientRecord = 0;
   std::string accountName;
   std::int16_t balance = 0;
+  // The caller's balance as last read from or written to the caller's record:
+  // log-off adds the call's own change (balance - storedBalance) to what the
+  // file holds then. Set only through BalanceFromFile.
+  std::int16_t storedBalance = 0;
   std::int16_t ticketsHeld = 0;
   std::int16_t ticketsSold = 0;
   std::int16_t lotteryWinnings = 0;
   std::string promptName;
 };
 
-// The colours wanted for the next output and those last sent.
+// The caller's balance as the account file now holds it: the call has no
+// change of its own pending after this.
+inline void BalanceFromFile(CallState& call, std::int16_t balance) {
+  call.balance = balance;
+  call.storedBalance = balance;
+}
+
+// The colours wanted for the next output and those last sent (PC palette).
 struct Colours {
   std::int16_t foreColour = 0;
   std::int16_t backColour = 0;
@@ -60,8 +73,8 @@ struct Colours {
 struct Watch {
   std::string lastMinute;
   std::uint8_t modemStatus = 0;
-  std::int64_t lastKeyMs = 0;      // the call's start, then the last key returned
-  bool endRequestHandled = false;  // a board's SIGHUP or SIGTERM has begun the end
+  std::chrono::milliseconds lastKey{0};  // the call's start, then the last key returned
+  bool endRequestHandled = false;        // a board's SIGHUP or SIGTERM has begun the end
 };
 
 // The local output window, 0-based and inclusive.
@@ -78,9 +91,6 @@ struct Door {
   Watch watch;
   LocalWindow window;
   Platform platform;
-  // The caller's balance as last read from or written to the caller's
-  // record; log-off adds the call's own change to what the file holds then.
-  std::int16_t storedBalance = 0;
   // The sysop runs the documentation or the editor: no caller, no line.
   bool sysopMode = false;
 };
