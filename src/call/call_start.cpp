@@ -6,7 +6,7 @@
 #include "store/account_file.h"
 #include "store/daily_log.h"
 #include "store/old_data.h"
-#include "terminal/field.h"
+#include "terminal/status_bar.h"
 #include "terminal/input.h"
 #include "terminal/output.h"
 #include "terminal/window.h"
@@ -104,6 +104,15 @@ void LoadAccount(Door& door) {
   call.ticketsHeld = own.ticketsHeld;
 }
 
+// The sysop sees the conversion on the local screen only.
+void ConvertOldDataShown(Door& door) {
+  WriteWindow(door, "\x0c");
+  WriteWindow(door, "\r\nConverting versions 1.30 and lower to " KELVORIN_VERSION_NUMBER " data files... ");
+  ConvertOldData(door);
+  WriteWindow(door, "(Done)\r\n");
+  door.platform.waiter->Wait(std::chrono::seconds(1), Wake::OnKey);
+}
+
 void OpenCallerLine(Door& door) {
   const std::string& digit = door.call.comPortDigit;
   door.platform.line->Open(digit.empty() ? '0' : digit.back(), door.call.baudRate);
@@ -113,7 +122,7 @@ void OpenCallerLine(Door& door) {
 
 void StartCall(Door& door) {
   CallState& call = door.call;
-  if (FileExistsOrRemove(*door.platform.files, kOldDataFileName)) ConvertOldData(door);
+  if (FileExistsOrRemove(*door.platform.files, kOldDataFileName)) ConvertOldDataShown(door);
   ReadDropFiles(door);
   call.baudRate = ToInt32(NumberValue(call.baudText));
   if (call.lockedBaud > 0 && call.baudRate != 0) call.baudRate = call.lockedBaud;

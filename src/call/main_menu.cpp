@@ -2,7 +2,6 @@
 
 #include "errors/errors.h"
 #include "door/numbers.h"
-#include "store/daily_log.h"
 #include "terminal/input.h"
 #include "terminal/output.h"
 #include "terminal/window.h"
@@ -10,6 +9,7 @@
 #include "transactions/client_list.h"
 #include "transactions/deposit.h"
 #include "transactions/lending.h"
+#include "transactions/log_viewer.h"
 #include "transactions/lottery.h"
 
 namespace kelvorin {
@@ -23,13 +23,12 @@ struct MenuEntry {
   void (*operation)(Door&);
 };
 
-void ShowTransactions(Door& door);
 [[noreturn]] void Quit(Door&) { throw EndOfCall{}; }
 
 const MenuEntry kMenu[] = {
     {'D', ") Deposit time to Account", "Deposit", Deposit},
     {'W', ") Withdrawl from Account", "Withdrawl", Withdraw},
-    {'T', ") Show Today's Transactions", "Transactions", ShowTransactions},
+    {'T', ") Show Today's Transactions", "Transactions", ShowDailyLog},
     {'L', ") Lend Time to Another User", "Lend", Lend},
     {'B', ") Buy a lottery ticket", "Buy", BuyTicket},
     {'G', ") Gamble in CASINO", "Gamble", Gamble},
@@ -41,21 +40,6 @@ bool Offered(const Door& door, char key) {
   if (key == 'B') return door.call.lotteryOn;
   if (key == 'G') return door.call.houseLimit > 0;
   return true;
-}
-
-// The viewer's trap: a log that cannot be read ends the viewer, not the call.
-// The caller's line failing is still a hang-up for the general trap.
-void ShowTransactions(Door& door) {
-  try {
-    ShowDailyLog(door);
-  } catch (const RunTimeError& error) {
-    if (error.code == kDeviceIoError) throw;
-    SendLine(door, "");
-    ForeColour(door, 12);
-    SendLine(door, "No transactions today");
-    SendLine(door, "");
-    WaitSeconds(door, 1);
-  }
 }
 
 void SendPiece(Door& door, int colour, const std::string& text) {

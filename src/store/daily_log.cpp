@@ -3,23 +3,8 @@
 #include "errors/errors.h"
 #include "door/numbers.h"
 #include "platform/open_file.h"
-#include "terminal/input.h"
-#include "terminal/output.h"
-#include "terminal/window.h"
 
 namespace kelvorin {
-
-namespace {
-
-void ErasePrompt(Door& door, bool resetBackColour) {
-  int column = CursorColumn(door);
-  for (int i = 0; i < column - 1; ++i) {
-    if (resetBackColour) BackColour(door, 0);
-    SendText(door, "\b \b");
-  }
-}
-
-}  // namespace
 
 std::string DailyLogLine(const Door& door, std::string_view word, std::string_view amount) {
   std::string line = door.platform.clock->Time() + " " + PadTo(door.call.accountName, 35);
@@ -82,58 +67,14 @@ void RenewDailyLog(Door& door) {
   }
 }
 
-void MorePrompt(Door& door, int& lineCount, bool resetBackColour) {
-  const std::int16_t back = door.colours.backColour;
-  const std::int16_t fore = door.colours.foreColour;
-  BackColour(door, 1);
-  ForeColour(door, 7);
-  SendText(door, "More [Y]es/(N)o/(X)Non-stop? ");
-  BackColour(door, back);
-  ForeColour(door, fore);
-  for (;;) {
-    std::string key = GetKey(door);
-    if (key == "Y" || key == "y" || key == "\r") {
-      lineCount = 0;
-    } else if (key == "N" || key == "n") {
-      lineCount = -1;
-    } else if (key == "X" || key == "x") {
-      lineCount = -2;
-    } else {
-      continue;
-    }
-    break;
-  }
-  ErasePrompt(door, resetBackColour);
-}
-
-void PressEnterAndErase(Door& door) {
-  ForeColour(door, 13);
-  SendText(door, "Press [Enter] to Continue: ");
-  WaitForKey(door, '\r');
-  ErasePrompt(door, true);
-}
-
-void ShowDailyLog(Door& door) {
-  TextReader reader(*door.platform.files, kDailyLogName);
+DailyLogReader::DailyLogReader(Door& door) : reader(*door.platform.files, kDailyLogName) {
   ReadLine(reader);  // the date
-  SendLine(door, "\x0c");
-  ForeColour(door, 10);
-  SendLine(door, "Kelvorin Daily Log");
-  SendLine(door, "");
-  ForeColour(door, 14);
-  SendLine(door, "  Time                 Name                    Trans    Amount");
-  ForeColour(door, 10);
-  SendLine(door, "--------|-----------------------------------|---------|--------|");
-  ForeColour(door, 14);
-  int lineCount = 0;
-  while (!AtEnd(reader) && lineCount != -1) {
-    TickDelay(door, 1);
-    SendLine(door, ReadLine(reader));
-    if (lineCount != -2) ++lineCount;
-    if (lineCount == 20) MorePrompt(door, lineCount, true);
-  }
-  SendLine(door, "");
-  PressEnterAndErase(door);
+}
+
+bool NextLogLine(DailyLogReader& log, std::string& line) {
+  if (AtEnd(log.reader)) return false;
+  line = ReadLine(log.reader);
+  return true;
 }
 
 }  // namespace kelvorin

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "door/door.h"
+#include "platform/open_file.h"
 
 namespace kelvorin {
 
@@ -28,16 +29,13 @@ void AppendLogLine(Door& door, std::string_view word, std::string_view amount);
 // is started afresh with today's date as its only line.
 void RenewDailyLog(Door& door);
 
-// The menu's T: today's lines, paged.
-void ShowDailyLog(Door& door);
-
-// The paging question after every 20 lines; sets lineCount to 0 (more),
-// -1 (stop) or -2 (non-stop). resetBackColour: the log viewer erases the
-// question on a black background, the client list in the colours in force.
-void MorePrompt(Door& door, int& lineCount, bool resetBackColour);
-
-// Shows "Press [Enter] to Continue: " in light magenta, waits for Enter and
-// erases it again on a black background.
-void PressEnterAndErase(Door& door);
+// Today's transaction lines, read one by one after the date line; a missing
+// or unreadable log is a RunTimeError.
+struct DailyLogReader {
+  TextReader reader;
+  explicit DailyLogReader(Door& door);
+};
+// False once every line has been read.
+bool NextLogLine(DailyLogReader& log, std::string& line);
 
 }  // namespace kelvorin

@@ -6,8 +6,6 @@
 #include "door/numbers.h"
 #include "platform/open_file.h"
 #include "store/account_file.h"
-#include "terminal/window.h"
-#include "door/version.h"
 
 namespace kelvorin {
 
@@ -34,8 +32,6 @@ std::vector<AccountRecord> ReadOldRecords(Door& door) {
 }  // namespace
 
 void ConvertOldData(Door& door) {
-  WriteWindow(door, "\x0c");
-  WriteWindow(door, "\r\nConverting versions 1.30 and lower to " KELVORIN_VERSION_NUMBER " data files... ");
   std::vector<AccountRecord> old = ReadOldRecords(door);
   {
     AccountFile accounts(door);
@@ -57,8 +53,6 @@ void ConvertOldData(Door& door) {
     door.call.recordCount = RecordCount(accounts);
   }
   door.platform.files->Remove("Zeptora.DAT");
-  WriteWindow(door, "(Done)\r\n");
-  door.platform.waiter->Wait(std::chrono::seconds(1), Wake::OnKey);
 }
 
 }  // namespace kelvorin

@@ -9,6 +9,8 @@ namespace kelvorin {
 constexpr const char* kOldDataFileName = "ZEPTORA.DAT";
 constexpr int kOldRecordLength = 37;
 
+// Adds the old file's clients that the account file does not know yet, then
+// deletes the old file.
 void ConvertOldData(Door& door);
 
 }  // namespace kelvorin

@@ -4,7 +4,6 @@
 #include "terminal/input.h"
 #include "terminal/output.h"
 #include "terminal/window.h"
-#include "door/version.h"
 
 namespace kelvorin {
 
@@ -45,37 +44,6 @@ std::string InputField(Door& door, std::string_view prompt, int maxLength, std::
       text += key;
     }
   }
-}
-
-void StatusBar(Door& door) {
-  SetWindow(door, 1, 1, 80, 25);
-  WriteWindow(door, "\x0c");
-  PlaceCursor(door, 1, 1);
-  WriteWindow(door, "\x1b[36;44m");
-  PlaceCursor(door, 1, 1);
-  WriteWindow(door, std::string(79, ' '));
-  PlaceCursor(door, 33, 1);
-  WriteWindow(door, kVersionText);
-  if (door.call.pcBoardMode) {
-    PlaceCursor(door, 68, 1);
-    WriteWindow(door, "PCBoard 14.x");
-  } else {
-    PlaceCursor(door, 67, 1);
-    WriteWindow(door, "QuickBBS 2.0x");
-  }
-  PlaceCursor(door, 1, 25);
-  WriteWindow(door, std::string(79, ' '));
-  PlaceCursor(door, 1, 25);
-  // A name longer than the row would wrap and scroll the whole screen.
-  WriteWindow(door, door.call.callerName.substr(0, 79));
-  PlaceCursor(door, 63, 25);
-  WriteWindow(door, "\x1b[0;36;44m[ESC] User Logoff");
-  PlaceCursor(door, 64, 25);
-  WriteWindow(door, "\x1b[0m");
-  SetWindow(door, 1, 2, 80, 24);
-  BackColour(door, 0);
-  PlaceCursor(door, CursorColumn(door), 2);
-  ShowCursor(door, 0, 7);
 }
 
 }  // namespace kelvorin

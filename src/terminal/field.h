@@ -1,5 +1,5 @@
 #pragma once
-// Line input in a coloured field, and the sysop's status rows.
+// Line input in a coloured field.
 
 #include <string>
 #include <string_view>
@@ -11,8 +11,5 @@ namespace kelvorin {
 // Reads up to maxLength keys found in `allowed` (compared upper-cased) until
 // Enter; returns them upper-cased. The colours in force at entry come back.
 std::string InputField(Door& door, std::string_view prompt, int maxLength, std::string_view allowed);
-
-// Rows 1 and 25 of the local screen; the window becomes rows 2 to 24.
-void StatusBar(Door& door);
 
 }  // namespace kelvorin

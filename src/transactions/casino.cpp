@@ -1,51 +1,22 @@
 #include "transactions/casino.h"
 
 #include <algorithm>
-#include <array>
 
 #include "door/numbers.h"
 #include "store/daily_log.h"
 #include "terminal/input.h"
 #include "terminal/output.h"
-#include "terminal/window.h"
-#include "transactions/deposit.h"
+#include "terminal/status_bar.h"
+#include "transactions/dialogue.h"
 
 namespace kelvorin {
 
 namespace {
 
-constexpr int kHintRow = 25;
-constexpr int kHintColumn = 32;
-constexpr int kHintWidth = 16;
 // The 100 looks at the sysop's keyboard of one step of the roll, spread
 // over about 30 ms so that the roll can be watched and a space still counts.
 constexpr int kKeyboardReads = 100;
 constexpr std::chrono::microseconds kBetweenReads{300};
-
-using HintCells = std::array<Cell, kHintWidth>;
-
-// Writes on the status row and puts the window and the cursor back.
-void WriteOnStatusRow(Door& door, const std::string& text) {
-  const int column = CursorColumn(door);
-  const int row = CursorRow(door);
-  PlaceCursor(door, kHintColumn, kHintRow);
-  SetWindow(door, 1, 1, 80, 25);
-  WriteWindow(door, text);
-  SetWindow(door, 1, 2, 80, 24);
-  PlaceCursor(door, column, row);
-}
-
-HintCells SaveHintCells(const Door& door) {
-  HintCells cells;
-  for (int i = 0; i < kHintWidth; ++i)
-    cells[static_cast<std::size_t>(i)] = CellAt(*door.platform.screen, kHintRow - 1, kHintColumn - 1 + i);
-  return cells;
-}
-
-void RestoreHintCells(Door& door, const HintCells& cells) {
-  for (int i = 0; i < kHintWidth; ++i)
-    CellAt(*door.platform.screen, kHintRow - 1, kHintColumn - 1 + i) = cells[static_cast<std::size_t>(i)];
-}
 
 int DieValue(Door& door, int faces, int first) {
   return static_cast<int>(door.platform.random->Next() * faces + first);
@@ -111,15 +82,12 @@ std::vector<std::string> AlwaysWinNames(Door& door) {
 
 void Gamble(Door& door) {
   CallState& call = door.call;
-  SendLine(door, "\x0c");
-  ForeColour(door, 10);
-  SendLine(door, "Time Gamble");
+  TransactionHeading(door, "Time Gamble");
   std::string stakeText = StakeAsked(door);
   if (stakeText.empty()) return;
   const std::int16_t stake = AmountValue(stakeText);
 
-  const HintCells statusCells = SaveHintCells(door);
-  WriteOnStatusRow(door, "\x1b[35;44m[Space] for loss\x1b[0;33m");
+  const StatusHint hint = ShowStatusHint(door, "\x1b[35;44m[Space] for loss\x1b[0;33m");
   SendLine(door, "");
   SendText(door, "Rolling the DICE (1-3 wins):  ");
   ForeColour(door, 10);
@@ -147,7 +115,7 @@ void Gamble(Door& door) {
   }
   WaitSeconds(door, 3);
   AppendLogLine(door, die <= 3 ? kWonWord : kLostWord, ShowNumber(stake));
-  RestoreHintCells(door, statusCells);
+  RemoveStatusHint(door, hint);
   SendLine(door, "");
 }
 

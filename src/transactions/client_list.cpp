@@ -6,6 +6,7 @@
 #include "store/daily_log.h"
 #include "terminal/input.h"
 #include "terminal/output.h"
+#include "terminal/paging.h"
 
 namespace kelvorin {
 
@@ -69,15 +70,16 @@ void ShowClientList(Door& door) {
   SendLine(door, "|-------------------------------------|-------------------|---------------|");
   ForeColour(door, 14);
 
-  int lineCount = 7;
-  for (std::size_t n = 0; n < records.size() && lineCount != -1; ++n) {
-    std::string line = ClientLine(records[n]);
+  std::size_t next = 0;
+  // The letterhead's seven lines count towards the first page.
+  PageLines(door, 7, false, [&] {
+    if (next == records.size()) return false;
+    std::string line = ClientLine(records[next++]);
     SendText(door, line.substr(0, 44));
     SendText(door, line.substr(44, 17));
     SendLine(door, line.substr(61));
-    if (lineCount != -2) ++lineCount;
-    if (lineCount == 20) MorePrompt(door, lineCount, false);
-  }
+    return true;
+  });
   AppendLogLine(door, kClientListWord, "");
   SendLine(door, "");
   PressEnterAndErase(door);

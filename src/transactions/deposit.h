@@ -1,39 +1,13 @@
 #pragma once
-// Deposit and withdrawal, and the dialogue steps every transaction shares.
-
-#include <string>
-#include <string_view>
+// Deposit and withdrawal: minutes between the time on hand and the account.
 
 #include "door/door.h"
 
 namespace kelvorin {
 
-// No balance is raised above this, nor the minutes on hand by a withdrawal.
-constexpr int MinuteCeiling = 30000;
-
-constexpr const char* kDigits = "0123456789";
-
-// Asks the question with its limit and reads an amount. Returns the leading
-// digits typed, or "" when the operation should end (nothing or zero typed).
-// colourFirst: the question's yellow is set before the empty line above it.
-std::string AmountPrompt(Door& door, std::string_view question, std::int64_t limit, std::string_view allowed,
-                         bool colourFirst = false);
-
-// "Are you sure (y/N)? "; true for Y. "No" is echoed here, "Yes" by the caller.
-bool ConfirmPrompt(Door& door);
-
-// The exact comparison of a typed amount (any number of digits) with a bound.
-bool AmountAbove(const std::string& digits, std::int64_t bound);
-// The amount as a number, once the checks have kept it within bounds.
-std::int16_t AmountValue(const std::string& digits);
-
-// A refused amount: the red message, then the question again in yellow.
-void Refuse(Door& door, std::string_view message);
-
-// The red "Done!", the one-second wait and the line that ends a transaction.
-void FinishTransaction(Door& door);
-
+// Moves minutes from the time on hand into the account.
 void Deposit(Door& door);
+// Moves minutes from the account back to the time on hand.
 void Withdraw(Door& door);
 
 }  // namespace kelvorin

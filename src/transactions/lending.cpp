@@ -8,7 +8,7 @@
 #include "terminal/field.h"
 #include "terminal/input.h"
 #include "terminal/output.h"
-#include "transactions/deposit.h"
+#include "transactions/dialogue.h"
 
 namespace kelvorin {
 
@@ -58,9 +58,7 @@ void ShortRefusal(Door& door, const char* message) {
 
 void Lend(Door& door) {
   CallState& call = door.call;
-  SendLine(door, "\x0c");
-  ForeColour(door, 10);
-  SendLine(door, "Lending");
+  TransactionHeading(door, "Lending");
   SendLine(door, "");
   ForeColour(door, 14);
   SendLine(door, "To which player do you wish to lend time to?");

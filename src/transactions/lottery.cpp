@@ -10,7 +10,7 @@
 #include "store/daily_log.h"
 #include "terminal/input.h"
 #include "terminal/output.h"
-#include "transactions/deposit.h"
+#include "transactions/dialogue.h"
 
 namespace kelvorin {
 
@@ -88,9 +88,7 @@ std::int16_t ClaimLotteryWinnings(Door& door, std::int16_t announced) {
 
 void BuyTicket(Door& door) {
   CallState& call = door.call;
-  SendLine(door, "\x0c");
-  ForeColour(door, 10);
-  SendLine(door, "Buy Lottery Ticket");
+  TransactionHeading(door, "Buy Lottery Ticket");
   ForeColour(door, 14);
   SendLine(door, "They sell for " + ShowNumber(call.ticketCost) + " each");
   if (call.balance - call.ticketCost < 0) {

@@ -1,0 +1,25 @@
+#pragma once
+// The sysop's status rows 1 and 25 around the output window.
+
+#include <array>
+#include <string>
+
+#include "door/door.h"
+
+namespace kelvorin {
+
+// Rows 1 and 25 of the local screen; the window becomes rows 2 to 24.
+void StatusBar(Door& door);
+
+// What a hint on row 25 covers, to be put back when the hint goes.
+struct StatusHint {
+  static constexpr int kWidth = 16;
+  std::array<Cell, kWidth> covered;
+};
+
+// Writes `text` (with its own colour sequences) on row 25 from column 32,
+// leaving the window and the cursor as they were.
+StatusHint ShowStatusHint(Door& door, const std::string& text);
+void RemoveStatusHint(Door& door, const StatusHint& hint);
+
+}  // namespace kelvorin

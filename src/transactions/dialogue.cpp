@@ -1,0 +1,70 @@
+#include "transactions/dialogue.h"
+
+#include "door/colours.h"
+#include "door/numbers.h"
+#include "terminal/field.h"
+#include "terminal/input.h"
+#include "terminal/output.h"
+
+namespace kelvorin {
+
+namespace {
+
+std::string LeadingDigits(const std::string& text) { return text.substr(0, text.find_first_not_of(kDigits)); }
+
+}  // namespace
+
+void TransactionHeading(Door& door, std::string_view title) {
+  SendLine(door, "\x0c");
+  ForeColour(door, kLightGreen);
+  SendLine(door, title);
+}
+
+bool AmountAbove(const std::string& digits, std::int64_t bound) { return CompareDigits(digits, bound) > 0; }
+
+std::int16_t AmountValue(const std::string& digits) { return ToInt16(NumberValue(digits)); }
+
+std::string AmountPrompt(Door& door, std::string_view question, std::int64_t limit, std::string_view allowed,
+                         bool colourFirst) {
+  if (colourFirst) ForeColour(door, 14);
+  SendLine(door, "");
+  ForeColour(door, 14);
+  SendLine(door, std::string(question) + ShowNumber(limit) + "]?");
+  std::string amount = LeadingDigits(InputField(door, "=> ", 70, allowed));
+  if (CompareDigits(amount, 0) == 0) return "";
+  return amount;
+}
+
+bool ConfirmPrompt(Door& door) {
+  SendLine(door, "");
+  ForeColour(door, 10);
+  SendText(door, "Are you sure (y/N)? ");
+  for (;;) {
+    std::string key = GetKey(door);
+    if (key.empty()) continue;
+    ForeColour(door, 14);
+    if (key == "N" || key == "n" || key == "\r") {
+      SendLine(door, "No");
+      return false;
+    }
+    if (key == "Y" || key == "y") return true;
+  }
+}
+
+void Refuse(Door& door, std::string_view message) {
+  SendLine(door, "");
+  ForeColour(door, 12);
+  SendLine(door, message);
+  ForeColour(door, 14);
+}
+
+void FinishTransaction(Door& door) {
+  SendLine(door, "");
+  SendLine(door, "");
+  ForeColour(door, 12);
+  SendText(door, "Done!");
+  WaitSeconds(door, 1);
+  SendLine(door, "");
+}
+
+}  // namespace kelvorin

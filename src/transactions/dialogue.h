@@ -1,0 +1,41 @@
+#pragma once
+// The dialogue steps every transaction shares: its heading, the amount
+// question, the refusal, the confirmation and the closing "Done!".
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "door/door.h"
+
+namespace kelvorin {
+
+// The caller's screen cleared, then the title in light green.
+void TransactionHeading(Door& door, std::string_view title);
+
+// No balance is raised above this, nor the minutes on hand by a withdrawal.
+constexpr int MinuteCeiling = 30000;
+
+constexpr const char* kDigits = "0123456789";
+
+// Asks the question with its limit and reads an amount. Returns the leading
+// digits typed, or "" when the operation should end (nothing or zero typed).
+// colourFirst: the question's yellow is set before the empty line above it.
+std::string AmountPrompt(Door& door, std::string_view question, std::int64_t limit, std::string_view allowed,
+                         bool colourFirst = false);
+
+// "Are you sure (y/N)? "; true for Y. "No" is echoed here, "Yes" by the caller.
+bool ConfirmPrompt(Door& door);
+
+// The exact comparison of a typed amount (any number of digits) with a bound.
+bool AmountAbove(const std::string& digits, std::int64_t bound);
+// The amount as a number, once the checks have kept it within bounds.
+std::int16_t AmountValue(const std::string& digits);
+
+// A refused amount: the red message, then the question again in yellow.
+void Refuse(Door& door, std::string_view message);
+
+// The red "Done!", the one-second wait and the line that ends a transaction.
+void FinishTransaction(Door& door);
+
+}  // namespace kelvorin
