@@ -1,6 +1,7 @@
 #include "call/call_start.h"
 
 #include "call/main_menu.h"
+#include "door/colours.h"
 #include "dropfiles/drop_files.h"
 #include "door/numbers.h"
 #include "store/account_file.h"
@@ -134,9 +135,9 @@ void StartCall(Door& door) {
   if (call.baudRate > 0) OpenCallerLine(door);
   door.watch.lastKey = door.platform.clock->Monotonic();
 
-  ForeColour(door, 7);
+  ForeColour(door, kLightGrey);
   for (const std::string& line : LogonBanner(call.ansiOn)) SendLine(door, line);
-  ForeColour(door, 13);
+  ForeColour(door, kLightMagenta);
   SendText(door, "Press [Enter] to Continue: ");
   WaitForKey(door, '\r');
   SendLine(door, "");

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "door/colours.h"
 #include "dropfiles/drop_files.h"
 #include "errors/errors.h"
 #include "door/numbers.h"
@@ -32,25 +33,25 @@ void LogOff(Door& door) {
   ClearCallerScreen(door);
   // Every file of the door is opened and closed within its step, so none is
   // open here.
-  ForeColour(door, 10);
+  ForeColour(door, kLightGreen);
   SendLine(door, "Quit");
   SendLine(door, "");
-  ForeColour(door, 12);
+  ForeColour(door, kLightRed);
   SendText(door, "Saving Account Data... ");
   if (door.call.clientRecord > 0) SaveCallerRecord(door);
-  ForeColour(door, 14);
+  ForeColour(door, kYellow);
   SendLine(door, "Done");
-  ForeColour(door, 12);
+  ForeColour(door, kLightRed);
   SendText(door, "Saving New Board Time... ");
   if (door.call.clientRecord > 0) WriteBackBoardTime(door);
-  ForeColour(door, 14);
+  ForeColour(door, kYellow);
   SendLine(door, "Done");
   SendLine(door, "");
-  ForeColour(door, 10);
+  ForeColour(door, kLightGreen);
   SendLine(door, kCreditLine);
   SendLine(door, "Thank you for banking with us");
   SendLine(door, "");
-  ForeColour(door, 14);
+  ForeColour(door, kYellow);
   SendText(door, "Returning you to the bulletin board from this ");
   SendLine(door, "door");
   SendLine(door, "");

@@ -1,5 +1,6 @@
 #include "call/main_menu.h"
 
+#include "door/colours.h"
 #include "errors/errors.h"
 #include "door/numbers.h"
 #include "terminal/input.h"
@@ -48,23 +49,23 @@ void SendPiece(Door& door, int colour, const std::string& text) {
 }
 
 void BalanceLine(Door& door) {
-  SendPiece(door, 12, "Balance Presently ");
-  SendPiece(door, 14, "[");
-  SendPiece(door, 12, ShowNumber(door.call.balance));
-  SendPiece(door, 14, "]");
-  SendPiece(door, 12, " Minutes in your account and ");
-  SendPiece(door, 14, "[");
-  SendPiece(door, 12, ShowNumber(door.call.minutesLeft));
-  SendPiece(door, 14, "]");
-  ForeColour(door, 12);
+  SendPiece(door, kLightRed, "Balance Presently ");
+  SendPiece(door, kYellow, "[");
+  SendPiece(door, kLightRed, ShowNumber(door.call.balance));
+  SendPiece(door, kYellow, "]");
+  SendPiece(door, kLightRed, " Minutes in your account and ");
+  SendPiece(door, kYellow, "[");
+  SendPiece(door, kLightRed, ShowNumber(door.call.minutesLeft));
+  SendPiece(door, kYellow, "]");
+  ForeColour(door, kLightRed);
   SendLine(door, " Minutes on hand");
 }
 
 void LotteryNotice(Door& door) {
-  ForeColour(door, 12);
+  ForeColour(door, kLightRed);
   SendLine(door, "");
   SendLine(door, "You have won the lottery!");
-  ForeColour(door, 10);
+  ForeColour(door, kLightGreen);
   SendLine(door, "");
   SendLine(door, "You now have " + ShowNumber(door.call.lotteryWinnings) + " minutes more!");
   // A prize drawn on another node since the call began stays pending.
@@ -75,20 +76,20 @@ void LotteryNotice(Door& door) {
 
 void LotteryStatus(Door& door) {
   SendLine(door, "");
-  SendPiece(door, 12, "The local Lottery has ");
-  SendPiece(door, 14, "[");
-  SendPiece(door, 12, ShowNumber(door.call.ticketsSold));
-  SendPiece(door, 14, "]");
-  SendPiece(door, 12, " tickets out of it's wanted ");
-  SendPiece(door, 14, "[");
-  SendPiece(door, 12, ShowNumber(door.call.lotterySize));
-  ForeColour(door, 14);
+  SendPiece(door, kLightRed, "The local Lottery has ");
+  SendPiece(door, kYellow, "[");
+  SendPiece(door, kLightRed, ShowNumber(door.call.ticketsSold));
+  SendPiece(door, kYellow, "]");
+  SendPiece(door, kLightRed, " tickets out of it's wanted ");
+  SendPiece(door, kYellow, "[");
+  SendPiece(door, kLightRed, ShowNumber(door.call.lotterySize));
+  ForeColour(door, kYellow);
   SendLine(door, "]");
-  SendPiece(door, 12, "Selling today at ");
-  SendPiece(door, 14, "[");
-  SendPiece(door, 12, ShowNumber(door.call.ticketCost));
-  SendPiece(door, 14, "]");
-  ForeColour(door, 12);
+  SendPiece(door, kLightRed, "Selling today at ");
+  SendPiece(door, kYellow, "[");
+  SendPiece(door, kLightRed, ShowNumber(door.call.ticketCost));
+  SendPiece(door, kYellow, "]");
+  ForeColour(door, kLightRed);
   SendLine(door, " Minutes a piece. Buy some.");
 }
 
@@ -97,9 +98,9 @@ void MenuLines(Door& door) {
   for (const MenuEntry& entry : kMenu) {
     if (!Offered(door, entry.key)) continue;
     bool quit = entry.key == 'Q';
-    SendPiece(door, quit ? 14 : 10, "(");
-    SendPiece(door, quit ? 10 : 14, std::string(1, entry.key));
-    ForeColour(door, quit ? 14 : 10);
+    SendPiece(door, quit ? kYellow : kLightGreen, "(");
+    SendPiece(door, quit ? kLightGreen : kYellow, std::string(1, entry.key));
+    ForeColour(door, quit ? kYellow : kLightGreen);
     SendLine(door, entry.text);
     if (entry.key == 'T' || entry.key == 'S' || quit) SendLine(door, "");
   }
@@ -127,12 +128,12 @@ std::string PromptName(const std::string& firstName) {
 void MainMenu(Door& door) {
   CallState& call = door.call;
   for (;;) {
-    ForeColour(door, 7);
-    BackColour(door, 0);
+    ForeColour(door, kLightGrey);
+    BackColour(door, kBlack);
     SendLine(door, "\x0c");
-    ForeColour(door, 10);
+    ForeColour(door, kLightGreen);
     SendLine(door, "Welcome to the BBS Vemo Time Bank");
-    ForeColour(door, 14);
+    ForeColour(door, kYellow);
     SendLine(door, "");
     SendLine(door, "THE BANK OF " + call.boardName);
     SendLine(door, "MANAGER " + call.sysopFirstName + " " + call.sysopLastName);
@@ -145,12 +146,12 @@ void MainMenu(Door& door) {
     if (call.lotteryOn) LotteryStatus(door);
     MenuLines(door);
     call.promptName = PromptName(call.callerFirstName);
-    SendPiece(door, 10, "[");
-    SendPiece(door, 14, call.promptName);
-    SendPiece(door, 10, "] Transaction: ");
+    SendPiece(door, kLightGreen, "[");
+    SendPiece(door, kYellow, call.promptName);
+    SendPiece(door, kLightGreen, "] Transaction: ");
     ShowCursor(door, 0, 7);
     const MenuEntry& choice = ReadChoice(door);
-    ForeColour(door, 14);
+    ForeColour(door, kYellow);
     SendText(door, choice.echo);
     WaitSeconds(door, 1);
     choice.operation(door);

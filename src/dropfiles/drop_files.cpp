@@ -5,26 +5,36 @@
 #include <vector>
 
 #include "errors/errors.h"
+#include "door/little_endian.h"
 #include "door/numbers.h"
 #include "platform/open_file.h"
-#include "store/account_file.h"
 
 namespace kelvorin {
 
 namespace {
 
+// EXITINFO.BBS: the three fields the door reads; the first and the last
+// are written back.
 constexpr int kMinutesUsedOffset = 387;
 constexpr int kLoginTimeOffset = 421;
 constexpr int kTimeLimitOffset = 435;
 
-std::int16_t Int16At(const std::uint8_t* bytes, int offset) {
-  return static_cast<std::int16_t>(static_cast<std::uint16_t>(bytes[offset] | (bytes[offset + 1] << 8)));
-}
+// PCBOARD.SYS: the fields the door reads and the three numbers it writes back.
+constexpr int kPcbGraphicsOffset = 11;    // "Y": ANSI
+constexpr int kPcbBaudOffset = 13;        // 5 characters
+constexpr int kPcbConnectOffset = 18;     // 5 characters, "LOCAL" for a local call
+constexpr int kPcbMinutesUsedOffset = 54;  // set to 0 at the end
+constexpr int kPcbTimeAllowedOffset = 61;
+constexpr int kPcbCallerNameOffset = 84;  // 25 characters
+constexpr int kPcbMinutesLeftOffset = 109;
+constexpr int kPcbComPortOffset = 125;  // "0" for a local call
 
-std::array<std::uint8_t, 2> Int16Bytes(std::int16_t value) {
-  auto u = static_cast<std::uint16_t>(value);
-  return {static_cast<std::uint8_t>(u & 0xFF), static_cast<std::uint8_t>(u >> 8)};
-}
+// PCBOARD.DAT: the lines of the board's name and of the sysop's name.
+constexpr int kBoardNameLine = 94;
+constexpr int kSysopNameLine = 105;
+
+// A temporary name in the data path for the write-back.
+constexpr const char* kTemporaryName = "KELVORIN.$$$";
 
 std::string TextAt(const std::uint8_t* bytes, int offset, int width) {
   return std::string(reinterpret_cast<const char*>(bytes + offset), static_cast<std::size_t>(width));
@@ -37,9 +47,9 @@ std::array<std::uint8_t, kExitinfoLength> ReadExitinfo(OpenFile& file) {
   return record;
 }
 
-std::array<std::uint8_t, kPcboardSysLength> ReadPcboardSysBytes(Door& door, const std::string& name) {
+std::array<std::uint8_t, kPcboardSysLength> ReadPcboardSysBytes(Door& door) {
   std::array<std::uint8_t, kPcboardSysLength> bytes{};
-  OpenFile file(*door.platform.files, door.call.dataPath + name, FileAccess::Read);
+  OpenFile file(*door.platform.files, door.call.dataPath + kPcboardSysName, FileAccess::Read);
   if (file.files->ReadAt(file.handle, 0, bytes) < bytes.size()) Raise(kInputPastEnd);
   return bytes;
 }
@@ -60,13 +70,13 @@ std::string SecondWord(const std::string& text) {
 }
 
 void ReadQuickbbs(Door& door) {
-  const std::string exitinfo = door.call.dataPath + "EXITINFO.BBS";
+  const std::string exitinfo = door.call.dataPath + kExitinfoName;
   if (!FileExistsOrRemove(*door.platform.files, exitinfo)) Raise(kFileNotFound);
   {
     OpenFile file(*door.platform.files, exitinfo, FileAccess::Read);
     auto record = ReadExitinfo(file);
-    door.call.minutesLeft = Int16At(record.data(), kTimeLimitOffset);
-    door.call.minutesUsed = Int16At(record.data(), kMinutesUsedOffset);
+    door.call.minutesLeft = GetInt16(&record[kTimeLimitOffset]);
+    door.call.minutesUsed = GetInt16(&record[kMinutesUsedOffset]);
     door.call.loginTime = TextAt(record.data(), kLoginTimeOffset, 5);
   }
   ReadDorinfo(door);
@@ -75,7 +85,7 @@ void ReadQuickbbs(Door& door) {
 void ReadPcboard(Door& door) {
   ReadPcboardSys(door);
   door.call.callerName = Trim(door.call.callerName);
-  if (!FileExistsOrRemove(*door.platform.files, door.call.dataPath + "PCBoard.DAT")) Raise(kFileNotFound);
+  if (!FileExistsOrRemove(*door.platform.files, door.call.dataPath + kPcboardDatName)) Raise(kFileNotFound);
   ReadPcboardDat(door);
 }
 
@@ -83,7 +93,7 @@ void ReadPcboard(Door& door) {
 // leaves the board's file as it was, never empty or short.
 void ReplaceDropFile(Door& door, const std::string& name, std::span<const std::uint8_t> bytes) {
   const std::string target = door.call.dataPath + name;
-  const std::string temporary = door.call.dataPath + "KELVORIN.$$$";
+  const std::string temporary = door.call.dataPath + kTemporaryName;
   {
     OpenFile file(*door.platform.files, temporary, FileAccess::Create);
     file.files->WriteAt(file.handle, 0, bytes);
@@ -91,17 +101,16 @@ void ReplaceDropFile(Door& door, const std::string& name, std::span<const std::u
   door.platform.files->Replace(temporary, target);
 }
 
+// A file shorter than the field grows to hold it, with zeros between.
 void PutInt16At(std::vector<std::uint8_t>& bytes, int offset, std::int16_t value) {
   if (bytes.size() < static_cast<std::size_t>(offset + 2)) bytes.resize(static_cast<std::size_t>(offset + 2), 0);
-  auto pair = Int16Bytes(value);
-  bytes[static_cast<std::size_t>(offset)] = pair[0];
-  bytes[static_cast<std::size_t>(offset + 1)] = pair[1];
+  PutInt16(&bytes[static_cast<std::size_t>(offset)], value);
 }
 
 void WriteBackQuickbbs(Door& door) {
   std::vector<std::uint8_t> bytes;
   {
-    OpenFile file(*door.platform.files, door.call.dataPath + "EXITINFO.BBS", FileAccess::Read);
+    OpenFile file(*door.platform.files, door.call.dataPath + kExitinfoName, FileAccess::Read);
     bytes.resize(static_cast<std::size_t>(file.Length()));
     bytes.resize(file.files->ReadAt(file.handle, 0, bytes));
   }
@@ -117,17 +126,15 @@ void WriteBackQuickbbs(Door& door) {
   // length beyond them, stay as the board wrote them.
   PutInt16At(bytes, kMinutesUsedOffset, door.call.minutesUsed);
   PutInt16At(bytes, kTimeLimitOffset, limit);
-  ReplaceDropFile(door, "EXITINFO.BBS", bytes);
+  ReplaceDropFile(door, kExitinfoName, bytes);
 }
 
 void WriteBackPcboard(Door& door) {
-  auto bytes = ReadPcboardSysBytes(door, "PCBoard.sys");
-  auto zero = Int16Bytes(0);
-  auto left = Int16Bytes(door.call.minutesLeft);
-  std::copy(zero.begin(), zero.end(), bytes.begin() + 54);
-  std::copy(left.begin(), left.end(), bytes.begin() + 61);
-  std::copy(left.begin(), left.end(), bytes.begin() + 109);
-  ReplaceDropFile(door, "PCBoard.sys", bytes);
+  auto bytes = ReadPcboardSysBytes(door);
+  PutInt16(&bytes[kPcbMinutesUsedOffset], 0);
+  PutInt16(&bytes[kPcbTimeAllowedOffset], door.call.minutesLeft);
+  PutInt16(&bytes[kPcbMinutesLeftOffset], door.call.minutesLeft);
+  ReplaceDropFile(door, kPcboardSysName, bytes);
 }
 
 }  // namespace
@@ -144,7 +151,7 @@ void ReadDropFiles(Door& door) {
 
 void ReadDorinfo(Door& door) {
   CallState& call = door.call;
-  TextReader reader(*door.platform.files, call.dataPath + "dorinfo1.deF");
+  TextReader reader(*door.platform.files, call.dataPath + kDorinfoName);
   std::string lines[12];
   for (std::string& line : lines) line = ReadLine(reader);
   call.boardName = lines[0];
@@ -163,24 +170,25 @@ void ReadDorinfo(Door& door) {
 
 void ReadPcboardSys(Door& door) {
   CallState& call = door.call;
-  auto bytes = ReadPcboardSysBytes(door, "PCBoard.SYS");
-  call.graphicsFlag = bytes[11] == 'Y' ? 1 : 0;
-  call.baudText = UpperCase(TextAt(bytes.data(), 18, 5)) == "LOCAL" ? "0" : TextAt(bytes.data(), 13, 5);
-  call.comPortDigit = TextAt(bytes.data(), 125, 1);
+  auto bytes = ReadPcboardSysBytes(door);
+  call.graphicsFlag = bytes[kPcbGraphicsOffset] == 'Y' ? 1 : 0;
+  const bool local = UpperCase(TextAt(bytes.data(), kPcbConnectOffset, 5)) == "LOCAL";
+  call.baudText = local ? "0" : TextAt(bytes.data(), kPcbBaudOffset, 5);
+  call.comPortDigit = TextAt(bytes.data(), kPcbComPortOffset, 1);
   if (call.comPortDigit == "0") call.baudText = "0";
-  call.minutesLeft = Int16At(bytes.data(), 109);
-  call.callerName = UpperCase(TextAt(bytes.data(), 84, 25));
+  call.minutesLeft = GetInt16(&bytes[kPcbMinutesLeftOffset]);
+  call.callerName = UpperCase(TextAt(bytes.data(), kPcbCallerNameOffset, 25));
   call.callerFirstName = BeforeBlank(call.callerName);
   call.callerLastName = SecondWord(call.callerName);
 }
 
 void ReadPcboardDat(Door& door) {
-  TextReader reader(*door.platform.files, door.call.dataPath + "PCBoard.DAT");
+  TextReader reader(*door.platform.files, door.call.dataPath + kPcboardDatName);
   std::string sysop;
-  for (int line = 1; line <= 105; ++line) {
+  for (int line = 1; line <= kSysopNameLine; ++line) {
     std::string text = ReadLine(reader);
-    if (line == 94) door.call.boardName = text;
-    if (line == 105) sysop = text;
+    if (line == kBoardNameLine) door.call.boardName = text;
+    if (line == kSysopNameLine) sysop = text;
   }
   door.call.sysopFirstName = BeforeBlank(sysop);
   door.call.sysopLastName = SecondWord(sysop);

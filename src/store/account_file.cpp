@@ -1,43 +1,30 @@
 #include "store/account_file.h"
 
 #include "errors/errors.h"
+#include "door/little_endian.h"
 #include "door/numbers.h"
 
 namespace kelvorin {
-
-namespace {
-
-void PutInt16(std::uint8_t* at, std::int16_t value) {
-  auto u = static_cast<std::uint16_t>(value);
-  at[0] = static_cast<std::uint8_t>(u & 0xFF);
-  at[1] = static_cast<std::uint8_t>(u >> 8);
-}
-
-std::int16_t GetInt16(const std::uint8_t* at) {
-  return static_cast<std::int16_t>(static_cast<std::uint16_t>(at[0] | (at[1] << 8)));
-}
-
-}  // namespace
 
 std::array<std::uint8_t, kRecordLength> EncodeRecord(const AccountRecord& record) {
   std::array<std::uint8_t, kRecordLength> bytes{};
   std::string name = PadTo(record.name, kNameLength);
   for (int i = 0; i < kNameLength; ++i)
     bytes[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(name[static_cast<std::size_t>(i)]);
-  PutInt16(&bytes[35], record.balance);
-  PutInt16(&bytes[37], record.ticketsHeld);
-  PutInt16(&bytes[39], record.ticketsSold);
-  PutInt16(&bytes[41], record.lotteryWinnings);
+  PutInt16(&bytes[kBalanceOffset], record.balance);
+  PutInt16(&bytes[kTicketsHeldOffset], record.ticketsHeld);
+  PutInt16(&bytes[kTicketsSoldOffset], record.ticketsSold);
+  PutInt16(&bytes[kLotteryWinningsOffset], record.lotteryWinnings);
   return bytes;
 }
 
 AccountRecord DecodeRecord(const std::uint8_t* bytes) {
   AccountRecord record;
   record.name.assign(reinterpret_cast<const char*>(bytes), kNameLength);
-  record.balance = GetInt16(bytes + 35);
-  record.ticketsHeld = GetInt16(bytes + 37);
-  record.ticketsSold = GetInt16(bytes + 39);
-  record.lotteryWinnings = GetInt16(bytes + 41);
+  record.balance = GetInt16(bytes + kBalanceOffset);
+  record.ticketsHeld = GetInt16(bytes + kTicketsHeldOffset);
+  record.ticketsSold = GetInt16(bytes + kTicketsSoldOffset);
+  record.lotteryWinnings = GetInt16(bytes + kLotteryWinningsOffset);
   return record;
 }
 

@@ -16,6 +16,11 @@ namespace kelvorin {
 
 constexpr int kRecordLength = 43;
 constexpr int kNameLength = 35;
+// Where the record's four 16-bit numbers stand, behind the name.
+constexpr int kBalanceOffset = 35;
+constexpr int kTicketsHeldOffset = 37;
+constexpr int kTicketsSoldOffset = 39;
+constexpr int kLotteryWinningsOffset = 41;
 constexpr const char* kAccountFileName = "Kelvorin.DAT";
 
 struct AccountRecord {

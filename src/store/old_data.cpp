@@ -3,6 +3,7 @@
 #include <set>
 #include <vector>
 
+#include "door/little_endian.h"
 #include "door/numbers.h"
 #include "platform/open_file.h"
 #include "store/account_file.h"
@@ -12,7 +13,7 @@ namespace kelvorin {
 namespace {
 
 std::vector<AccountRecord> ReadOldRecords(Door& door) {
-  OpenFile old(*door.platform.files, "Zeptora.DAT", FileAccess::ReadWrite);
+  OpenFile old(*door.platform.files, kOldDataFileName, FileAccess::ReadWrite);
   std::int64_t length = old.Length();
   // The count is rounded, so a last partial record counts; its missing bytes read as 0.
   std::int64_t count = (length + kOldRecordLength / 2) / kOldRecordLength;
@@ -23,7 +24,7 @@ std::vector<AccountRecord> ReadOldRecords(Door& door) {
     const std::uint8_t* at = &bytes[static_cast<std::size_t>(r * kOldRecordLength)];
     AccountRecord record;
     record.name.assign(reinterpret_cast<const char*>(at), kNameLength);
-    record.balance = static_cast<std::int16_t>(static_cast<std::uint16_t>(at[35] | (at[36] << 8)));
+    record.balance = GetInt16(at + kOldBalanceOffset);
     records.push_back(record);
   }
   return records;
@@ -52,7 +53,7 @@ void ConvertOldData(Door& door) {
     }
     door.call.recordCount = RecordCount(accounts);
   }
-  door.platform.files->Remove("Zeptora.DAT");
+  door.platform.files->Remove(kOldDataFileName);
 }
 
 }  // namespace kelvorin

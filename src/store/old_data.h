@@ -8,6 +8,7 @@ namespace kelvorin {
 
 constexpr const char* kOldDataFileName = "ZEPTORA.DAT";
 constexpr int kOldRecordLength = 37;
+constexpr int kOldBalanceOffset = 35;  // behind the 35-byte name
 
 // Adds the old file's clients that the account file does not know yet, then
 // deletes the old file.

@@ -1,5 +1,6 @@
 #include "terminal/field.h"
 
+#include "door/colours.h"
 #include "door/numbers.h"
 #include "terminal/input.h"
 #include "terminal/output.h"
@@ -10,14 +11,14 @@ namespace kelvorin {
 std::string InputField(Door& door, std::string_view prompt, int maxLength, std::string_view allowed) {
   const std::int16_t entryFore = door.colours.foreColour;
   const std::int16_t entryBack = door.colours.backColour;
-  ForeColour(door, 10);
+  ForeColour(door, kLightGreen);
   SendText(door, prompt);
-  BackColour(door, 0);
-  ForeColour(door, 15);
+  BackColour(door, kBlack);
+  ForeColour(door, kWhite);
   if (door.call.ansiOn) {
     int column = CursorColumn(door);
-    ForeColour(door, 15);
-    BackColour(door, 1);
+    ForeColour(door, kWhite);
+    BackColour(door, kBlue);
     SendText(door, std::string(static_cast<std::size_t>(maxLength), ' '));
     if (door.call.baudRate > 0) door.platform.line->Write("\x1b[" + ShowNumber(maxLength) + "D");
     PlaceCursor(door, column, CursorRow(door));

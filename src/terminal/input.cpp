@@ -1,5 +1,6 @@
 #include "terminal/input.h"
 
+#include "door/colours.h"
 #include "errors/errors.h"
 #include "door/numbers.h"
 #include "terminal/output.h"
@@ -12,22 +13,22 @@ namespace {
 constexpr std::chrono::milliseconds kKeyPoll{20};
 
 [[noreturn]] void SysopLogOff(Door& door) {
-  BackColour(door, 0);
+  BackColour(door, kBlack);
   SendLine(door, "");
   SendLine(door, "");
-  ForeColour(door, 12);
+  ForeColour(door, kLightRed);
   SendText(door, "User Logoff Kelvorin complete");
   WaitSeconds(door, 1);
   throw EndOfCall{};
 }
 
 [[noreturn]] void InactivityLogOff(Door& door) {
-  BackColour(door, 0);
+  BackColour(door, kBlack);
   SendLine(door, "");
   SendLine(door, "");
-  ForeColour(door, 12);
+  ForeColour(door, kLightRed);
   SendText(door, "User Inactivity. ");
-  ForeColour(door, 10);
+  ForeColour(door, kLightGreen);
   SendText(door, "Returning to BBS.");
   WaitSeconds(door, 1);
   throw EndOfCall{};
@@ -95,9 +96,9 @@ void HangUp(Door& door) {
   door.watch.endRequestHandled = true;
   SendLine(door, "");
   SendLine(door, "");
-  ForeColour(door, 14);
+  ForeColour(door, kYellow);
   SendText(door, "User Hungup. ");
-  ForeColour(door, 12);
+  ForeColour(door, kLightRed);
   SendLine(door, "SLIME!");
   door.platform.line->Close();
   throw EndOfCall{};

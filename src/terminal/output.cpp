@@ -1,5 +1,6 @@
 #include "terminal/output.h"
 
+#include "door/colours.h"
 #include "terminal/input.h"
 #include "terminal/window.h"
 
@@ -7,22 +8,25 @@ namespace kelvorin {
 
 namespace {
 
+// Only the bright colours have a foreground code; the caller's terminal
+// keeps the colour it has for the others.
 const char* ForegroundCode(int colour) {
   switch (colour) {
-    case 9: return "34";
-    case 10: return "32";
-    case 11: return "36";
-    case 12: return "31";
-    case 13: return "35";
-    case 14: return "33";
-    case 15: return "37";
+    case kLightBlue: return "34";
+    case kLightGreen: return "32";
+    case kLightCyan: return "36";
+    case kLightRed: return "31";
+    case kLightMagenta: return "35";
+    case kYellow: return "33";
+    case kWhite: return "37";
     default: return "";
   }
 }
 
+// The PC's colours 0 to 7 in ANSI order.
 const char* BackgroundCode(int colour) {
   static const char* const codes[] = {"40", "44", "42", "46", "41", "45", "43", "47"};
-  return colour >= 0 && colour <= 7 ? codes[colour] : "";
+  return colour >= kBlack && colour <= kLightGrey ? codes[colour] : "";
 }
 
 void Send(Door& door, std::string_view text, bool endsLine) {

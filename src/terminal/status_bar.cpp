@@ -1,5 +1,6 @@
 #include "terminal/status_bar.h"
 
+#include "door/colours.h"
 #include "door/version.h"
 #include "terminal/output.h"
 #include "terminal/window.h"
@@ -41,7 +42,7 @@ void StatusBar(Door& door) {
   PlaceCursor(door, 64, 25);
   WriteWindow(door, "\x1b[0m");
   SetWindow(door, 1, 2, 80, 24);
-  BackColour(door, 0);
+  BackColour(door, kBlack);
   PlaceCursor(door, CursorColumn(door), 2);
   ShowCursor(door, 0, 7);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "door/colours.h"
 #include "door/numbers.h"
 #include "store/daily_log.h"
 #include "terminal/input.h"
@@ -90,7 +91,7 @@ void Gamble(Door& door) {
   const StatusHint hint = ShowStatusHint(door, "\x1b[35;44m[Space] for loss\x1b[0;33m");
   SendLine(door, "");
   SendText(door, "Rolling the DICE (1-3 wins):  ");
-  ForeColour(door, 10);
+  ForeColour(door, kLightGreen);
   SendText(door, "");
   const RollResult roll = Roll(door);
   int die = roll.lastDie;
@@ -101,7 +102,7 @@ void Gamble(Door& door) {
   SendText(door, "\b");
   SendLine(door, ShowNumber(die));
 
-  ForeColour(door, 12);
+  ForeColour(door, kLightRed);
   SendLine(door, "");
   if (die <= 3) {
     call.balance = ToInt16(call.balance + stake);

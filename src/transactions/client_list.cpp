@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "door/colours.h"
 #include "door/numbers.h"
 #include "store/daily_log.h"
 #include "terminal/input.h"
@@ -45,7 +46,7 @@ std::string Centred(const std::string& text) {
 }
 
 std::string ClientLine(const AccountRecord& record) {
-  return PadTo(record.name, 35) + std::string(9, ' ') + PadTo("    " + ShowNumber(record.ticketsHeld), 17) + "    " +
+  return PadTo(record.name, kNameLength) + std::string(9, ' ') + PadTo("    " + ShowNumber(record.ticketsHeld), 17) + "    " +
          ShowNumber(record.balance);
 }
 
@@ -55,20 +56,20 @@ void ShowClientList(Door& door) {
   Totals totals;
   std::vector<AccountRecord> records = UpdateAndRead(door, totals);
 
-  ForeColour(door, 12);
+  ForeColour(door, kLightRed);
   SendLine(door, Centred("The Bank of " + call.boardName));
-  ForeColour(door, 10);
+  ForeColour(door, kLightGreen);
   SendLine(door, Centred("Manager " + call.sysopFirstName + " " + call.sysopLastName + " with a degree in Economics"));
   SendLine(door, Centred("Number of clients in this BBS bank: " + ShowNumber(call.recordCount)));
   SendLine(door, Centred("Total Minutes in the bank: " + ShowNumber(totals.minutes)));
   if (call.lotteryOn)
     SendLine(door, Centred("Tickets Available: " + ShowNumber(std::int64_t{call.lotterySize} - totals.tickets)));
-  ForeColour(door, 14);
+  ForeColour(door, kYellow);
   SendLine(door, "");
   SendLine(door, "                 Name                    Lottery Tickets       Balance");
-  ForeColour(door, 10);
+  ForeColour(door, kLightGreen);
   SendLine(door, "|-------------------------------------|-------------------|---------------|");
-  ForeColour(door, 14);
+  ForeColour(door, kYellow);
 
   std::size_t next = 0;
   // The letterhead's seven lines count towards the first page.

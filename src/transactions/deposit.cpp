@@ -1,5 +1,6 @@
 #include "transactions/deposit.h"
 
+#include "door/colours.h"
 #include "door/numbers.h"
 #include "store/daily_log.h"
 #include "transactions/dialogue.h"
@@ -46,7 +47,7 @@ void MoveMinutes(Door& door, const Direction& d) {
     call.balance = ToInt16(call.balance + d.sign * value);
     call.minutesUsed = ToInt16(call.minutesUsed + d.sign * value);
     call.minutesLeft = ToInt16(call.minutesLeft - d.sign * value);
-    ForeColour(door, 12);
+    ForeColour(door, kLightRed);
     AppendLogLine(door, d.logWord, ShowNumber(value));
     FinishTransaction(door);
     return;
@@ -63,7 +64,7 @@ void Deposit(Door& door) {
 void Withdraw(Door& door) {
   TransactionHeading(door, "Withdrawl");
   SendLine(door, "");
-  ForeColour(door, 12);
+  ForeColour(door, kLightRed);
   SendLine(door, "When you withdrawl your time limit will return to its normal level tomorrow");
   MoveMinutes(door, kWithdraw);
 }

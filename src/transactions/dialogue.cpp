@@ -26,9 +26,9 @@ std::int16_t AmountValue(const std::string& digits) { return ToInt16(NumberValue
 
 std::string AmountPrompt(Door& door, std::string_view question, std::int64_t limit, std::string_view allowed,
                          bool colourFirst) {
-  if (colourFirst) ForeColour(door, 14);
+  if (colourFirst) ForeColour(door, kYellow);
   SendLine(door, "");
-  ForeColour(door, 14);
+  ForeColour(door, kYellow);
   SendLine(door, std::string(question) + ShowNumber(limit) + "]?");
   std::string amount = LeadingDigits(InputField(door, "=> ", 70, allowed));
   if (CompareDigits(amount, 0) == 0) return "";
@@ -37,12 +37,12 @@ std::string AmountPrompt(Door& door, std::string_view question, std::int64_t lim
 
 bool ConfirmPrompt(Door& door) {
   SendLine(door, "");
-  ForeColour(door, 10);
+  ForeColour(door, kLightGreen);
   SendText(door, "Are you sure (y/N)? ");
   for (;;) {
     std::string key = GetKey(door);
     if (key.empty()) continue;
-    ForeColour(door, 14);
+    ForeColour(door, kYellow);
     if (key == "N" || key == "n" || key == "\r") {
       SendLine(door, "No");
       return false;
@@ -53,15 +53,15 @@ bool ConfirmPrompt(Door& door) {
 
 void Refuse(Door& door, std::string_view message) {
   SendLine(door, "");
-  ForeColour(door, 12);
+  ForeColour(door, kLightRed);
   SendLine(door, message);
-  ForeColour(door, 14);
+  ForeColour(door, kYellow);
 }
 
 void FinishTransaction(Door& door) {
   SendLine(door, "");
   SendLine(door, "");
-  ForeColour(door, 12);
+  ForeColour(door, kLightRed);
   SendText(door, "Done!");
   WaitSeconds(door, 1);
   SendLine(door, "");

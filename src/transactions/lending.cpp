@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "door/colours.h"
 #include "door/numbers.h"
 #include "store/account_file.h"
 #include "store/daily_log.h"
@@ -48,7 +49,7 @@ bool PayBorrower(Door& door, const Borrower& borrower, std::int16_t amount) {
 
 void ShortRefusal(Door& door, const char* message) {
   SendLine(door, "");
-  ForeColour(door, 12);
+  ForeColour(door, kLightRed);
   SendText(door, message);
   WaitSeconds(door, 1);
   SendLine(door, "");
@@ -60,7 +61,7 @@ void Lend(Door& door) {
   CallState& call = door.call;
   TransactionHeading(door, "Lending");
   SendLine(door, "");
-  ForeColour(door, 14);
+  ForeColour(door, kYellow);
   SendLine(door, "To which player do you wish to lend time to?");
   std::string wanted = Trim(InputField(door, "=> ", 70, kNameCharacters));
   if (wanted.empty()) return;
@@ -73,7 +74,7 @@ void Lend(Door& door) {
 
   std::string amount;
   for (;;) {
-    ForeColour(door, 10);
+    ForeColour(door, kLightGreen);
     SendLine(door, "");
     SendLine(door, "Found: " + borrower->name);
     amount = AmountPrompt(door, "How much time do you wish to lend [Limit ", call.balance, kDigits, true);
@@ -95,7 +96,7 @@ void Lend(Door& door) {
     return;
   }
   call.balance = ToInt16(call.balance - value);
-  ForeColour(door, 12);
+  ForeColour(door, kLightRed);
   AppendLogLine(door, kLendWord, ShowNumber(value));
   FinishTransaction(door);
 }

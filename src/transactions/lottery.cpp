@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "door/colours.h"
 #include "errors/errors.h"
 #include "door/numbers.h"
 #include "store/account_file.h"
@@ -89,10 +90,10 @@ std::int16_t ClaimLotteryWinnings(Door& door, std::int16_t announced) {
 void BuyTicket(Door& door) {
   CallState& call = door.call;
   TransactionHeading(door, "Buy Lottery Ticket");
-  ForeColour(door, 14);
+  ForeColour(door, kYellow);
   SendLine(door, "They sell for " + ShowNumber(call.ticketCost) + " each");
   if (call.balance - call.ticketCost < 0) {
-    ForeColour(door, 12);
+    ForeColour(door, kLightRed);
     SendLine(door, "");
     SendText(door, "Pity you can't afford one");
     WaitSeconds(door, 1);
@@ -106,13 +107,13 @@ void BuyTicket(Door& door) {
   SendText(door, "Yes");
   call.balance = ToInt16(call.balance - call.ticketCost);
   std::optional<DrawResult> drawn = RecordPurchase(door);
-  ForeColour(door, 12);
+  ForeColour(door, kLightRed);
   SendLine(door, "");
   SendLine(door, "");
   SendText(door, "Done!");
   AppendLogLine(door, kLotteryWord, ShowNumber(call.ticketCost));
   SendLine(door, "");
-  ForeColour(door, 10);
+  ForeColour(door, kLightGreen);
   SendLine(door, "");
   SendLine(door, "There are now " + ShowNumber(call.ticketsSold) + " lottery tickets in total");
   SendText(door, "You own " + ShowNumber(call.ticketsHeld) + " of them.");
@@ -124,9 +125,9 @@ void BuyTicket(Door& door) {
 void DrawLottery(Door& door, const DrawResult& result) {
   CallState& call = door.call;
   SendLine(door, "");
-  ForeColour(door, 14);
+  ForeColour(door, kYellow);
   SendLine(door, "It's time to choose a lucky lottery winner!");
-  ForeColour(door, 12);
+  ForeColour(door, kLightRed);
   SendText(door, "The person to win " + ShowNumber(result.prize) + " minutes is... ");
   WaitSeconds(door, 5);
   call.ticketsHeld = 0;
@@ -137,10 +138,10 @@ void DrawLottery(Door& door, const DrawResult& result) {
   } else {
     call.lotteryWinnings = result.prize;
     SendLine(door, "You!");
-    ForeColour(door, 12);
+    ForeColour(door, kLightRed);
     SendLine(door, "");
     SendLine(door, "You have won the lottery!");
-    ForeColour(door, 10);
+    ForeColour(door, kLightGreen);
     SendLine(door, "");
     SendText(door, "You now have " + ShowNumber(call.lotteryWinnings) + " minutes more!");
     ClaimLotteryWinnings(door, call.lotteryWinnings);

@@ -207,8 +207,7 @@ TEST_F(RemoteCallTest, DepositOfTenAndQuitWritesTheFilesAsABoardExpects) {
   EXPECT_EQ(log[1].substr(8), " JOHN SMITH                          DEPOSIT   10");
   std::string exitinfo = ReadFile(BoardFile("EXITINFO.BBS"));
   ASSERT_EQ(exitinfo.size(), 453u);
-  std::int16_t used = static_cast<std::int16_t>(static_cast<std::uint8_t>(exitinfo[387]) |
-                                                (static_cast<std::uint8_t>(exitinfo[388]) << 8));
+  std::int16_t used = Int16In(exitinfo, 387);
   EXPECT_GE(used, 21);  // 10 before, the minutes counted, 10 deposited
   EXPECT_LE(used, 22);
   std::string expected = Exitinfo(10, "00:00", 45);

@@ -5,8 +5,8 @@ namespace {
 
 std::string OldRecord(const std::string& name, std::int16_t balance) {
   std::string bytes = PadTo(name, 35);
-  bytes.push_back(static_cast<char>(static_cast<std::uint16_t>(balance) & 0xFF));
-  bytes.push_back(static_cast<char>(static_cast<std::uint16_t>(balance) >> 8));
+  bytes.resize(37);
+  PutInt16(&bytes[35], balance);
   return bytes;
 }
 

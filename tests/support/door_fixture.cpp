@@ -40,20 +40,12 @@ std::string Dorinfo::Text() const {
   return text;
 }
 
-namespace {
-void PutInt16(std::string& bytes, std::size_t at, std::int16_t value) {
-  auto u = static_cast<std::uint16_t>(value);
-  bytes[at] = static_cast<char>(u & 0xFF);
-  bytes[at + 1] = static_cast<char>(u >> 8);
-}
-}  // namespace
-
 std::string Exitinfo(std::int16_t minutesUsed, const std::string& loginTime, std::int16_t timeLimit,
                      std::size_t length) {
   std::string bytes(std::max<std::size_t>(length, 453), '\0');
-  PutInt16(bytes, 387, minutesUsed);
+  PutInt16(&bytes[387], minutesUsed);
   bytes.replace(421, 5, loginTime.substr(0, 5));
-  PutInt16(bytes, 435, timeLimit);
+  PutInt16(&bytes[435], timeLimit);
   bytes.resize(length);
   return bytes;
 }

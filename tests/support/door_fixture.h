@@ -8,11 +8,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "door/door.h"
 #include "platform/fake.h"
+#include "door/little_endian.h"
 #include "door/numbers.h"
 #include "store/account_file.h"
 
@@ -51,6 +53,11 @@ std::string Exitinfo(std::int16_t minutesUsed, const std::string& loginTime, std
 std::string RecordBytes(const std::string& name, std::int16_t balance, std::int16_t held = 0, std::int16_t sold = 0,
                         std::int16_t winnings = 0);
 std::vector<AccountRecord> Records(const std::string& accountFileBytes);
+// The little-endian 16-bit number at `at` of a file's bytes.
+inline std::int16_t Int16In(const std::string& bytes, std::size_t at) {
+  if (at + 2 > bytes.size()) throw std::out_of_range("Int16In past the end");
+  return GetInt16(bytes.data() + at);
+}
 
 // Everything a test needs for one run of the program; a test that wants
 // several runs makes more of these.

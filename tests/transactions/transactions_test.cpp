@@ -18,7 +18,7 @@ class TransactionTest : public DoorTest {
   AccountRecord Account(std::size_t n) { return Records(AccountBytes()).at(n - 1); }
   std::int16_t TimeLimitWritten() {
     std::string e = ReadFile(BoardFile("EXITINFO.BBS"));
-    return static_cast<std::int16_t>(static_cast<std::uint8_t>(e[435]) | (static_cast<std::uint8_t>(e[436]) << 8));
+    return Int16In(e, 435);
   }
   bool Shows(const std::string& text) const { return wire.find(text) != std::string::npos; }
   std::size_t Count(const std::string& text) const {
@@ -59,8 +59,7 @@ TEST_F(TransactionTest, WithdrawalLimitsAndMinutesUsedGoingNegative) {
   EXPECT_EQ(Account(1).balance, 45);
   std::string e = ReadFile(BoardFile("EXITINFO.BBS"));
   // Used: 0 + 1 minute counted - 29955 withdrawn.
-  EXPECT_EQ(static_cast<std::int16_t>(static_cast<std::uint8_t>(e[387]) | (static_cast<std::uint8_t>(e[388]) << 8)),
-            1 - 29955);
+  EXPECT_EQ(Int16In(e, 387), 1 - 29955);
   EXPECT_EQ(TimeLimitWritten(), 30000);
   EXPECT_EQ(LogLines().back().substr(44), " WITHDRAWL 29955");
 }

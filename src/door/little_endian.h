@@ -1,0 +1,24 @@
+#pragma once
+// Signed 16-bit numbers as every file of the door and the board stores them:
+// two bytes, the low one first.
+
+#include <cstdint>
+#include <span>
+
+namespace kelvorin {
+
+inline std::int16_t GetInt16(const std::uint8_t* at) {
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>(at[0] | (at[1] << 8)));
+}
+
+inline void PutInt16(std::uint8_t* at, std::int16_t value) {
+  auto u = static_cast<std::uint16_t>(value);
+  at[0] = static_cast<std::uint8_t>(u & 0xFF);
+  at[1] = static_cast<std::uint8_t>(u >> 8);
+}
+
+// The same over the bytes of a text (for fixtures and byte strings).
+inline std::int16_t GetInt16(const char* at) { return GetInt16(reinterpret_cast<const std::uint8_t*>(at)); }
+inline void PutInt16(char* at, std::int16_t value) { PutInt16(reinterpret_cast<std::uint8_t*>(at), value); }
+
+}  // namespace kelvorin
