@@ -14,7 +14,7 @@ import sys
 import tempfile
 import time
 
-EXE = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build/kelvorin")
+EXE = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build/cmake/kelvorin")
 
 
 def board(root):

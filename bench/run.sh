@@ -6,4 +6,4 @@ cd "$(dirname "$0")/.."
 cmake -S . -B build/cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build/cmake -j "$(nproc)" --target kelvorin kelvorin_bench >/dev/null
 build/cmake/kelvorin_bench
-python3 bench/door_bench.py build/kelvorin
+python3 bench/door_bench.py build/cmake/kelvorin

@@ -6,8 +6,8 @@
 #include <fstream>
 #include <string>
 
-#include "platform/fake.h"
 #include "door/numbers.h"
+#include "platform/fake.h"
 #include "store/account_file.h"
 #include "transactions/client_list.h"
 #include "transactions/lottery.h"

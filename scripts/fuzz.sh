@@ -4,9 +4,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-600}"
-scripts/install-deps.sh clang libclang-rt-14-dev libncurses-dev libtelnet-dev
+scripts/install-deps.sh clang libclang-rt-dev libncurses-dev libtelnet-dev pkg-config
 cmake -S . -B build/fuzz -DCMAKE_CXX_COMPILER=clang++ -DKELVORIN_FUZZ=ON -DKELVORIN_TESTS=OFF \
-  -DKELVORIN_UNLOCKED=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build/fuzz -j "$(nproc)"
 work=$(mktemp -d)
 status=0

@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
-scripts/install-deps.sh cmake g++ make libncurses-dev libtelnet-dev libgtest-dev
+scripts/install-deps.sh cmake g++ make pkg-config libncurses-dev libtelnet-dev libgtest-dev
 cmake -S . -B build/cmake >/dev/null
 cmake --build build/cmake -j "$(nproc)" --target kelvorin >/dev/null
 
@@ -18,7 +18,7 @@ printf '%s' "$(date +%H:%M)" | dd of="$scratch/board/EXITINFO.BBS" bs=1 seek=421
 
 if [ $# -eq 0 ]; then set -- /G100 /L20 /T5; fi
 status=0
-(cd "$scratch/work" && "$root/build/kelvorin" "$scratch/board" "$@") || status=$?
+(cd "$scratch/work" && "$root/build/cmake/kelvorin" "$scratch/board" "$@") || status=$?
 
 cat <<MSG
 

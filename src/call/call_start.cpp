@@ -2,16 +2,16 @@
 
 #include "call/main_menu.h"
 #include "door/colours.h"
-#include "dropfiles/drop_files.h"
 #include "door/numbers.h"
+#include "door/version.h"
+#include "dropfiles/drop_files.h"
 #include "store/account_file.h"
 #include "store/daily_log.h"
 #include "store/old_data.h"
-#include "terminal/status_bar.h"
 #include "terminal/input.h"
 #include "terminal/output.h"
+#include "terminal/status_bar.h"
 #include "terminal/window.h"
-#include "door/version.h"
 
 namespace kelvorin {
 

@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "errors/error_text.h"
-#include "errors/errors.h"
 #include "door/numbers.h"
 #include "door/version.h"
+#include "errors/error_text.h"
+#include "errors/errors.h"
 #include "terminal/input.h"
 #include "terminal/window.h"
 

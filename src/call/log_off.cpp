@@ -3,14 +3,14 @@
 #include <string>
 
 #include "door/colours.h"
+#include "door/numbers.h"
+#include "door/version.h"
 #include "dropfiles/drop_files.h"
 #include "errors/errors.h"
-#include "door/numbers.h"
 #include "store/account_file.h"
 #include "terminal/input.h"
 #include "terminal/output.h"
 #include "terminal/window.h"
-#include "door/version.h"
 
 namespace kelvorin {
 

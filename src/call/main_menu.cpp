@@ -1,8 +1,8 @@
 #include "call/main_menu.h"
 
 #include "door/colours.h"
-#include "errors/errors.h"
 #include "door/numbers.h"
+#include "errors/errors.h"
 #include "terminal/input.h"
 #include "terminal/output.h"
 #include "terminal/window.h"

@@ -3,10 +3,10 @@
 #include <functional>
 
 #include "call/call_start.h"
-#include "call/log_off.h"
 #include "call/error_trap.h"
-#include "errors/errors.h"
+#include "call/log_off.h"
 #include "door/numbers.h"
+#include "errors/errors.h"
 #include "sysop/documentation.h"
 #include "sysop/editor.h"
 #include "terminal/window.h"

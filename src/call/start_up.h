@@ -1,4 +1,8 @@
 #pragma once
+// The call room, at the top of the house: the program's entry and modes, the
+// start of a call, the menu, the log-off and the error trap. Only main.cpp
+// includes it.
+//
 // The program's entry: the command tail, the settings, the choice of mode.
 
 #include <string>

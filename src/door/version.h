@@ -8,6 +8,7 @@ namespace kelvorin {
 inline constexpr const char* kVersionNumber = KELVORIN_VERSION_NUMBER;
 inline constexpr const char* kVersionText = "Kelvorin v" KELVORIN_VERSION_NUMBER;
 // The credit line of the banner and of the closing screen.
-inline constexpr const char* kCreditLine = "Kelvorin v" KELVORIN_VERSION_NUMBER " - a time bank door of the Kelvorin project";
+inline constexpr const char* kCreditLine =
+    "Kelvorin v" KELVORIN_VERSION_NUMBER " - a time bank door of the Kelvorin project";
 
 }  // namespace kelvorin

@@ -4,9 +4,9 @@
 #include <array>
 #include <vector>
 
-#include "errors/errors.h"
 #include "door/little_endian.h"
 #include "door/numbers.h"
+#include "errors/errors.h"
 #include "platform/open_file.h"
 
 namespace kelvorin {
@@ -20,9 +20,9 @@ constexpr int kLoginTimeOffset = 421;
 constexpr int kTimeLimitOffset = 435;
 
 // PCBOARD.SYS: the fields the door reads and the three numbers it writes back.
-constexpr int kPcbGraphicsOffset = 11;    // "Y": ANSI
-constexpr int kPcbBaudOffset = 13;        // 5 characters
-constexpr int kPcbConnectOffset = 18;     // 5 characters, "LOCAL" for a local call
+constexpr int kPcbGraphicsOffset = 11;     // "Y": ANSI
+constexpr int kPcbBaudOffset = 13;         // 5 characters
+constexpr int kPcbConnectOffset = 18;      // 5 characters, "LOCAL" for a local call
 constexpr int kPcbMinutesUsedOffset = 54;  // set to 0 at the end
 constexpr int kPcbTimeAllowedOffset = 61;
 constexpr int kPcbCallerNameOffset = 84;  // 25 characters

@@ -14,18 +14,10 @@ std::int64_t OpenFile::Length() const { return files->Length(handle); }
 
 FileLock::FileLock(OpenFile& f, std::int64_t off, std::int64_t len, bool exclusive)
     : file(&f), offset(off), length(len) {
-#ifndef KELVORIN_NO_LOCKS
   f.files->Lock(f.handle, offset, length, exclusive);
-#else
-  (void)exclusive;
-#endif
 }
 
-FileLock::~FileLock() {
-#ifndef KELVORIN_NO_LOCKS
-  file->files->Unlock(file->handle, offset, length);
-#endif
-}
+FileLock::~FileLock() { file->files->Unlock(file->handle, offset, length); }
 
 TextReader::TextReader(Files& files, const std::string& name) : file(files, name, FileAccess::Read) {}
 

@@ -2,6 +2,7 @@
 // The machine as the door sees it: one narrow interface per service. The
 // POSIX side (posix_*.cpp) serves a real run; the fake side (fake_*.cpp)
 // serves the tests. Every failure is thrown as a numbered RunTimeError.
+// The platform room knows nothing of the door: only errors/ is below it.
 
 #include <chrono>
 #include <cstdint>

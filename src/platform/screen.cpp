@@ -130,7 +130,7 @@ void ConsolePut(Screen& s, std::uint8_t byte) {
     case 27: s.ansiState = 1; return;
     case 13: s.column = 0; return;
     case 10: LineFeed(s); return;
-    case 7: ++s.bells; return;
+    case 7: return;  // the bell sounds on the sysop's PC, not in the model
     default: break;
   }
   CellAt(s, s.row, s.column) = Cell{byte, s.attribute};

@@ -29,7 +29,6 @@ struct Screen {
   bool cursorVisible = true;
   int savedRow = 0;
   int savedColumn = 0;
-  int bells = 0;
   // ANSI parser: 0 plain, 1 after ESC, 2 inside "ESC [".
   int ansiState = 0;
   std::string ansiParameters;

@@ -1,8 +1,8 @@
 #include "store/account_file.h"
 
-#include "errors/errors.h"
 #include "door/little_endian.h"
 #include "door/numbers.h"
+#include "errors/errors.h"
 
 namespace kelvorin {
 

@@ -1,4 +1,8 @@
 #pragma once
+// The store room holds the bank's own files (the accounts, the daily log,
+// the old data file); it works on files and the call's record and shows
+// nothing to anyone.
+//
 // KELVORIN.DAT: a plain sequence of 43-byte client records, shared by every
 // node of the board. Each read-change-write holds a lock on what it touches
 // for exactly its own duration, never while the door waits for the caller.

@@ -1,7 +1,7 @@
 #include "store/daily_log.h"
 
-#include "errors/errors.h"
 #include "door/numbers.h"
+#include "errors/errors.h"
 #include "platform/open_file.h"
 
 namespace kelvorin {

@@ -1,9 +1,9 @@
 #include "sysop/documentation.h"
 
+#include "door/version.h"
 #include "errors/errors.h"
 #include "terminal/input.h"
 #include "terminal/window.h"
-#include "door/version.h"
 
 namespace kelvorin {
 

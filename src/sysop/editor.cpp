@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <string>
 
-#include "errors/errors.h"
 #include "door/numbers.h"
+#include "door/version.h"
+#include "errors/errors.h"
 #include "store/account_file.h"
 #include "terminal/window.h"
-#include "door/version.h"
 
 namespace kelvorin {
 

@@ -1,4 +1,7 @@
 #pragma once
+// The sysop room: the program's two local modes, the account editor and the
+// documentation. Both end the program themselves.
+
 #include "door/door.h"
 
 namespace kelvorin {

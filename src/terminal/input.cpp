@@ -1,8 +1,8 @@
 #include "terminal/input.h"
 
 #include "door/colours.h"
-#include "errors/errors.h"
 #include "door/numbers.h"
+#include "errors/errors.h"
 #include "terminal/output.h"
 
 namespace kelvorin {
@@ -104,9 +104,7 @@ void HangUp(Door& door) {
   throw EndOfCall{};
 }
 
-void WaitSeconds(Door& door, int seconds) {
-  door.platform.waiter->Wait(std::chrono::seconds(seconds), Wake::OnKey);
-}
+void WaitSeconds(Door& door, int seconds) { door.platform.waiter->Wait(std::chrono::seconds(seconds), Wake::OnKey); }
 
 void WaitForKey(Door& door, char wanted) {
   for (;;) {

@@ -1,4 +1,8 @@
 #pragma once
+// The terminal room: everything that reaches or comes from the caller and the
+// sysop's screen (the window writer, coloured output, keys and the watch,
+// input fields, paging, the status bar). It knows no files.
+//
 // Coloured output to the caller's line, mirrored on the sysop's screen.
 
 #include <string>

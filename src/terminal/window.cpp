@@ -70,7 +70,8 @@ void WriteWindow(Door& door, std::string_view text) {
 void TickDelay(Door& door, int ticks) {
   ticks &= 0xFF;
   if (ticks == 0) return;
-  door.platform.waiter->Wait(std::chrono::microseconds(static_cast<std::int64_t>(ticks * 1'000'000 / 18.2)), Wake::Never);
+  door.platform.waiter->Wait(std::chrono::microseconds(static_cast<std::int64_t>(ticks * 1'000'000 / 18.2)),
+                             Wake::Never);
 }
 
 void PlaceCursor(Door& door, int column, int row) {

@@ -3,9 +3,9 @@
 #include "door/colours.h"
 #include "door/numbers.h"
 #include "store/daily_log.h"
-#include "transactions/dialogue.h"
 #include "terminal/input.h"
 #include "terminal/output.h"
+#include "transactions/dialogue.h"
 
 namespace kelvorin {
 

@@ -1,4 +1,7 @@
 #pragma once
+// The transactions room: the bank's operations that the menu offers, each in
+// its file, and here the dialogue they share.
+//
 // The dialogue steps every transaction shares: its heading, the amount
 // question, the refusal, the confirmation and the closing "Done!".
 

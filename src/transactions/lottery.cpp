@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "door/colours.h"
-#include "errors/errors.h"
 #include "door/numbers.h"
+#include "errors/errors.h"
 #include "store/account_file.h"
 #include "store/daily_log.h"
 #include "terminal/input.h"

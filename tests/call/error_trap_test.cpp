@@ -1,4 +1,5 @@
 #include "call/error_trap.h"
+
 #include "support/door_fixture.h"
 
 namespace kelvorin::testing {

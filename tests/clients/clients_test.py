@@ -19,7 +19,8 @@ import time
 import traceback
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from runner import run_tests  # noqa: E402
+from door_support import door_env as env, find, read_records, record, run_tests  # noqa: E402
+from door_support import write_dorinfo, write_exitinfo  # noqa: E402
 
 import pyte
 
@@ -35,15 +36,9 @@ class Board:
         self.work = os.path.join(self.root, "work")
         os.makedirs(self.board)
         os.makedirs(self.work)
-        lines = ["CLIENT TEST BOARD", "Sam", "Sysop", "COM1", speed + " BAUD,N,8,1", "0", "JOHN", "SMITH",
-                 "Here", graphics, "100", str(minutes), "-1"]
         # Boards on Linux write their drop files with LF line ends.
-        with open(os.path.join(self.board, "DORINFO1.DEF"), "wb") as f:
-            f.write(("\n".join(lines) + "\n").encode())
-        exitinfo = bytearray(453)
-        struct.pack_into("<h", exitinfo, 435, minutes)
-        exitinfo[421:426] = (login or time.strftime("%H:%M")).encode()
-        self.write("EXITINFO.BBS", bytes(exitinfo), self.board)
+        write_dorinfo(self.board, "CLIENT TEST BOARD", "JOHN", "SMITH", speed, graphics, minutes, line_end="\n")
+        write_exitinfo(self.board, minutes, login or time.strftime("%H:%M"))
         if accounts:
             self.write("KELVORIN.DAT", b"".join(record(n, b) for n, b in accounts), self.work)
 
@@ -51,18 +46,8 @@ class Board:
         with open(os.path.join(where, name), "wb") as f:
             f.write(data)
 
-    def path(self, name, where):
-        """The file whatever the letter case of its name, as the door finds it."""
-        for entry in os.listdir(where):
-            if entry.lower() == name.lower():
-                return os.path.join(where, entry)
-        return os.path.join(where, name)
-
     def accounts(self):
-        with open(self.path("Kelvorin.DAT", self.work), "rb") as f:
-            data = f.read()
-        return [(data[i:i + 35].decode("cp437").rstrip(), struct.unpack_from("<hhhh", data, i + 35))
-                for i in range(0, len(data), 43)]
+        return [(name, tuple(numbers)) for name, *numbers in read_records(find(self.work, "Kelvorin.DAT"))]
 
     def exitinfo(self):
         with open(os.path.join(self.board, "EXITINFO.BBS"), "rb") as f:
@@ -70,24 +55,11 @@ class Board:
         return struct.unpack_from("<h", data, 387)[0], struct.unpack_from("<h", data, 435)[0]
 
     def log(self):
-        with open(self.path("Kelvorin.LOG", self.work), "rb") as f:
+        with open(find(self.work, "Kelvorin.LOG"), "rb") as f:
             return f.read().decode("cp437").split("\r\n")
 
     def close(self):
         shutil.rmtree(self.root, ignore_errors=True)
-
-
-def record(name, balance):
-    return name.ljust(35).encode() + struct.pack("<hhhh", balance, 0, 0, 0)
-
-
-def env(**extra):
-    e = dict(os.environ)
-    for k in list(e):
-        if k.startswith("KELVORIN_"):
-            del e[k]
-    e.update(extra)
-    return e
 
 
 def free_port():

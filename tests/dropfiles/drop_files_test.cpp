@@ -147,19 +147,9 @@ TEST_F(DropFilesTest, PcboardReaders) {
       {'y', "9600 ", "LoCaL", '1', "MARY", 0, "0", "MARY", "MARY", ""},
       {'7', "2400 ", "     ", '0', "A B C", 0, "0", "A B C", "A", "B"},
   };
-  std::string dat;
-  for (int line = 1; line <= 105; ++line)
-    dat += (line == 94 ? std::string("PCB TEST BOARD") : line == 105 ? "sam sysop person" : "x") + "\r\n";
-  WriteFile(BoardFile("PCBOARD.DAT"), dat);
+  WriteFile(BoardFile("PCBOARD.DAT"), PcboardDat("PCB TEST BOARD", "sam sysop person"));
   for (const Case& c : cases) {
-    std::string sys(128, ' ');
-    sys[11] = c.graphics;
-    sys.replace(13, 5, c.speed);
-    sys.replace(18, 5, c.local);
-    sys.replace(84, 25, PadTo(c.name, 25));
-    sys[109] = 30, sys[110] = 0;
-    sys[125] = c.port;
-    WriteFile(BoardFile("PCBOARD.SYS"), sys);
+    WriteFile(BoardFile("PCBOARD.SYS"), PcboardSys{c.name, c.graphics, c.speed, c.local, c.port, 30}.Bytes());
     Door d;
     d.platform = door.platform;
     d.call.dataPath = door.call.dataPath;

@@ -1,4 +1,5 @@
 #include "errors/error_text.h"
+
 #include <gtest/gtest.h>
 
 namespace kelvorin::testing {

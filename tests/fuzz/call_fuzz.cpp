@@ -6,8 +6,8 @@
 #include <string>
 
 #include "call/start_up.h"
-#include "platform/fake.h"
 #include "door/numbers.h"
+#include "platform/fake.h"
 #include "store/account_file.h"
 
 namespace {

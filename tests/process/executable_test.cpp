@@ -217,17 +217,10 @@ TEST_F(RemoteCallTest, DepositOfTenAndQuitWritesTheFilesAsABoardExpects) {
 }
 
 TEST_F(RemoteCallTest, PcboardCallWritesPcboardSysBack) {
-  std::string sys(128, ' ');
-  sys[11] = 'N';
-  sys.replace(13, 5, "9600 ");
-  sys.replace(84, 25, PadTo("MARY JONES", 25));
-  sys[109] = 30, sys[110] = 0;
+  std::string sys = PcboardSys{}.Bytes();
   sys[54] = 7;
-  sys[125] = '1';
   WriteFile(BoardFile("PCBOARD.SYS"), sys);
-  std::string dat;
-  for (int line = 1; line <= 105; ++line) dat += (line == 105 ? "PAT SYSOP" : "X") + std::string("\r\n");
-  WriteFile(BoardFile("PCBOARD.DAT"), dat);
+  WriteFile(BoardFile("PCBOARD.DAT"), PcboardDat("X", "PAT SYSOP"));
   Outcome o = Call("\rW\rQ", 0, "/PCB14");
   EXPECT_EQ(o.exitCode, 0);
   std::string written = ReadFile(BoardFile("PCBOARD.SYS"));

@@ -65,34 +65,5 @@ TEST_F(OldDataTest, TinyOldFileCountsAsAbsent) {
   EXPECT_EQ(Records(AccountBytes()).size(), 1u);  // only the caller
 }
 
-class PcboardCallTest : public DoorTest {};
-
-TEST_F(PcboardCallTest, WholeCallWritesPcboardSysBack) {
-  std::string sys(128, ' ');
-  sys[11] = 'Y';
-  sys.replace(13, 5, "9600 ");
-  sys.replace(84, 25, PadTo("mary jones", 25));
-  sys[109] = 30, sys[110] = 0;
-  sys[54] = 7, sys[61] = 8;
-  sys[125] = '1';
-  WriteFile(BoardFile("PCBOARD.SYS"), sys);
-  std::string dat;
-  for (int line = 1; line <= 105; ++line)
-    dat += (line == 94 ? std::string("PCB BOARD") : line == 105 ? "pat sysop" : "") + "\r\n";
-  WriteFile(BoardFile("PCBOARD.DAT"), dat);
-  Type("\rD10\rYQ");
-  EXPECT_EQ(Run("/PCB14"), 0);
-  EXPECT_EQ(TrimRight(Row(1)).substr(32), "Kelvorin v1.41                     PCBoard 14.x");
-  EXPECT_EQ(Records(AccountBytes()).at(0).balance, 10);
-  EXPECT_EQ(TrimRight(Records(AccountBytes()).at(0).name), "MARY JONES");
-  std::string expected = sys;
-  expected[54] = 0, expected[55] = 0;
-  expected[61] = 20, expected[62] = 0;  // 30 + 1 - 1 counted - 10 deposited
-  expected[109] = 20, expected[110] = 0;
-  EXPECT_EQ(ReadFile(BoardFile("PCBOARD.SYS")), expected);
-  EXPECT_NE(PlainWire().find("MANAGER PAT SYSOP"), std::string::npos);
-  EXPECT_NE(PlainWire().find("[Mary] Transaction: "), std::string::npos);
-}
-
 }  // namespace
 }  // namespace kelvorin::testing

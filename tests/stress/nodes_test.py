@@ -25,7 +25,8 @@ import time
 import traceback
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from runner import run_tests  # noqa: E402
+from door_support import door_env, find, read_records, record, run_tests  # noqa: E402
+from door_support import write_dorinfo, write_exitinfo  # noqa: E402
 
 EXE = os.path.abspath(sys.argv[1])
 UNLOCKED = os.path.abspath(sys.argv[2]) if len(sys.argv) > 2 else None
@@ -46,25 +47,6 @@ def caller_name(n):
     return f"NODE{n} CALLER"
 
 
-def record(name, balance, held=0, sold=0, winnings=0):
-    return name.ljust(35).encode() + struct.pack("<hhhh", balance, held, sold, winnings)
-
-
-def read_records(path):
-    with open(path, "rb") as f:
-        data = f.read()
-    assert len(data) % 43 == 0, f"account file of {len(data)} bytes"
-    return [(data[i:i + 35].decode("cp437").rstrip(),) + struct.unpack_from("<hhhh", data, i + 35)
-            for i in range(0, len(data), 43)]
-
-
-def find(directory, name):
-    for entry in os.listdir(directory):
-        if entry.lower() == name.lower():
-            return os.path.join(directory, entry)
-    return os.path.join(directory, name)
-
-
 class Bank:
     def __init__(self, nodes=NODES):
         self.root = tempfile.mkdtemp(prefix="kelvorin-stress-")
@@ -74,10 +56,7 @@ class Bank:
             node = self.node(n)
             os.makedirs(node)
             first, last = caller_name(n).split()
-            lines = ["STRESS BOARD", "Sam", "Sysop", "COM1", "38400 BAUD,N,8,1", "0", first, last, "Here", "0",
-                     "100", "30000", "-1"]
-            with open(os.path.join(node, "DORINFO1.DEF"), "wb") as f:
-                f.write(("\r\n".join(lines) + "\r\n").encode())
+            write_dorinfo(node, "STRESS BOARD", first, last, "38400", "0", 30000)
             self.reset_exitinfo(n)
         with open(os.path.join(self.work, "KELVORIN.DAT"), "wb") as f:
             f.write(b"".join(record(caller_name(n), START) for n in range(1, nodes + 1)) + record(EDITED, 100))
@@ -87,11 +66,7 @@ class Bank:
         return os.path.join(self.root, f"node{n}")
 
     def reset_exitinfo(self, n):
-        exitinfo = bytearray(453)
-        struct.pack_into("<h", exitinfo, 435, 30000)
-        exitinfo[421:426] = b"01:00"
-        with open(os.path.join(self.node(n), "EXITINFO.BBS"), "wb") as f:
-            f.write(exitinfo)
+        write_exitinfo(self.node(n), 30000, "01:00")
 
     def accounts(self):
         return read_records(find(self.work, "KELVORIN.DAT"))
@@ -111,8 +86,7 @@ class Line:
 
     def __init__(self, exe, bank, n):
         ours, theirs = socket.socketpair()
-        env = {k: v for k, v in os.environ.items() if not k.startswith("KELVORIN_")}
-        env["KELVORIN_COM1"] = "stdio"
+        env = door_env(KELVORIN_COM1="stdio")
         self.errors = tempfile.TemporaryFile()
         # A session of its own: faketime runs the door as its child, and a
         # kill must reach the door.

@@ -40,6 +40,23 @@ std::string Dorinfo::Text() const {
   return text;
 }
 
+std::string PcboardSys::Bytes() const {
+  std::string sys(128, ' ');
+  sys[11] = graphics;
+  sys.replace(13, 5, PadTo(speed, 5));
+  sys.replace(18, 5, PadTo(connect, 5));
+  sys.replace(84, 25, PadTo(callerName, 25));
+  PutInt16(&sys[109], minutesLeft);
+  sys[125] = comPort;
+  return sys;
+}
+
+std::string PcboardDat(const std::string& boardName, const std::string& sysopName) {
+  std::string dat;
+  for (int line = 1; line <= 105; ++line) dat += (line == 94 ? boardName : line == 105 ? sysopName : "x") + "\r\n";
+  return dat;
+}
+
 std::string Exitinfo(std::int16_t minutesUsed, const std::string& loginTime, std::int16_t timeLimit,
                      std::size_t length) {
   std::string bytes(std::max<std::size_t>(length, 453), '\0');

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "door/door.h"
-#include "platform/fake.h"
 #include "door/little_endian.h"
 #include "door/numbers.h"
+#include "platform/fake.h"
 #include "store/account_file.h"
 
 namespace kelvorin::testing {
@@ -50,6 +50,19 @@ struct Dorinfo {
 // A 453-byte EXITINFO.BBS with the door's three fields set.
 std::string Exitinfo(std::int16_t minutesUsed, const std::string& loginTime, std::int16_t timeLimit,
                      std::size_t length = 453);
+// A 128-byte PCBOARD.SYS of blanks with the fields the door reads.
+struct PcboardSys {
+  std::string callerName = "MARY JONES";
+  char graphics = 'N';
+  std::string speed = "9600 ";
+  std::string connect = "     ";  // "LOCAL" for a local call
+  char comPort = '1';
+  std::int16_t minutesLeft = 30;
+  std::string Bytes() const;
+};
+// The 105 lines of a PCBOARD.DAT, "x" but the board's name and the sysop's.
+std::string PcboardDat(const std::string& boardName, const std::string& sysopName);
+
 std::string RecordBytes(const std::string& name, std::int16_t balance, std::int16_t held = 0, std::int16_t sold = 0,
                         std::int16_t winnings = 0);
 std::vector<AccountRecord> Records(const std::string& accountFileBytes);

@@ -216,11 +216,14 @@ TEST_F(TransactionTest, RollShowsFiftyToNinetyNineDigitsAndThenTheFinal) {
 }
 
 struct AlwaysWinCase {
+  const char* name;
   const char* setting;  // nullptr: unset
   const char* first;
   const char* last;
   bool wins;
 };
+
+void PrintTo(const AlwaysWinCase& c, std::ostream* out) { *out << c.name; }
 
 class AlwaysWinTest : public TransactionTest, public ::testing::WithParamInterface<AlwaysWinCase> {};
 
@@ -239,11 +242,12 @@ TEST_P(AlwaysWinTest, NamesComeFromTheSettingAndBeatTheSysopsSpace) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Casino, AlwaysWinTest,
-                         ::testing::Values(AlwaysWinCase{nullptr, "Bart", "Zumvel", true},
-                                           AlwaysWinCase{nullptr, "Bart", "Zumvel ", true},
-                                           AlwaysWinCase{"", "Bart", "Zumvel", false},
-                                           AlwaysWinCase{"JOHN SMITH;X", "John", "Smith", true},
-                                           AlwaysWinCase{"JOHN SMITH;X", "John", "Smyth", false}));
+                         ::testing::Values(AlwaysWinCase{"UnsetBuiltInNameWins", nullptr, "Bart", "Zumvel", true},
+                                           AlwaysWinCase{"UnsetPaddedNameWins", nullptr, "Bart", "Zumvel ", true},
+                                           AlwaysWinCase{"EmptyNobodyWins", "", "Bart", "Zumvel", false},
+                                           AlwaysWinCase{"ListedNameWins", "JOHN SMITH;X", "John", "Smith", true},
+                                           AlwaysWinCase{"UnlistedNameLoses", "JOHN SMITH;X", "John", "Smyth", false}),
+                         [](const ::testing::TestParamInfo<AlwaysWinCase>& param) { return param.param.name; });
 
 TEST_F(TransactionTest, ClientListLinesTotalsAndPaging) {
   std::string bytes = RecordBytes("JOHN SMITH", 0);
