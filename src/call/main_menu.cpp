@@ -48,15 +48,17 @@ void SendPiece(Door& door, int colour, const std::string& text) {
   SendText(door, text);
 }
 
+// Light red text, then a light red number in yellow brackets.
+void TextAndNumber(Door& door, const std::string& text, std::int64_t number) {
+  SendPiece(door, kLightRed, text);
+  SendPiece(door, kYellow, "[");
+  SendPiece(door, kLightRed, ShowNumber(number));
+  SendPiece(door, kYellow, "]");
+}
+
 void BalanceLine(Door& door) {
-  SendPiece(door, kLightRed, "Balance Presently ");
-  SendPiece(door, kYellow, "[");
-  SendPiece(door, kLightRed, ShowNumber(door.call.balance));
-  SendPiece(door, kYellow, "]");
-  SendPiece(door, kLightRed, " Minutes in your account and ");
-  SendPiece(door, kYellow, "[");
-  SendPiece(door, kLightRed, ShowNumber(door.call.minutesLeft));
-  SendPiece(door, kYellow, "]");
+  TextAndNumber(door, "Balance Presently ", door.call.balance);
+  TextAndNumber(door, " Minutes in your account and ", door.call.minutesLeft);
   ForeColour(door, kLightRed);
   SendLine(door, " Minutes on hand");
 }
@@ -76,19 +78,13 @@ void LotteryNotice(Door& door) {
 
 void LotteryStatus(Door& door) {
   SendLine(door, "");
-  SendPiece(door, kLightRed, "The local Lottery has ");
-  SendPiece(door, kYellow, "[");
-  SendPiece(door, kLightRed, ShowNumber(door.call.ticketsSold));
-  SendPiece(door, kYellow, "]");
+  TextAndNumber(door, "The local Lottery has ", door.call.ticketsSold);
   SendPiece(door, kLightRed, " tickets out of it's wanted ");
   SendPiece(door, kYellow, "[");
   SendPiece(door, kLightRed, ShowNumber(door.call.lotterySize));
   ForeColour(door, kYellow);
   SendLine(door, "]");
-  SendPiece(door, kLightRed, "Selling today at ");
-  SendPiece(door, kYellow, "[");
-  SendPiece(door, kLightRed, ShowNumber(door.call.ticketCost));
-  SendPiece(door, kYellow, "]");
+  TextAndNumber(door, "Selling today at ", door.call.ticketCost);
   ForeColour(door, kLightRed);
   SendLine(door, " Minutes a piece. Buy some.");
 }
