@@ -123,6 +123,8 @@ void OpenCallerLine(Door& door) {
 
 void StartCall(Door& door) {
   CallState& call = door.call;
+  call.startDate = door.platform.clock->Date();
+  call.startMinutes = door.platform.clock->SecondsSinceMidnight() / 60;
   if (FileExistsOrRemove(*door.platform.files, kOldDataFileName)) ConvertOldDataShown(door);
   ReadDropFiles(door);
   call.baudRate = ToInt32(NumberValue(call.baudText));

@@ -37,6 +37,10 @@ struct CallState {
   std::int16_t minutesUsed = 0;
   std::string loginTime;
 
+  // When the door's call began, by the wall clock.
+  std::string startDate;
+  int startMinutes = 0;  // since midnight
+
   // From the call start and the account file.
   std::int32_t baudRate = 0;  // 32-bit: 57600 and 115200 connections are common
   bool ansiOn = false;

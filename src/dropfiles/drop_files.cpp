@@ -33,9 +33,6 @@ constexpr int kPcbComPortOffset = 125;  // "0" for a local call
 constexpr int kBoardNameLine = 94;
 constexpr int kSysopNameLine = 105;
 
-// A temporary name in the data path for the write-back.
-constexpr const char* kTemporaryName = "KELVORIN.$$$";
-
 std::string TextAt(const std::uint8_t* bytes, int offset, int width) {
   return std::string(reinterpret_cast<const char*>(bytes + offset), static_cast<std::size_t>(width));
 }
@@ -89,52 +86,60 @@ void ReadPcboard(Door& door) {
   ReadPcboardDat(door);
 }
 
-// A new file put in place in one step: a door killed or failing half-way
-// leaves the board's file as it was, never empty or short.
-void ReplaceDropFile(Door& door, const std::string& name, std::span<const std::uint8_t> bytes) {
-  const std::string target = door.call.dataPath + name;
-  const std::string temporary = door.call.dataPath + kTemporaryName;
-  {
-    OpenFile file(*door.platform.files, temporary, FileAccess::Create);
-    file.files->WriteAt(file.handle, 0, bytes);
-  }
-  door.platform.files->Replace(temporary, target);
-}
-
 // A file shorter than the field grows to hold it, with zeros between.
 void PutInt16At(std::vector<std::uint8_t>& bytes, int offset, std::int16_t value) {
   if (bytes.size() < static_cast<std::size_t>(offset + 2)) bytes.resize(static_cast<std::size_t>(offset + 2), 0);
   PutInt16(&bytes[static_cast<std::size_t>(offset)], value);
 }
 
-void WriteBackQuickbbs(Door& door) {
-  std::vector<std::uint8_t> bytes;
-  {
-    OpenFile file(*door.platform.files, door.call.dataPath + kExitinfoName, FileAccess::Read);
-    bytes.resize(static_cast<std::size_t>(file.Length()));
-    bytes.resize(file.files->ReadAt(file.handle, 0, bytes));
-  }
-  std::array<std::uint8_t, kExitinfoLength> record{};
-  std::copy_n(bytes.begin(), std::min(bytes.size(), record.size()), record.begin());
-  door.call.loginTime = TextAt(record.data(), kLoginTimeOffset, 5);
-  int loginMinutes = MinutesSinceMidnight(door.call.loginTime);
-  int nowMinutes = MinutesSinceMidnight(door.platform.clock->Time().substr(0, 5));
-  // A call over midnight: the clock has started the day again.
-  if (nowMinutes < loginMinutes) nowMinutes += 1440;
-  std::int16_t limit = ToInt16(nowMinutes + door.call.minutesLeft - loginMinutes);
-  // Only the door's two fields change: every other byte, and the file's
-  // length beyond them, stay as the board wrote them.
-  PutInt16At(bytes, kMinutesUsedOffset, door.call.minutesUsed);
-  PutInt16At(bytes, kTimeLimitOffset, limit);
-  ReplaceDropFile(door, kExitinfoName, bytes);
+std::vector<std::uint8_t> ReadWholeFile(Door& door, const std::string& path) {
+  OpenFile file(*door.platform.files, path, FileAccess::Read);
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(file.Length()));
+  bytes.resize(file.files->ReadAt(file.handle, 0, bytes));
+  return bytes;
 }
 
-void WriteBackPcboard(Door& door) {
-  auto bytes = ReadPcboardSysBytes(door);
-  PutInt16(&bytes[kPcbMinutesUsedOffset], 0);
-  PutInt16(&bytes[kPcbTimeAllowedOffset], door.call.minutesLeft);
-  PutInt16(&bytes[kPcbMinutesLeftOffset], door.call.minutesLeft);
-  ReplaceDropFile(door, kPcboardSysName, bytes);
+// The minutes since the board logged the caller on. The clock starts the day
+// again at midnight: that counts only when midnight really passed, between
+// the log-on and the door's start or during the call, not when the clock
+// was merely set back.
+int MinutesSinceLogOn(Door& door, const std::string& loginTime) {
+  const int login = MinutesSinceMidnight(loginTime);
+  int now = MinutesSinceMidnight(door.platform.clock->Time().substr(0, 5));
+  const bool midnightBeforeStart = door.call.startMinutes < login;
+  const bool midnightDuringCall = door.platform.clock->Date() != door.call.startDate;
+  if (now < login && (midnightBeforeStart || midnightDuringCall)) now += 1440;
+  return now - login;
+}
+
+FileUpdate QuickbbsTime(Door& door, std::int16_t minutesLeft, std::int16_t minutesUsed) {
+  FileUpdate update;
+  update.path = door.call.dataPath + kExitinfoName;
+  update.bytes = ReadWholeFile(door, update.path);
+  std::array<std::uint8_t, kExitinfoLength> record{};
+  std::copy_n(update.bytes.begin(), std::min(update.bytes.size(), record.size()), record.begin());
+  door.call.loginTime = TextAt(record.data(), kLoginTimeOffset, 5);
+  std::int16_t limit = ToInt16(MinutesSinceLogOn(door, door.call.loginTime) + minutesLeft);
+  // Only the door's two fields change: every other byte, and the file's
+  // length beyond them, stay as the board wrote them.
+  PutInt16At(update.bytes, kMinutesUsedOffset, minutesUsed);
+  PutInt16At(update.bytes, kTimeLimitOffset, limit);
+  update.changedFrom = kMinutesUsedOffset;
+  update.changedTo = kTimeLimitOffset + 2;
+  return update;
+}
+
+FileUpdate PcboardTime(Door& door, std::int16_t minutesLeft) {
+  auto sys = ReadPcboardSysBytes(door);
+  PutInt16(&sys[kPcbMinutesUsedOffset], 0);
+  PutInt16(&sys[kPcbTimeAllowedOffset], minutesLeft);
+  PutInt16(&sys[kPcbMinutesLeftOffset], minutesLeft);
+  FileUpdate update;
+  update.path = door.call.dataPath + kPcboardSysName;
+  update.bytes.assign(sys.begin(), sys.end());  // 128 bytes, whatever the board's file held beyond
+  update.changedFrom = kPcbMinutesUsedOffset;
+  update.changedTo = kPcbMinutesLeftOffset + 2;
+  return update;
 }
 
 }  // namespace
@@ -194,11 +199,12 @@ void ReadPcboardDat(Door& door) {
   door.call.sysopLastName = SecondWord(sysop);
 }
 
+FileUpdate BoardTimeFor(Door& door, std::int16_t minutesLeft, std::int16_t minutesUsed) {
+  return door.call.pcBoardMode ? PcboardTime(door, minutesLeft) : QuickbbsTime(door, minutesLeft, minutesUsed);
+}
+
 void WriteBackBoardTime(Door& door) {
-  if (door.call.pcBoardMode)
-    WriteBackPcboard(door);
-  else
-    WriteBackQuickbbs(door);
+  ReplaceFile(*door.platform.files, BoardTimeFor(door, door.call.minutesLeft, door.call.minutesUsed));
 }
 
 }  // namespace kelvorin

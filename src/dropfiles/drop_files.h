@@ -4,6 +4,7 @@
 // room knows only files and the call's record.
 
 #include "door/door.h"
+#include "platform/open_file.h"
 
 namespace kelvorin {
 
@@ -23,7 +24,12 @@ void ReadDorinfo(Door& door);
 void ReadPcboardSys(Door& door);
 void ReadPcboardDat(Door& door);
 
-// Gives the board the caller's new time limit.
+// The board's drop file as it is to carry the caller's new time, given the
+// minutes left and used today: EXITINFO.BBS with its two fields, or
+// PCBOARD.SYS with its three, every other byte as the board wrote it.
+FileUpdate BoardTimeFor(Door& door, std::int16_t minutesLeft, std::int16_t minutesUsed);
+
+// Gives the board the caller's new time from the call's figures, in one step.
 void WriteBackBoardTime(Door& door);
 
 }  // namespace kelvorin

@@ -21,6 +21,7 @@ inline constexpr int kOutOfMemory = 7;
 inline constexpr int kFileNotFound = 53;
 inline constexpr int kDeviceIoError = 57;  // the caller's line failed: a hang-up
 inline constexpr int kDiskFull = 61;
+inline constexpr int kFileAlreadyExists = 58;
 inline constexpr int kInputPastEnd = 62;
 inline constexpr int kBadFileName = 64;
 inline constexpr int kTooManyFiles = 67;

@@ -41,6 +41,10 @@ class FaultyFiles final : public Files {
     real_.Lock(handle, offset, length, exclusive);
   }
   void Unlock(int handle, std::int64_t offset, std::int64_t length) override { real_.Unlock(handle, offset, length); }
+  std::optional<std::int64_t> Size(const std::string& name) override {
+    Step(false);
+    return real_.Size(name);
+  }
   void Remove(const std::string& name) override {
     Step(false);
     real_.Remove(name);

@@ -55,14 +55,76 @@ std::string ReadLine(TextReader& reader) {
   return line;
 }
 
-bool FileExistsOrRemove(Files& files, const std::string& name) {
-  std::int64_t length = 0;
-  {
-    OpenFile file(files, name, FileAccess::ReadWrite);
-    length = file.Length();
+std::vector<std::string> TemporaryNamesBeside(const std::string& target) {
+  std::size_t slash = target.find_last_of("/\\");
+  std::string directory = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+  std::vector<std::string> names;
+  for (int n = 0; n < 100; ++n) {
+    char suffix[4] = {'$', static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10), '\0'};
+    names.push_back(directory + "KELVORIN." + suffix);
   }
-  if (length >= 2) return true;
-  files.Remove(name);
+  return names;
+}
+
+std::string WriteBeside(Files& files, const std::string& target, std::span<const std::uint8_t> bytes) {
+  for (const std::string& name : TemporaryNamesBeside(target)) {
+    int handle = -1;
+    try {
+      handle = files.Open(name, FileAccess::CreateNew);
+    } catch (const RunTimeError& error) {
+      if (error.code == kFileAlreadyExists) continue;
+      throw;
+    }
+    try {
+      files.WriteAt(handle, 0, bytes);
+    } catch (const RunTimeError&) {
+      files.Close(handle);
+      try {
+        files.Remove(name);
+      } catch (const RunTimeError&) {
+        // The first error is the one to report.
+      }
+      throw;
+    }
+    files.Close(handle);
+    return name;
+  }
+  Raise(kFileAlreadyExists);
+}
+
+void WriteInPlace(Files& files, const FileUpdate& update) {
+  OpenFile file(files, update.path, FileAccess::ReadWrite);
+  auto changed = std::span(update.bytes).subspan(update.changedFrom, update.changedTo - update.changedFrom);
+  files.WriteAt(file.handle, static_cast<std::int64_t>(update.changedFrom), changed);
+  if (file.Length() != static_cast<std::int64_t>(update.bytes.size()))
+    files.Resize(file.handle, static_cast<std::int64_t>(update.bytes.size()));
+}
+
+bool NoNewFileThere(const RunTimeError& error) {
+  return error.code == kDiskFull || error.code == kPermissionDenied || error.code == kFileAlreadyExists;
+}
+
+void ReplaceFile(Files& files, const FileUpdate& update) {
+  std::string temporary;
+  try {
+    temporary = WriteBeside(files, update.path, update.bytes);
+  } catch (const RunTimeError& error) {
+    if (!NoNewFileThere(error)) throw;
+    WriteInPlace(files, update);
+    return;
+  }
+  files.Replace(temporary, update.path);
+}
+
+bool FileExistsOrRemove(Files& files, const std::string& name) {
+  std::optional<std::int64_t> size = files.Size(name);
+  if (!size) return false;
+  if (*size >= 2) return true;
+  try {
+    files.Remove(name);
+  } catch (const RunTimeError&) {
+    // A directory the door may only read keeps the stub; it still counts as missing.
+  }
   return false;
 }
 

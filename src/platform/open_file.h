@@ -3,9 +3,11 @@
 // itself, and a reader of text lines.
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "errors/errors.h"
 #include "platform/platform.h"
 
 namespace kelvorin {
@@ -44,6 +46,36 @@ struct TextReader {
 bool AtEnd(TextReader& reader);
 // The next line; error 62 past the end of the file.
 std::string ReadLine(TextReader& reader);
+
+// A file's new content, and the one range in which it differs from what the
+// file holds now.
+struct FileUpdate {
+  std::string path;
+  std::vector<std::uint8_t> bytes;
+  std::size_t changedFrom = 0;
+  std::size_t changedTo = 0;
+};
+
+// Writes the changed range of `update` in place and gives the file its new
+// length: one write, for a directory that takes no new file.
+void WriteInPlace(Files& files, const FileUpdate& update);
+
+// Puts the update in place in one step, a new file renamed over the old, so
+// that a kill or a failure leaves the old file or the new one, never a mix;
+// where the directory takes no new file (full, read-only), in place.
+void ReplaceFile(Files& files, const FileUpdate& update);
+
+// True when `error` says the directory has no room for a new file or may not be written.
+bool NoNewFileThere(const RunTimeError& error);
+
+// Writes `bytes` into a new file in the directory of `target`, created
+// exclusively (never through a link, never over another file) under a name
+// of its own, KELVORIN.$00 to KELVORIN.$99; gives that name. A file left
+// half written by a failure is removed again.
+std::string WriteBeside(Files& files, const std::string& target, std::span<const std::uint8_t> bytes);
+
+// The temporary names WriteBeside may use beside `target`.
+std::vector<std::string> TemporaryNamesBeside(const std::string& target);
 
 // True for a file of 2 bytes or more. A shorter one (0 or 1 byte, as a
 // board or an old door may leave behind) counts as missing and is removed.

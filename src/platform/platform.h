@@ -20,10 +20,13 @@ enum class FileAccess {
   ReadWrite,  // random access; a missing file is created
   Create,     // written from the start; emptied or created
   Append,     // every write goes to the end; created when missing
+  CreateNew,  // a new file; error 58 when the name is taken, by a link too
 };
 
 // Names are resolved without regard to letter case, "\" and "/" both
 // separating components; a relative name is taken in the working directory.
+// Only regular files are opened: a directory, a FIFO or a device where a
+// file should be is error 75, and opening never waits.
 class Files {
  public:
   virtual ~Files() = default;
@@ -39,6 +42,9 @@ class Files {
   // Byte-range locks held by this open file; length 0 means to the end.
   virtual void Lock(int handle, std::int64_t offset, std::int64_t length, bool exclusive) = 0;
   virtual void Unlock(int handle, std::int64_t offset, std::int64_t length) = 0;
+  // The length of a regular file; nullopt when there is none by that name.
+  // Creates and opens nothing.
+  virtual std::optional<std::int64_t> Size(const std::string& name) = 0;
   virtual void Remove(const std::string& name) = 0;
   // Puts `from` in the place of `to` in one step.
   virtual void Replace(const std::string& from, const std::string& to) = 0;

@@ -35,11 +35,6 @@ bool Exists(const std::string& path) {
   return lstat(path.c_str(), &st) == 0;
 }
 
-bool IsDirectory(const std::string& path) {
-  struct stat st {};
-  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 // The entry of `directory` that matches `part` without regard to case; the
 // first in byte order when several do, so the choice never changes.
 std::string CaseInsensitiveMatch(const std::string& directory, const std::string& part) {
@@ -65,13 +60,18 @@ class PosixFiles final : public Files {
       case FileAccess::ReadWrite: flags |= O_RDWR | O_CREAT; break;
       case FileAccess::Create: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
       case FileAccess::Append: flags |= O_WRONLY | O_CREAT | O_APPEND; break;
+      case FileAccess::CreateNew: flags |= O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW; break;
     }
-    int fd = ::open(path.c_str(), flags, 0666);
-    if (fd < 0) Raise(FileErrorCode(errno));
-    if (IsDirectory(path)) {
+    // Without blocking, so that a FIFO or a device in a file's place cannot
+    // hold the door in open(); such a thing is then refused.
+    int fd = ::open(path.c_str(), flags | O_NONBLOCK, 0666);
+    if (fd < 0) Raise(errno == EEXIST ? kFileAlreadyExists : FileErrorCode(errno));
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
       ::close(fd);
       Raise(kPathFileAccessError);
     }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
   }
 
@@ -141,6 +141,12 @@ class PosixFiles final : public Files {
     lock.l_start = offset;
     lock.l_len = length;
     fcntl(handle, F_OFD_SETLK, &lock);
+  }
+
+  std::optional<std::int64_t> Size(const std::string& name) override {
+    struct stat st {};
+    if (stat(Resolve(name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    return st.st_size;
   }
 
   void Remove(const std::string& name) override {

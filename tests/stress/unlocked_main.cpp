@@ -28,6 +28,7 @@ class UnlockedFiles final : public Files {
   void Resize(int handle, std::int64_t length) override { real_.Resize(handle, length); }
   void Lock(int, std::int64_t, std::int64_t, bool) override {}
   void Unlock(int, std::int64_t, std::int64_t) override {}
+  std::optional<std::int64_t> Size(const std::string& name) override { return real_.Size(name); }
   void Remove(const std::string& name) override { real_.Remove(name); }
   void Replace(const std::string& from, const std::string& to) override { real_.Replace(from, to); }
 
