@@ -15,7 +15,7 @@ ALLOWED = {
     "store": {"errors", "platform", "door"},
     "dropfiles": {"errors", "platform", "door"},
     "terminal": {"errors", "platform", "door"},
-    "transactions": {"errors", "platform", "door", "store", "terminal"},
+    "transactions": {"errors", "platform", "door", "store", "dropfiles", "terminal"},
     "sysop": {"errors", "platform", "door", "store", "terminal"},
     "call": {"errors", "platform", "door", "store", "dropfiles", "terminal", "transactions", "sysop"},
 }

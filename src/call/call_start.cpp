@@ -7,6 +7,7 @@
 #include "dropfiles/drop_files.h"
 #include "store/account_file.h"
 #include "store/daily_log.h"
+#include "store/ledger.h"
 #include "store/old_data.h"
 #include "terminal/input.h"
 #include "terminal/output.h"
@@ -86,16 +87,17 @@ namespace {
 void LoadAccount(Door& door) {
   CallState& call = door.call;
   call.clientRecord = FindClient(door, call.callerName);
-  AccountFile accounts(door);
-  FileLock lock = LockAllRecords(accounts, true);
+  // The ledger finishes a commit that a node left unfinished.
+  Ledger ledger(door);
+  AccountFile& accounts = ledger.accounts;
   call.recordCount = RecordCount(accounts);
   if (call.clientRecord == 0) {
     AccountRecord record;
     record.name = PadTo(call.callerName, kNameLength);
     if (call.recordCount > 0) record.ticketsSold = ReadRecord(accounts, call.recordCount).ticketsSold;
+    AppendRecord(accounts, record);
     call.recordCount = call.recordCount + 1;
     call.clientRecord = call.recordCount;
-    WriteRecord(accounts, call.clientRecord, record);
   }
   call.ticketsSold = ReadRecord(accounts, 1).ticketsSold;
   AccountRecord own = ReadRecord(accounts, call.clientRecord);

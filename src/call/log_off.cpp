@@ -8,6 +8,7 @@
 #include "dropfiles/drop_files.h"
 #include "errors/errors.h"
 #include "store/account_file.h"
+#include "store/ledger.h"
 #include "terminal/input.h"
 #include "terminal/output.h"
 #include "terminal/window.h"

@@ -75,7 +75,11 @@ struct Colours {
 
 // What the minute count, the carrier watch and the inactivity limit remember.
 struct Watch {
-  std::string lastMinute;
+  int lastMinute = -1;                     // minute of the day last counted; -1 before the first
+  int lastSecond = 0;                      // and the second within it
+  std::chrono::milliseconds lastCount{0};  // the steady clock at that count
+  std::string countedTime;                 // HH:MM:SS and the date of the last look at the clock:
+  std::string countedDate;                 // the minutes are charged up to here
   std::uint8_t modemStatus = 0;
   std::chrono::milliseconds lastKey{0};  // the call's start, then the last key returned
   bool endRequestHandled = false;        // a board's SIGHUP or SIGTERM has begun the end

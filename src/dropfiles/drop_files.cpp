@@ -103,11 +103,16 @@ std::vector<std::uint8_t> ReadWholeFile(Door& door, const std::string& path) {
 // again at midnight: that counts only when midnight really passed, between
 // the log-on and the door's start or during the call, not when the clock
 // was merely set back.
+//
+// "Now" is the moment up to which the minutes left were counted, so that the
+// limit written holds exactly the minutes the caller has.
 int MinutesSinceLogOn(Door& door, const std::string& loginTime) {
+  const Watch& watch = door.watch;
+  const bool counted = !watch.countedTime.empty();
   const int login = MinutesSinceMidnight(loginTime);
-  int now = MinutesSinceMidnight(door.platform.clock->Time().substr(0, 5));
+  int now = MinutesSinceMidnight((counted ? watch.countedTime : door.platform.clock->Time()).substr(0, 5));
   const bool midnightBeforeStart = door.call.startMinutes < login;
-  const bool midnightDuringCall = door.platform.clock->Date() != door.call.startDate;
+  const bool midnightDuringCall = (counted ? watch.countedDate : door.platform.clock->Date()) != door.call.startDate;
   if (now < login && (midnightBeforeStart || midnightDuringCall)) now += 1440;
   return now - login;
 }

@@ -33,6 +33,7 @@ struct FakeWorld {
   // The clock.
   int year = 2026, month = 12, day = 23;
   std::int64_t now = 14 * 3600 * std::int64_t{1'000'000};
+  std::int64_t wallClockShift = 0;  // the date and time of day only, as when the clock is set
 
   // The caller.
   std::deque<ScriptedByte> callerBytes;

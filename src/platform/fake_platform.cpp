@@ -66,7 +66,7 @@ class FakeClock final : public Clock {
     using namespace std::chrono;
     sys_days start =
         year_month_day{year{w_.year}, month{static_cast<unsigned>(w_.month)}, day{static_cast<unsigned>(w_.day)}};
-    year_month_day today{start + days{w_.now / kMicrosPerDay}};
+    year_month_day today{start + days{Wall() / kMicrosPerDay}};
     char text[16];
     std::snprintf(text, sizeof text, "%02u-%02u-%04d", static_cast<unsigned>(today.month()),
                   static_cast<unsigned>(today.day()), static_cast<int>(today.year()));
@@ -79,11 +79,13 @@ class FakeClock final : public Clock {
     return text;
   }
   std::int32_t SecondsSinceMidnight() override {
-    return static_cast<std::int32_t>((w_.now % kMicrosPerDay) / 1'000'000);
+    return static_cast<std::int32_t>((Wall() % kMicrosPerDay) / 1'000'000);
   }
   std::chrono::milliseconds Monotonic() override { return std::chrono::milliseconds(w_.now / 1000); }
 
  private:
+  std::int64_t Wall() const { return w_.now + w_.wallClockShift; }
+
   FakeWorld& w_;
 };
 

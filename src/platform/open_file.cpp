@@ -55,41 +55,26 @@ std::string ReadLine(TextReader& reader) {
   return line;
 }
 
-std::vector<std::string> TemporaryNamesBeside(const std::string& target) {
+std::string TemporaryBeside(const std::string& target) {
   std::size_t slash = target.find_last_of("/\\");
-  std::string directory = slash == std::string::npos ? "" : target.substr(0, slash + 1);
-  std::vector<std::string> names;
-  for (int n = 0; n < 100; ++n) {
-    char suffix[4] = {'$', static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10), '\0'};
-    names.push_back(directory + "KELVORIN." + suffix);
-  }
-  return names;
+  return (slash == std::string::npos ? "" : target.substr(0, slash + 1)) + "KELVORIN.$$$";
 }
 
-std::string WriteBeside(Files& files, const std::string& target, std::span<const std::uint8_t> bytes) {
-  for (const std::string& name : TemporaryNamesBeside(target)) {
-    int handle = -1;
+void WriteNewFile(Files& files, const std::string& name, std::span<const std::uint8_t> bytes) {
+  // Whatever stands under the name was left by a run that was stopped, or
+  // put there by someone else: it goes, and the new file never follows it.
+  files.Remove(name);
+  OpenFile file(files, name, FileAccess::CreateNew);
+  try {
+    files.WriteAt(file.handle, 0, bytes);
+  } catch (const RunTimeError&) {
     try {
-      handle = files.Open(name, FileAccess::CreateNew);
-    } catch (const RunTimeError& error) {
-      if (error.code == kFileAlreadyExists) continue;
-      throw;
-    }
-    try {
-      files.WriteAt(handle, 0, bytes);
+      files.Remove(name);
     } catch (const RunTimeError&) {
-      files.Close(handle);
-      try {
-        files.Remove(name);
-      } catch (const RunTimeError&) {
-        // The first error is the one to report.
-      }
-      throw;
+      // The first error is the one to report.
     }
-    files.Close(handle);
-    return name;
+    throw;
   }
-  Raise(kFileAlreadyExists);
 }
 
 void WriteInPlace(Files& files, const FileUpdate& update) {
@@ -105,9 +90,9 @@ bool NoNewFileThere(const RunTimeError& error) {
 }
 
 void ReplaceFile(Files& files, const FileUpdate& update) {
-  std::string temporary;
+  const std::string temporary = TemporaryBeside(update.path);
   try {
-    temporary = WriteBeside(files, update.path, update.bytes);
+    WriteNewFile(files, temporary, update.bytes);
   } catch (const RunTimeError& error) {
     if (!NoNewFileThere(error)) throw;
     WriteInPlace(files, update);

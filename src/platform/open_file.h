@@ -68,14 +68,15 @@ void ReplaceFile(Files& files, const FileUpdate& update);
 // True when `error` says the directory has no room for a new file or may not be written.
 bool NoNewFileThere(const RunTimeError& error);
 
-// Writes `bytes` into a new file in the directory of `target`, created
-// exclusively (never through a link, never over another file) under a name
-// of its own, KELVORIN.$00 to KELVORIN.$99; gives that name. A file left
-// half written by a failure is removed again.
-std::string WriteBeside(Files& files, const std::string& target, std::span<const std::uint8_t> bytes);
+// Writes `bytes` into a new file `name`, created exclusively, so never
+// through a link; what stood under the name before is removed first. A file
+// left half written by a failure is removed again. A temporary name is used
+// by one writer at a time: the node's own door, or the holder of a lock.
+void WriteNewFile(Files& files, const std::string& name, std::span<const std::uint8_t> bytes);
 
-// The temporary names WriteBeside may use beside `target`.
-std::vector<std::string> TemporaryNamesBeside(const std::string& target);
+// The temporary name for a new file that is to replace `target`:
+// KELVORIN.$$$ in the same directory, so that the rename stays on one disk.
+std::string TemporaryBeside(const std::string& target);
 
 // True for a file of 2 bytes or more. A shorter one (0 or 1 byte, as a
 // board or an old door may leave behind) counts as missing and is removed.

@@ -51,6 +51,20 @@ void WriteRecord(AccountFile& accounts, int n, const AccountRecord& record) {
   accounts.file.files->WriteAt(accounts.file.handle, std::int64_t{n - 1} * kRecordLength, bytes);
 }
 
+void AppendRecord(AccountFile& accounts, const AccountRecord& record) {
+  const std::int64_t length = FileLength(accounts);
+  try {
+    WriteRecord(accounts, RecordCount(accounts) + 1, record);
+  } catch (const RunTimeError&) {
+    try {
+      accounts.file.files->Resize(accounts.file.handle, length);  // never half a record
+    } catch (const RunTimeError&) {
+      // The first error is the one to report.
+    }
+    throw;
+  }
+}
+
 std::vector<AccountRecord> ReadAllRecords(AccountFile& accounts) {
   std::int64_t count = FileLength(accounts) / kRecordLength;
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(count * kRecordLength));
@@ -121,22 +135,17 @@ AccountRecord MergedCallerRecord(const Door& door, const AccountRecord& stored) 
   return record;
 }
 
-void SaveCallerRecord(Door& door) {
-  AccountFile accounts(door);
-  FileLock lock = LockRecord(accounts, door.call.clientRecord, true);
+AccountRecord CallerRecord(const Door& door, AccountFile& accounts) {
+  if (FileLength(accounts) >= std::int64_t{door.call.clientRecord} * kRecordLength)
+    return MergedCallerRecord(door, ReadRecord(accounts, door.call.clientRecord));
+  // The record is gone from the file: the call's own figures.
   AccountRecord record;
-  if (FileLength(accounts) >= std::int64_t{door.call.clientRecord} * kRecordLength) {
-    record = MergedCallerRecord(door, ReadRecord(accounts, door.call.clientRecord));
-  } else {
-    // The record is gone from the file: write the call's own figures.
-    record.name = PadTo(door.call.callerName, kNameLength);
-    record.balance = door.call.balance;
-    record.ticketsHeld = door.call.ticketsHeld;
-    record.ticketsSold = door.call.ticketsSold;
-    record.lotteryWinnings = door.call.lotteryWinnings;
-  }
-  WriteRecord(accounts, door.call.clientRecord, record);
-  BalanceFromFile(door.call, record.balance);
+  record.name = PadTo(door.call.callerName, kNameLength);
+  record.balance = door.call.balance;
+  record.ticketsHeld = door.call.ticketsHeld;
+  record.ticketsSold = door.call.ticketsSold;
+  record.lotteryWinnings = door.call.lotteryWinnings;
+  return record;
 }
 
 }  // namespace kelvorin

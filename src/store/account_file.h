@@ -53,6 +53,9 @@ std::int32_t RecordCount(AccountFile& accounts);
 // Record n, from 1; bytes behind the end of the file read as 0.
 AccountRecord ReadRecord(AccountFile& accounts, int n);
 void WriteRecord(AccountFile& accounts, int n, const AccountRecord& record);
+// A new record behind the last whole one; a write cut short by a full disk
+// is taken off again, so the file stays a whole number of records.
+void AppendRecord(AccountFile& accounts, const AccountRecord& record);
 // Every whole record, read and written in large blocks.
 std::vector<AccountRecord> ReadAllRecords(AccountFile& accounts);
 void WriteAllRecords(AccountFile& accounts, const std::vector<AccountRecord>& records);
@@ -66,9 +69,9 @@ std::int32_t FindClient(Door& door, const std::string& name);
 // call changed since it last read or wrote it, the other fields as stored,
 // the name from the drop files.
 AccountRecord MergedCallerRecord(const Door& door, const AccountRecord& stored);
-// Reads, merges and writes the caller's record under its lock; the call's
-// balance and the remembered balance become the merged one.
-void SaveCallerRecord(Door& door);
+// The caller's record as the file holds it, merged as above; the call's own
+// figures when the record is gone from the file.
+AccountRecord CallerRecord(const Door& door, AccountFile& accounts);
 
 // The stored name as the door compares it: trimmed and upper-cased.
 std::string ComparableName(const std::string& name);

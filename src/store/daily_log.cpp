@@ -13,8 +13,7 @@ std::string DailyLogLine(const Door& door, std::string_view word, std::string_vi
   return line;
 }
 
-void AppendLogLine(Door& door, std::string_view word, std::string_view amount) {
-  std::string line = DailyLogLine(door, word, amount) + "\r\n";
+void AppendLogBytes(Door& door, const std::string& line) {
   OpenFile log(*door.platform.files, kDailyLogName, FileAccess::Append);
   // Every node appends under this lock, so a line cut short by a full disk
   // can be taken off again without touching another node's line.

@@ -7,6 +7,7 @@
 #include "door/version.h"
 #include "errors/errors.h"
 #include "store/account_file.h"
+#include "store/ledger.h"
 #include "terminal/window.h"
 
 namespace kelvorin {
@@ -123,10 +124,14 @@ void EditAccounts(Door& door) {
       DrawKeyLines(door);
       std::int64_t value = NumberValue(entry);
       if (value < MinuteCeilingForEditor) record.balance = static_cast<std::int16_t>(value);
-      FileLock lock = LockRecord(accounts, current, true);
-      AccountRecord stored = ReadRecord(accounts, current);
+      // Only the balance, as the file holds the record now: a node's ticket
+      // changes made meanwhile stay.
+      Ledger ledger(door);
+      AccountRecord stored = ReadRecord(ledger.accounts, current);
       stored.balance = record.balance;
-      WriteRecord(accounts, current, stored);
+      Changes changes;
+      changes.steps.push_back(SetRecord{current, stored});
+      Commit(door, ledger, changes);
     }
   }
 }

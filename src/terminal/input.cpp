@@ -1,5 +1,7 @@
 #include "terminal/input.h"
 
+#include <cstdlib>
+
 #include "door/colours.h"
 #include "door/numbers.h"
 #include "errors/errors.h"
@@ -74,17 +76,38 @@ std::string GetKey(Door& door) {
   return key;
 }
 
+bool CountMinutes(Door& door) {
+  CallState& call = door.call;
+  Watch& watch = door.watch;
+  const std::string time = door.platform.clock->Time();
+  const std::chrono::milliseconds now = door.platform.clock->Monotonic();
+  const int minute = static_cast<int>(NumberValue(time.substr(0, 2)) * 60 + NumberValue(time.substr(3, 2)));
+  watch.countedTime = time;
+  watch.countedDate = door.platform.clock->Date();
+  if (minute == watch.lastMinute) return false;
+  // Every minute that passed. The clock's minutes count unless the steady
+  // clock, which nobody sets, tells otherwise: a clock set back or forward
+  // charges the time that really went by.
+  int minutes = 1;
+  if (watch.lastMinute >= 0) {
+    const int byTheClock = (minute - watch.lastMinute + 1440) % 1440;
+    const auto sinceTheMinute = std::chrono::seconds(watch.lastSecond) + (now - watch.lastCount);
+    const auto byTheSteadyClock = static_cast<int>(sinceTheMinute / std::chrono::minutes(1));
+    minutes = std::abs(byTheClock - byTheSteadyClock) <= 1 ? byTheClock : byTheSteadyClock;
+  }
+  call.minutesLeft = ToInt16(call.minutesLeft - minutes);
+  call.minutesUsed = ToInt16(call.minutesUsed + minutes);
+  watch.lastMinute = minute;
+  watch.lastSecond = static_cast<int>(NumberValue(time.substr(6, 2)));
+  watch.lastCount = now;
+  return call.minutesLeft <= 0;
+}
+
 void WatchCaller(Door& door) {
   CallState& call = door.call;
-  std::string minute = door.platform.clock->Time().substr(3, 2);
-  if (minute != door.watch.lastMinute) {
-    call.minutesLeft = ToInt16(call.minutesLeft - 1);
-    call.minutesUsed = ToInt16(call.minutesUsed + 1);
-    door.watch.lastMinute = minute;
-    if (call.minutesLeft == 0) {
-      SendLine(door, "Your time limit has expired.");
-      throw EndOfCall{};
-    }
+  if (CountMinutes(door)) {
+    SendLine(door, "Your time limit has expired.");
+    throw EndOfCall{};
   }
   if (call.baudRate <= 0) return;
   if (call.comPortDigit == "1" || call.comPortDigit == "2") door.watch.modemStatus = door.platform.line->ModemStatus();

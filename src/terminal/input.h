@@ -16,6 +16,11 @@ std::string GetKey(Door& door);
 // The minute count and time limit, then the carrier of a remote call.
 void WatchCaller(Door& door);
 
+// Charges the minutes that passed since the last count to minutesLeft and
+// minutesUsed (the first count charges one); true when that brought the
+// minutes left to 0 or below.
+bool CountMinutes(Door& door);
+
 // The caller's line is gone: the hang-up lines on the local screen, then the end.
 [[noreturn]] void HangUp(Door& door);
 

@@ -5,6 +5,7 @@
 #include "door/colours.h"
 #include "door/numbers.h"
 #include "store/daily_log.h"
+#include "store/ledger.h"
 #include "terminal/input.h"
 #include "terminal/output.h"
 #include "terminal/status_bar.h"
@@ -17,6 +18,8 @@ namespace {
 // The 100 looks at the sysop's keyboard of one step of the roll, spread
 // over about 30 ms so that the roll can be watched and a space still counts.
 constexpr int kKeyboardReads = 100;
+constexpr const char* kTooLittle = "You dont have that much in storage to gamble with!";
+constexpr const char* kOverCeiling = "House Limit is 30,000 possible minutes in accounts!";
 constexpr std::chrono::microseconds kBetweenReads{300};
 
 int DieValue(Door& door, int faces, int first) {
@@ -45,6 +48,24 @@ RollResult Roll(Door& door) {
   return result;
 }
 
+// The stake won or lost, with its log line, checked against the balance as
+// the file holds it now; gives the refusal when the balance no longer
+// allows it.
+const char* CommitStake(Door& door, bool won, std::int16_t stake) {
+  Ledger ledger(door);
+  AccountRecord own = CallerRecord(door, ledger.accounts);
+  if (own.balance < stake) return kTooLittle;
+  if (won && own.balance + stake > MinuteCeiling) return kOverCeiling;
+  own.balance = static_cast<std::int16_t>(won ? own.balance + stake : own.balance - stake);
+  Changes changes;
+  changes.steps.push_back(SetRecord{door.call.clientRecord, own});
+  changes.logWord = won ? kWonWord : kLostWord;
+  changes.logAmount = ShowNumber(stake);
+  Commit(door, ledger, changes);
+  BalanceFromFile(door.call, own.balance);
+  return nullptr;
+}
+
 std::string StakeAsked(Door& door) {
   CallState& call = door.call;
   const std::string allowed = std::string(kDigits) + "\x01\x02";
@@ -54,9 +75,9 @@ std::string StakeAsked(Door& door) {
     if (AmountAbove(stake, call.houseLimit)) {
       Refuse(door, "House Limit is " + ShowNumber(call.houseLimit) + "!");
     } else if (AmountAbove(stake, call.balance)) {
-      Refuse(door, "You dont have that much in storage to gamble with!");
+      Refuse(door, kTooLittle);
     } else if (AmountAbove(stake, MinuteCeiling - std::int64_t{call.balance})) {
-      Refuse(door, "House Limit is 30,000 possible minutes in accounts!");
+      Refuse(door, kOverCeiling);
     } else if (ConfirmPrompt(door)) {
       SendLine(door, "Yes");
       return stake;
@@ -104,18 +125,22 @@ void Gamble(Door& door) {
 
   ForeColour(door, kLightRed);
   SendLine(door, "");
-  if (die <= 3) {
-    call.balance = ToInt16(call.balance + stake);
+  const bool won = die <= 3;
+  if (const char* refusal = CommitStake(door, won, stake)) {
+    Refuse(door, refusal);
+    WaitSeconds(door, 1);
+    RemoveStatusHint(door, hint);
+    return;
+  }
+  if (won) {
     SendLine(door, "You WON!");
     SendText(door, "Balance now " + ShowNumber(call.balance));
   } else {
-    call.balance = ToInt16(call.balance - stake);
     SendLine(door, "Too BAD!");
     SendLine(door, "Balance now " + ShowNumber(call.balance));
     SendText(door, "What a pity, take my sympathy");
   }
   WaitSeconds(door, 3);
-  AppendLogLine(door, die <= 3 ? kWonWord : kLostWord, ShowNumber(stake));
   RemoveStatusHint(door, hint);
   SendLine(door, "");
 }

@@ -5,6 +5,7 @@
 #include "door/colours.h"
 #include "door/numbers.h"
 #include "store/daily_log.h"
+#include "store/ledger.h"
 #include "terminal/input.h"
 #include "terminal/output.h"
 #include "terminal/paging.h"
@@ -13,29 +14,25 @@ namespace kelvorin {
 
 std::vector<AccountRecord> UpdateAndRead(Door& door, Totals& totals) {
   CallState& call = door.call;
-  AccountFile accounts(door);
-  FileLock lock = LockAllRecords(accounts, true);
-  call.recordCount = RecordCount(accounts);
-  std::vector<AccountRecord> records = ReadAllRecords(accounts);
-  AccountRecord own;
-  bool ownFound = call.clientRecord >= 1 && static_cast<std::size_t>(call.clientRecord) <= records.size();
+  Ledger ledger(door);
+  call.recordCount = RecordCount(ledger.accounts);
+  std::vector<AccountRecord> records = ReadAllRecords(ledger.accounts);
+  Changes changes;
+  const bool ownFound = call.clientRecord >= 1 && static_cast<std::size_t>(call.clientRecord) <= records.size();
   if (ownFound) {
-    AccountRecord& stored = records[static_cast<std::size_t>(call.clientRecord - 1)];
-    stored = MergedCallerRecord(door, stored);
-    own = stored;
+    // Only the caller's own record: another record under the same name keeps
+    // its own figures, or viewing the list would copy minutes into it.
+    AccountRecord& own = records[static_cast<std::size_t>(call.clientRecord - 1)];
+    own = MergedCallerRecord(door, own);
+    changes.steps.push_back(SetRecord{call.clientRecord, own});
   }
-  const std::string caller = ComparableName(call.callerName);
-  for (AccountRecord& record : records) {
-    if (ownFound && NameMatches(record.name, caller)) {
-      record.balance = own.balance;
-      record.ticketsHeld = own.ticketsHeld;
-      record.ticketsSold = own.ticketsSold;
-    }
+  for (const AccountRecord& record : records) {
     totals.minutes += record.balance;
     totals.tickets += record.ticketsHeld;
   }
-  WriteAllRecords(accounts, records);
-  if (ownFound) BalanceFromFile(call, own.balance);
+  changes.logWord = kClientListWord;
+  Commit(door, ledger, changes);
+  if (ownFound) BalanceFromFile(call, records[static_cast<std::size_t>(call.clientRecord - 1)].balance);
   return records;
 }
 
@@ -81,7 +78,6 @@ void ShowClientList(Door& door) {
     SendLine(door, line.substr(61));
     return true;
   });
-  AppendLogLine(door, kClientListWord, "");
   SendLine(door, "");
   PressEnterAndErase(door);
 }

@@ -15,9 +15,9 @@ struct Totals {
   std::int32_t tickets = 0;
 };
 
-// Brings the caller's record up to date and sums the bank, in one pass under
-// the file's lock; the list is then shown from this copy, so the lock is
-// never held while the caller reads.
+// Brings the caller's record up to date, sums the bank and logs the viewing,
+// in one pass under the ledger; the list is then shown from this copy, so
+// the lock is never held while the caller reads.
 std::vector<AccountRecord> UpdateAndRead(Door& door, Totals& totals);
 
 // One client's line: name, tickets and balance in their columns.

@@ -2,7 +2,9 @@
 
 #include "door/colours.h"
 #include "door/numbers.h"
+#include "dropfiles/drop_files.h"
 #include "store/daily_log.h"
+#include "store/ledger.h"
 #include "terminal/input.h"
 #include "terminal/output.h"
 #include "transactions/dialogue.h"
@@ -26,6 +28,32 @@ const Direction kWithdraw = {"How much time do you wish to withdrawl [Limit ",
                              "You don't have that much in storage to withdrawl!",
                              "You cant have more than 30,000 minutes on the board!", kWithdrawWord, -1};
 
+// Moves `value` minutes under the ledger: the caller's record, the board's
+// drop file and the log line together. The account's side is checked as
+// the file holds it, since another node may have changed it while the
+// caller answered; gives the refusal when it no longer allows the move.
+const char* CommitMove(Door& door, const Direction& d, std::int16_t value) {
+  CallState& call = door.call;
+  Ledger ledger(door);
+  AccountRecord own = CallerRecord(door, ledger.accounts);
+  const std::int32_t balance = own.balance + d.sign * value;
+  if (balance < 0) return d.tooMuch;
+  if (balance > MinuteCeiling) return d.overCeiling;
+  own.balance = static_cast<std::int16_t>(balance);
+  const std::int16_t minutesLeft = ToInt16(call.minutesLeft - d.sign * value);
+  const std::int16_t minutesUsed = ToInt16(call.minutesUsed + d.sign * value);
+  Changes changes;
+  changes.steps.push_back(SetRecord{call.clientRecord, own});
+  changes.boardFile = BoardTimeFor(door, minutesLeft, minutesUsed);
+  changes.logWord = d.logWord;
+  changes.logAmount = ShowNumber(value);
+  Commit(door, ledger, changes);
+  call.minutesLeft = minutesLeft;
+  call.minutesUsed = minutesUsed;
+  BalanceFromFile(call, own.balance);
+  return nullptr;
+}
+
 void MoveMinutes(Door& door, const Direction& d) {
   CallState& call = door.call;
   for (;;) {
@@ -43,12 +71,15 @@ void MoveMinutes(Door& door, const Direction& d) {
     }
     if (!ConfirmPrompt(door)) continue;
     SendText(door, "Yes");
-    const std::int16_t value = AmountValue(amount);
-    call.balance = ToInt16(call.balance + d.sign * value);
-    call.minutesUsed = ToInt16(call.minutesUsed + d.sign * value);
-    call.minutesLeft = ToInt16(call.minutesLeft - d.sign * value);
+    // The minutes counted up to this moment, so the board's time is exact.
+    WatchCaller(door);
+    const char* refusal = CommitMove(door, d, AmountValue(amount));
+    if (refusal != nullptr) {
+      Refuse(door, refusal);
+      WaitSeconds(door, 1);
+      return;
+    }
     ForeColour(door, kLightRed);
-    AppendLogLine(door, d.logWord, ShowNumber(value));
     FinishTransaction(door);
     return;
   }

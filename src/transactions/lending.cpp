@@ -6,6 +6,7 @@
 #include "door/numbers.h"
 #include "store/account_file.h"
 #include "store/daily_log.h"
+#include "store/ledger.h"
 #include "terminal/field.h"
 #include "terminal/input.h"
 #include "terminal/output.h"
@@ -16,6 +17,8 @@ namespace kelvorin {
 namespace {
 
 constexpr const char* kNameCharacters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ .'0123456789";
+constexpr const char* kTooLittle = "You dont have that much in storage to withdrawl!";
+constexpr const char* kOverCeiling = "House Limit is 30,000 minutes in accounts!";
 
 struct Borrower {
   int record;
@@ -33,18 +36,27 @@ std::optional<Borrower> FindBorrower(Door& door, const std::string& wanted) {
   return std::nullopt;
 }
 
-// Adds the amount to what the borrower's record holds now, since another
-// node may have changed it while the caller answered; false when that would
-// carry the borrower past the ceiling.
-bool PayBorrower(Door& door, const Borrower& borrower, std::int16_t amount) {
-  AccountFile accounts(door);
-  FileLock lock = LockRecord(accounts, borrower.record, true);
-  AccountRecord record = ReadRecord(accounts, borrower.record);
-  if (record.balance + amount > MinuteCeiling) return false;
+// Moves the amount from the caller's record to the borrower's, both as the
+// file holds them now (another node may have changed either while the
+// caller answered), with the log line; gives the refusal when the move no
+// longer fits.
+const char* PayBorrower(Door& door, const Borrower& borrower, std::int16_t amount) {
+  Ledger ledger(door);
+  AccountRecord own = CallerRecord(door, ledger.accounts);
+  AccountRecord record = ReadRecord(ledger.accounts, borrower.record);
+  if (own.balance < amount) return kTooLittle;
+  if (record.balance + amount > MinuteCeiling) return kOverCeiling;
+  own.balance = static_cast<std::int16_t>(own.balance - amount);
   record.name = PadTo(borrower.name, kNameLength);
   record.balance = static_cast<std::int16_t>(record.balance + amount);
-  WriteRecord(accounts, borrower.record, record);
-  return true;
+  Changes changes;
+  changes.steps.push_back(SetRecord{door.call.clientRecord, own});
+  changes.steps.push_back(SetRecord{borrower.record, record});
+  changes.logWord = kLendWord;
+  changes.logAmount = ShowNumber(amount);
+  Commit(door, ledger, changes);
+  BalanceFromFile(door.call, own.balance);
+  return nullptr;
 }
 
 void ShortRefusal(Door& door, const char* message) {
@@ -67,8 +79,7 @@ void Lend(Door& door) {
   if (wanted.empty()) return;
   std::optional<Borrower> borrower = FindBorrower(door, wanted);
   if (!borrower) return ShortRefusal(door, "User not found");
-  // The caller's own balance lives in the call and is stored at log-off, so
-  // a lend to oneself could only lose minutes.
+  // Both sides would be the one record.
   if (borrower->record == call.clientRecord || borrower->name == ComparableName(call.callerName))
     return ShortRefusal(door, "You can't lend time to yourself!");
 
@@ -80,24 +91,21 @@ void Lend(Door& door) {
     amount = AmountPrompt(door, "How much time do you wish to lend [Limit ", call.balance, kDigits, true);
     if (amount.empty()) return;
     if (AmountAbove(amount, call.balance)) {
-      Refuse(door, "You dont have that much in storage to withdrawl!");
+      Refuse(door, kTooLittle);
     } else if (AmountAbove(amount, MinuteCeiling - std::int64_t{borrower->balance})) {
-      Refuse(door, "House Limit is 30,000 minutes in accounts!");
+      Refuse(door, kOverCeiling);
     } else {
       break;
     }
   }
   if (!ConfirmPrompt(door)) return;
   SendText(door, "Yes");
-  const std::int16_t value = AmountValue(amount);
-  if (!PayBorrower(door, *borrower, value)) {
-    Refuse(door, "House Limit is 30,000 minutes in accounts!");
+  if (const char* refusal = PayBorrower(door, *borrower, AmountValue(amount))) {
+    Refuse(door, refusal);
     WaitSeconds(door, 1);
     return;
   }
-  call.balance = ToInt16(call.balance - value);
   ForeColour(door, kLightRed);
-  AppendLogLine(door, kLendWord, ShowNumber(value));
   FinishTransaction(door);
 }
 

@@ -9,6 +9,7 @@
 #include "errors/errors.h"
 #include "store/account_file.h"
 #include "store/daily_log.h"
+#include "store/ledger.h"
 #include "terminal/input.h"
 #include "terminal/output.h"
 #include "transactions/dialogue.h"
@@ -49,41 +50,71 @@ DrawResult DrawFrom(Door& door, std::vector<AccountRecord>& records, double frac
   return result;
 }
 
+void CannotAfford(Door& door) {
+  ForeColour(door, kLightRed);
+  SendLine(door, "");
+  SendText(door, "Pity you can't afford one");
+  WaitSeconds(door, 1);
+  SendLine(door, "");
+  SendText(door, "Just think, you could of won");
+  WaitSeconds(door, 1);
+  SendLine(door, "");
+}
+
 }  // namespace
 
-std::optional<DrawResult> RecordPurchase(Door& door) {
+std::optional<Purchase> RecordPurchase(Door& door) {
   CallState& call = door.call;
-  AccountFile accounts(door);
-  FileLock lock = LockAllRecords(accounts, true);
-  std::vector<AccountRecord> records = ReadAllRecords(accounts);
+  Ledger ledger(door);
+  AccountRecord own = CallerRecord(door, ledger.accounts);
+  // The price is checked against the balance as the file holds it now.
+  if (own.balance - call.ticketCost < 0) return std::nullopt;
+  const std::vector<AccountRecord> before = ReadAllRecords(ledger.accounts);
+  std::vector<AccountRecord> records = before;
   call.recordCount = static_cast<std::int32_t>(records.size());
-  if (call.clientRecord >= 1 && static_cast<std::size_t>(call.clientRecord) <= records.size()) {
-    AccountRecord& own = records[static_cast<std::size_t>(call.clientRecord - 1)];
-    own.ticketsHeld = ToInt16(own.ticketsHeld + 1);
-    call.ticketsHeld = own.ticketsHeld;
-  }
-  for (AccountRecord& record : records) record.ticketsSold = ToInt16(record.ticketsSold + 1);
-  call.ticketsSold = records.empty() ? ToInt16(call.ticketsSold + 1) : records.front().ticketsSold;
-  std::optional<DrawResult> drawn;
+  own.balance = static_cast<std::int16_t>(own.balance - call.ticketCost);
+  own.ticketsHeld = ToInt16(own.ticketsHeld + 1);
+  if (call.clientRecord >= 1 && static_cast<std::size_t>(call.clientRecord) <= records.size())
+    records[static_cast<std::size_t>(call.clientRecord - 1)] = own;
+  // Every record carries the count of tickets sold.
+  const std::int16_t sold = ToInt16((records.empty() ? call.ticketsSold : records.front().ticketsSold) + 1);
+  for (AccountRecord& record : records) record.ticketsSold = sold;
+  Purchase purchase;
+  purchase.ticketsHeld = own.ticketsHeld;
+  purchase.ticketsSold = sold;
+  std::vector<SetFieldOfAll> fieldsOfAll = {{kTicketsSoldOffset, sold}};
   // The purchase that fills the lottery draws it in the same pass, so no
   // other node can sell a ticket between the last one and the draw.
-  if (call.ticketsSold >= call.lotterySize) drawn = DrawFrom(door, records, door.platform.random->Next());
-  WriteAllRecords(accounts, records);
-  return drawn;
+  if (sold >= call.lotterySize) {
+    purchase.drawn = DrawFrom(door, records, door.platform.random->Next());
+    fieldsOfAll = {{kTicketsHeldOffset, 0}, {kTicketsSoldOffset, 0}};
+  }
+  Changes changes = ChangesBetween(before, records, fieldsOfAll);
+  if (static_cast<std::size_t>(call.clientRecord) > records.size())
+    changes.steps.push_back(SetRecord{call.clientRecord, own});
+  changes.logWord = kLotteryWord;
+  changes.logAmount = ShowNumber(call.ticketCost);
+  Commit(door, ledger, changes);
+  // A prize too large for the winner's pending winnings went into the balance.
+  const bool ownInFile = static_cast<std::size_t>(call.clientRecord) <= records.size() && call.clientRecord >= 1;
+  BalanceFromFile(call, ownInFile ? records[static_cast<std::size_t>(call.clientRecord - 1)].balance : own.balance);
+  return purchase;
 }
 
 std::int16_t ClaimLotteryWinnings(Door& door, std::int16_t announced) {
   CallState& call = door.call;
-  AccountFile accounts(door);
-  FileLock lock = LockRecord(accounts, call.clientRecord, true);
-  AccountRecord record = ReadRecord(accounts, call.clientRecord);
+  Ledger ledger(door);
+  AccountRecord record = CallerRecord(door, ledger.accounts);
   std::int16_t credit = std::min(announced, record.lotteryWinnings);
   // What would carry the balance past 16 bits stays pending for a later call.
-  credit = static_cast<std::int16_t>(std::min<int>(credit, INT16_MAX - std::max<int>(call.balance, 0)));
+  credit = static_cast<std::int16_t>(std::min<int>(credit, INT16_MAX - std::max<int>(record.balance, 0)));
   credit = std::max<std::int16_t>(credit, 0);
   record.lotteryWinnings = static_cast<std::int16_t>(record.lotteryWinnings - credit);
-  WriteRecord(accounts, call.clientRecord, record);
-  call.balance = static_cast<std::int16_t>(call.balance + credit);
+  record.balance = static_cast<std::int16_t>(record.balance + credit);
+  Changes changes;
+  changes.steps.push_back(SetRecord{call.clientRecord, record});
+  Commit(door, ledger, changes);
+  BalanceFromFile(call, record.balance);
   return credit;
 }
 
@@ -92,26 +123,17 @@ void BuyTicket(Door& door) {
   TransactionHeading(door, "Buy Lottery Ticket");
   ForeColour(door, kYellow);
   SendLine(door, "They sell for " + ShowNumber(call.ticketCost) + " each");
-  if (call.balance - call.ticketCost < 0) {
-    ForeColour(door, kLightRed);
-    SendLine(door, "");
-    SendText(door, "Pity you can't afford one");
-    WaitSeconds(door, 1);
-    SendLine(door, "");
-    SendText(door, "Just think, you could of won");
-    WaitSeconds(door, 1);
-    SendLine(door, "");
-    return;
-  }
+  if (call.balance - call.ticketCost < 0) return CannotAfford(door);
   if (!ConfirmPrompt(door)) return;
   SendText(door, "Yes");
-  call.balance = ToInt16(call.balance - call.ticketCost);
-  std::optional<DrawResult> drawn = RecordPurchase(door);
+  std::optional<Purchase> purchase = RecordPurchase(door);
+  if (!purchase) return CannotAfford(door);
+  call.ticketsHeld = purchase->ticketsHeld;
+  call.ticketsSold = purchase->ticketsSold;
   ForeColour(door, kLightRed);
   SendLine(door, "");
   SendLine(door, "");
   SendText(door, "Done!");
-  AppendLogLine(door, kLotteryWord, ShowNumber(call.ticketCost));
   SendLine(door, "");
   ForeColour(door, kLightGreen);
   SendLine(door, "");
@@ -119,7 +141,7 @@ void BuyTicket(Door& door) {
   SendText(door, "You own " + ShowNumber(call.ticketsHeld) + " of them.");
   WaitSeconds(door, 1);
   SendLine(door, "");
-  if (drawn) DrawLottery(door, *drawn);
+  if (purchase->drawn) DrawLottery(door, *purchase->drawn);
 }
 
 void DrawLottery(Door& door, const DrawResult& result) {

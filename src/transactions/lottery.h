@@ -17,10 +17,18 @@ void BuyTicket(Door& door);
 // Announces a draw; a caller who won claims the prize at once.
 void DrawLottery(Door& door, const DrawResult& result);
 
-// The caller's ticket and one more sold in every record, in a single pass
-// under the file's lock; when that fills the lottery, the draw as well: the
-// winner's prize becomes pending winnings and every ticket is void.
-std::optional<DrawResult> RecordPurchase(Door& door);
+struct Purchase {
+  std::int16_t ticketsHeld = 0;  // the caller's, and those sold, after the purchase
+  std::int16_t ticketsSold = 0;
+  std::optional<DrawResult> drawn;
+};
+
+// The caller pays ticketCost and holds one ticket more, and every record
+// counts one more sold, committed together under the ledger; when that fills
+// the lottery, the draw as well: the winner's prize becomes pending winnings
+// and every ticket is void. Nothing when the caller's balance, as the file
+// holds it, cannot pay.
+std::optional<Purchase> RecordPurchase(Door& door);
 
 // Moves up to `announced` minutes of the caller's pending winnings from the
 // file into the call's balance, as far as they fit 16 bits; gives the amount.

@@ -1,6 +1,7 @@
 #include "store/account_file.h"
 
 #include "errors/errors.h"
+#include "store/ledger.h"
 #include "support/door_fixture.h"
 
 namespace kelvorin::testing {

@@ -2,10 +2,13 @@
 // gets through without meeting the fault. After each run: the program ended
 // through the report or the hang-up branch, the account file is whole, the
 // bystander's record is untouched, and the drop file is as the board wrote
-// it or as the write-back writes it.
+// it or as the write-back writes it. Then the next node's ledger finishes
+// what the run left, and the books balance: the minutes in the bank and
+// those given back to the board are what they were.
 #include <iostream>
 
 #include "platform/fake_faulty_files.h"
+#include "store/ledger.h"
 #include "support/door_fixture.h"
 
 namespace kelvorin::testing {
@@ -67,6 +70,20 @@ bool RunWithFault(FaultPlan plan, Totals& totals) {
   for (const std::string& line : h.LogLines()) {
     EXPECT_TRUE(line.size() == 10 || line.size() >= 55) << why << line;
   }
+
+  // The next start of any node finishes or drops what the run left.
+  h.door.platform.files = h.fake->files.get();
+  { Ledger next(h.door); }
+  EXPECT_FALSE(std::filesystem::exists(h.WorkFile("KELVORIN.JNL"))) << why;
+  for (const auto& entry : std::filesystem::directory_iterator(h.board.path)) {
+    // A temporary file that a failure could not remove is replaced at the next use.
+    const std::string name = UpperCase(entry.path().filename().string());
+    EXPECT_TRUE(name == "EXITINFO.BBS" || name == "DORINFO1.DEF" || name == "KELVORIN.$$$") << why << name;
+  }
+  int bank = 0;
+  for (const AccountRecord& record : Records(h.AccountBytes())) bank += record.balance;
+  const int givenToTheBoard = Int16In(ReadFile(h.BoardFile("EXITINFO.BBS")), 435) - 45;
+  EXPECT_EQ(bank + givenToTheBoard, 137) << why;
   return plan.faults > 0;
 }
 

@@ -40,16 +40,37 @@ class InputTest : public DoorTest {
   }
 };
 
-TEST_F(InputTest, FirstLineCountsAMinuteAndLaterOnlyChangesOfTheMinuteCount) {
+TEST_F(InputTest, FirstLineCountsAMinuteAndLaterEveryMinuteThatPassed) {
   SendLine(door, "a");
   EXPECT_EQ(door.call.minutesLeft, 29);
   EXPECT_EQ(door.call.minutesUsed, 1);
   SendLine(door, "b");
   EXPECT_EQ(door.call.minutesLeft, 29);
-  World().now += Seconds(600);  // ten silent minutes: one count, not ten
+  World().now += Seconds(600);  // ten silent minutes are ten minutes
   Type("k", 600);
   EXPECT_EQ(NextKey(), "k");
-  EXPECT_EQ(door.call.minutesLeft, 28);
+  EXPECT_EQ(door.call.minutesLeft, 19);
+  EXPECT_EQ(door.call.minutesUsed, 11);
+  // A key every 110 seconds: 59 minutes cost 59, not one per key.
+  door.call.minutesLeft = 200;
+  for (int i = 1; i <= 32; ++i) {
+    World().now += Seconds(110);
+    SendLine(door, "k");
+  }
+  EXPECT_EQ(door.call.minutesUsed, 11 + 58);  // 14:10 to 15:08:40
+}
+
+TEST_F(InputTest, AClockSetBackChargesOnlyTheTimeThatPassed) {
+  door.call.minutesLeft = 100;
+  SendLine(door, "a");
+  World().now += Seconds(61);
+  World().wallClockShift -= Seconds(3600);  // summer time ends: an hour back
+  SendLine(door, "b");
+  EXPECT_EQ(door.call.minutesLeft, 98);
+  World().now += Seconds(60);
+  World().wallClockShift += Seconds(7200);  // and two forward
+  SendLine(door, "c");
+  EXPECT_EQ(door.call.minutesLeft, 97);
 }
 
 TEST_F(InputTest, TimeLimitEndsTheCallWhenTheCountReachesZero) {

@@ -1,0 +1,73 @@
+#pragma once
+// The books: every transaction changes the account file, the daily log and,
+// for a deposit or a withdrawal, the board's drop file all together or not
+// at all, whenever and however the program stops.
+//
+// A transaction holds the ledger (the account file's exclusive lock) while
+// it reads what it checks and commits what it changes. The commit writes a
+// journal, KELVORIN.JNL beside the account file, that says every change as
+// a final value, puts it in place in one rename, applies the changes and
+// removes it. A journal found by the next ledger of any node is finished
+// first: its changes are final values, so applying them again is harmless.
+// With a drop file, the moment the new drop file is renamed into place is
+// the transaction's moment: a journal whose new drop file still waits beside
+// the old one is dropped instead, and nothing of it happened.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "door/door.h"
+#include "platform/open_file.h"
+#include "store/account_file.h"
+
+namespace kelvorin {
+
+constexpr const char* kJournalName = "KELVORIN.JNL";
+
+// The account file under its exclusive lock, any unfinished commit done.
+struct Ledger {
+  AccountFile accounts;
+  FileLock lock;
+  explicit Ledger(Door& door);
+};
+
+// Record n (from 1) becomes `bytes`.
+struct SetRecord {
+  std::int32_t n;
+  std::array<std::uint8_t, kRecordLength> bytes;
+  SetRecord(std::int32_t record, const AccountRecord& value) : n(record), bytes(EncodeRecord(value)) {}
+  SetRecord(std::int32_t record, const std::array<std::uint8_t, kRecordLength>& value) : n(record), bytes(value) {}
+};
+
+// The 16-bit field at `offset` becomes `value` in every record.
+struct SetFieldOfAll {
+  int offset;
+  std::int16_t value;
+};
+
+struct Changes {
+  std::vector<std::variant<SetRecord, SetFieldOfAll>> steps;  // in this order
+  std::optional<FileUpdate> boardFile;                        // the caller's new time
+  std::string logWord;                                        // a log line when not empty
+  std::string logAmount;
+};
+
+// Commits `changes` under the ledger. Raises the error of a failed step;
+// when that happens before the commit's moment nothing has changed, after
+// it the next ledger finishes the commit.
+void Commit(Door& door, Ledger& ledger, const Changes& changes);
+
+// Reads, merges and writes the caller's record under the ledger; the call's
+// balance and the remembered balance become the merged one.
+void SaveCallerRecord(Door& door);
+
+// The steps that make `after` of `before` (same length), given the fields
+// that become one value in every record.
+Changes ChangesBetween(const std::vector<AccountRecord>& before, const std::vector<AccountRecord>& after,
+                       const std::vector<SetFieldOfAll>& fieldsOfAll);
+
+}  // namespace kelvorin
