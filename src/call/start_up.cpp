@@ -1,6 +1,8 @@
 #include "call/start_up.h"
 
+#include <exception>
 #include <functional>
+#include <new>
 
 #include "call/call_start.h"
 #include "call/error_trap.h"
@@ -93,6 +95,10 @@ int RunProgram(Door& door, const std::string& tail) {
       next = [&door, code = error.code] { ErrorTrap(door, code); };
     } catch (const ProgramEnd& end) {
       return end.exitCode;
+    } catch (const std::bad_alloc&) {
+      next = [&door] { ErrorTrap(door, kOutOfMemory); };
+    } catch (const std::exception&) {
+      next = [&door] { ErrorTrap(door, kProgrammerError); };
     }
   }
 }

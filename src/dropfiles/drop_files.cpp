@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <vector>
 
 #include "door/little_endian.h"
@@ -44,9 +45,19 @@ std::array<std::uint8_t, kExitinfoLength> ReadExitinfo(OpenFile& file) {
   return record;
 }
 
+// No board writes a drop file anywhere near this size; a larger one (or a
+// link to something endless) is refused before it is read.
+constexpr std::int64_t kLargestDropFile = 64 * 1024;
+
+const std::string& CheckedDropFile(Door& door, const std::string& path) {
+  std::optional<std::int64_t> size = door.platform.files->Size(path);
+  if (size && *size > kLargestDropFile) Raise(kPathFileAccessError);
+  return path;
+}
+
 std::array<std::uint8_t, kPcboardSysLength> ReadPcboardSysBytes(Door& door) {
   std::array<std::uint8_t, kPcboardSysLength> bytes{};
-  OpenFile file(*door.platform.files, door.call.dataPath + kPcboardSysName, FileAccess::Read);
+  OpenFile file(*door.platform.files, CheckedDropFile(door, door.call.dataPath + kPcboardSysName), FileAccess::Read);
   if (file.files->ReadAt(file.handle, 0, bytes) < bytes.size()) Raise(kInputPastEnd);
   return bytes;
 }
@@ -70,7 +81,7 @@ void ReadQuickbbs(Door& door) {
   const std::string exitinfo = door.call.dataPath + kExitinfoName;
   if (!FileExistsOrRemove(*door.platform.files, exitinfo)) Raise(kFileNotFound);
   {
-    OpenFile file(*door.platform.files, exitinfo, FileAccess::Read);
+    OpenFile file(*door.platform.files, CheckedDropFile(door, exitinfo), FileAccess::Read);
     auto record = ReadExitinfo(file);
     door.call.minutesLeft = GetInt16(&record[kTimeLimitOffset]);
     door.call.minutesUsed = GetInt16(&record[kMinutesUsedOffset]);
@@ -93,8 +104,8 @@ void PutInt16At(std::vector<std::uint8_t>& bytes, int offset, std::int16_t value
 }
 
 std::vector<std::uint8_t> ReadWholeFile(Door& door, const std::string& path) {
-  OpenFile file(*door.platform.files, path, FileAccess::Read);
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(file.Length()));
+  OpenFile file(*door.platform.files, CheckedDropFile(door, path), FileAccess::Read);
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::min(file.Length(), kLargestDropFile)));
   bytes.resize(file.files->ReadAt(file.handle, 0, bytes));
   return bytes;
 }
@@ -161,7 +172,7 @@ void ReadDropFiles(Door& door) {
 
 void ReadDorinfo(Door& door) {
   CallState& call = door.call;
-  TextReader reader(*door.platform.files, call.dataPath + kDorinfoName);
+  TextReader reader(*door.platform.files, CheckedDropFile(door, call.dataPath + kDorinfoName));
   std::string lines[12];
   for (std::string& line : lines) line = ReadLine(reader);
   call.boardName = lines[0];
@@ -193,7 +204,7 @@ void ReadPcboardSys(Door& door) {
 }
 
 void ReadPcboardDat(Door& door) {
-  TextReader reader(*door.platform.files, door.call.dataPath + kPcboardDatName);
+  TextReader reader(*door.platform.files, CheckedDropFile(door, door.call.dataPath + kPcboardDatName));
   std::string sysop;
   for (int line = 1; line <= kSysopNameLine; ++line) {
     std::string text = ReadLine(reader);

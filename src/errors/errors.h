@@ -18,6 +18,7 @@ namespace kelvorin {
 // the text of every number.
 inline constexpr int kOverflow = 6;
 inline constexpr int kOutOfMemory = 7;
+inline constexpr int kProgrammerError = 51;
 inline constexpr int kFileNotFound = 53;
 inline constexpr int kDeviceIoError = 57;  // the caller's line failed: a hang-up
 inline constexpr int kDiskFull = 61;

@@ -50,7 +50,7 @@ std::string ReadLine(TextReader& reader) {
       if (Fill(reader) && reader.buffer[reader.at] == '\n') ++reader.at;
       return line;
     }
-    line.push_back(c);
+    if (line.size() < kLongestLine) line.push_back(c);
   }
   return line;
 }

@@ -44,6 +44,8 @@ struct TextReader {
 };
 
 bool AtEnd(TextReader& reader);
+// What a line keeps; the rest of a longer one is passed over.
+constexpr std::size_t kLongestLine = 4096;
 // The next line; error 62 past the end of the file.
 std::string ReadLine(TextReader& reader);
 

@@ -14,6 +14,9 @@ namespace kelvorin {
 // path never reads as a switch.
 std::string CommandTail(const std::vector<std::string>& arguments);
 
+// True once SIGHUP or SIGTERM arrived: the board wants its line back.
+bool EndSignalArrived();
+
 // Maps an errno of a file operation to the run-time error whose text fits.
 int FileErrorCode(int error);
 

@@ -8,12 +8,15 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <deque>
 #include <map>
 
 #include "errors/errors.h"
+#include "platform/posix.h"
 
 namespace kelvorin {
 
@@ -32,6 +35,13 @@ speed_t SpeedConstant(std::int32_t baud) {
 
 // The door's side of a telnet session: it echoes and suppresses go-ahead,
 // and asks for binary both ways so that code page 437 passes unchanged.
+// How long a write to the caller may make no progress before the caller
+// counts as gone.
+constexpr std::chrono::seconds kStalledWrite{30};
+// Keys typed ahead that wait to be read; more are dropped.
+constexpr std::size_t kTypeahead = 4096;
+constexpr int kReadsPerPump = 4;
+
 const telnet_telopt_t kTelnetOptions[] = {
     {TELNET_TELOPT_ECHO, TELNET_WILL, TELNET_DONT},
     {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
@@ -92,13 +102,23 @@ class PosixLine final : public Line {
     WriteRaw(bytes);
   }
 
+  // A caller who stops reading cannot hold the node: a write that makes no
+  // progress for kStalledWrite, or meets a board's SIGHUP or SIGTERM while
+  // it waits, is a hang-up.
   void WriteRaw(std::string_view bytes) {
+    using std::chrono::steady_clock;
     std::size_t done = 0;
+    auto progress = steady_clock::now();
     while (done < bytes.size()) {
       ssize_t n = ::write(out_, bytes.data() + done, bytes.size() - done);
       if (n > 0) {
         done += static_cast<std::size_t>(n);
+        progress = steady_clock::now();
       } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+        if (EndSignalArrived() || steady_clock::now() - progress > kStalledWrite) {
+          gone_ = true;
+          Raise(kDeviceIoError);
+        }
         pollfd p{out_, POLLOUT, 0};
         poll(&p, 1, 100);
       } else {
@@ -151,9 +171,11 @@ class PosixLine final : public Line {
 
  private:
   // Takes what has arrived into the buffer and notices a closed other end.
+  // A few reads at most: a line that is always ready (a flood, /dev/zero)
+  // still lets the door go on, and typeahead past kTypeahead is dropped.
   void Pump() {
     if (!open_ || gone_) return;
-    for (;;) {
+    for (int reads = 0; reads < kReadsPerPump; ++reads) {
       pollfd p{in_, POLLIN | POLLRDHUP, 0};
       int ready = poll(&p, 1, 0);
       if (ready <= 0) return;
@@ -175,7 +197,7 @@ class PosixLine final : public Line {
 
   void Received(const char* bytes, std::size_t size) {
     if (!telnet_) {
-      buffer_.insert(buffer_.end(), bytes, bytes + size);
+      Keep(bytes, size);
       return;
     }
     telnet_recv(telnet_, bytes, size);
@@ -213,8 +235,13 @@ class PosixLine final : public Line {
       char c = bytes[i];
       bool follows = afterCr_ && (c == '\0' || c == '\n');
       afterCr_ = c == '\r';
-      if (!follows) buffer_.push_back(static_cast<std::uint8_t>(c));
+      if (!follows) Keep(&c, 1);
     }
+  }
+
+  void Keep(const char* bytes, std::size_t size) {
+    const std::size_t room = kTypeahead - std::min(kTypeahead, buffer_.size());
+    buffer_.insert(buffer_.end(), bytes, bytes + std::min(size, room));
   }
 
   void FlushTelnet() {

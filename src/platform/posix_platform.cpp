@@ -24,13 +24,18 @@ extern "C" void OnEndSignal(int) { endRequested = 1; }
 
 // The sysop's terminal through ncurses: shows the screen model, reads keys.
 struct Terminal {
+  SCREEN* terminal = nullptr;
   bool active = false;
   bool sixteenColours = false;
 
   void Start() {
     setenv("ESCDELAY", "25", 0);
     setlocale(LC_ALL, "");
-    if (initscr() == nullptr) return;
+    // newterm, unlike initscr, gives NULL for a TERM that is unset or unknown
+    // instead of ending the program: the door then goes on without a screen.
+    terminal = newterm(nullptr, stdout, stdin);
+    if (terminal == nullptr) return;
+    set_term(terminal);
     active = true;
     raw();
     noecho();
@@ -119,6 +124,8 @@ struct Terminal {
   void Stop() {
     if (!active) return;
     endwin();
+    delscreen(terminal);
+    terminal = nullptr;
     active = false;
   }
 };
@@ -204,9 +211,13 @@ class PosixWaiter final : public Waiter {
 class PosixRandom final : public Random {
  public:
   double Next() override { return std::uniform_real_distribution<double>(0.0, 1.0)(engine_); }
-  void Reseed(std::int32_t seed) override { engine_.seed(static_cast<std::uint32_t>(seed)); }
+  // The door reseeds from the seconds since midnight, which a caller can
+  // read off the log: a value from the system, drawn once, goes into every
+  // seed, so no caller can foresee a roll or a draw.
+  void Reseed(std::int32_t seed) override { engine_.seed(static_cast<std::uint32_t>(seed) ^ secret_); }
 
  private:
+  std::uint32_t secret_ = std::random_device{}();
   std::mt19937 engine_{std::random_device{}()};
 };
 
@@ -249,6 +260,8 @@ struct PosixPlatform {
 };
 
 void PosixPlatformDeleter::operator()(PosixPlatform* posix) const { delete posix; }
+
+bool EndSignalArrived() { return endRequested != 0; }
 
 PosixPlatformPtr MakePosixPlatform() {
   std::signal(SIGPIPE, SIG_IGN);

@@ -13,7 +13,7 @@ namespace kelvorin {
 namespace {
 
 std::vector<AccountRecord> ReadOldRecords(Door& door) {
-  OpenFile old(*door.platform.files, kOldDataFileName, FileAccess::ReadWrite);
+  OpenFile old(*door.platform.files, kOldDataFileName, FileAccess::Read);
   std::int64_t length = old.Length();
   // The count is rounded, so a last partial record counts; its missing bytes read as 0.
   std::int64_t count = (length + kOldRecordLength / 2) / kOldRecordLength;

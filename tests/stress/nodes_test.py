@@ -61,9 +61,30 @@ class Bank:
         with open(os.path.join(self.work, "KELVORIN.DAT"), "wb") as f:
             f.write(b"".join(record(caller_name(n), START) for n in range(1, nodes + 1)) + record(EDITED, 100))
             f.write(b"".join(record(f"BYSTANDER {i}", 0) for i in range(BYSTANDERS)))
+        self.given_to_boards = {n: 0 for n in range(1, nodes + 1)}
 
     def node(self, n):
         return os.path.join(self.root, f"node{n}")
+
+    def time_limit(self, n):
+        """The time limit the door wrote back into node n's EXITINFO.BBS."""
+        with open(os.path.join(self.node(n), "EXITINFO.BBS"), "rb") as f:
+            return struct.unpack_from("<h", f.read(), 435)[0]
+
+    def minutes_held(self):
+        """What the accounts, the pending prizes and the lottery's pot hold,
+        the sysop's own record left out."""
+        records = self.accounts()
+        return sum(r[1] + r[4] for r in records if r[0] != EDITED) + TICKET * records[0][3]
+
+    def casino_net(self):
+        """The minutes the casino paid out less those it took in, as logged."""
+        net = 0
+        for line in self.log_lines()[1:]:
+            word = line[44:55].split()[0]
+            if word in ("WON", "LOST"):
+                net += int(line[55:]) if word == "WON" else -int(line[55:])
+        return net
 
     def reset_exitinfo(self, n):
         write_exitinfo(self.node(n), 30000, "01:00")
@@ -118,6 +139,10 @@ class Line:
 
     def send(self, text):
         self.sock.sendall(text.encode())
+
+    def error_output(self):
+        self.errors.seek(0)
+        return self.errors.read().decode("cp437", "replace")
 
     def finish(self):
         try:
@@ -183,6 +208,7 @@ def node_calls(exe, bank, n, errors):
                 transaction(line, rng, n)
             line.send("Q")
             assert line.finish() == 0
+            bank.given_to_boards[n] += bank.time_limit(n) - 30000
             bank.reset_exitinfo(n)
     except Exception as e:  # reported by the main thread
         errors.append(f"node {n}: {e!r}\n{traceback.format_exc()}")
@@ -252,8 +278,12 @@ def audit(bank):
         flow[word] += 1
         if word in ("DEPOSIT", "WITHDRAWL", "WON", "LOST"):
             flow[word + " minutes"] = flow.get(word + " minutes", 0) + int(l[55:])
-    held_now = sum(r[1] + r[4] for r in records if r[0] != EDITED) + TICKET * records[0][3]
+    held_now = bank.minutes_held()
     assert records[NODES][0] == EDITED
+    # What the boards got back is what the deposits and withdrawals moved.
+    moved = flow.get("DEPOSIT minutes", 0) - flow.get("WITHDRAWL minutes", 0)
+    given = sum(bank.given_to_boards.values())
+    assert given == -moved, f"the boards were given {given} minutes for {moved} moved into the bank"
     expected = NODES * START + flow.get("DEPOSIT minutes", 0) - flow.get("WITHDRAWL minutes", 0) \
         + flow.get("WON minutes", 0) - flow.get("LOST minutes", 0)
     return held_now, expected, flow, len(lines) - 1
@@ -310,31 +340,60 @@ def check_after_kill(bank, before_exitinfo, known):
             data = f.read()
         assert data == b"" or data.endswith(b"\r\n"), data[-60:]
         assert all(len(l) == 10 or len(l) >= 55 for l in data.decode("cp437").split("\r\n")[:-1])
-    leftovers = [e for e in os.listdir(bank.node(1)) if e.upper() not in ("DORINFO1.DEF", "EXITINFO.BBS")]
-    return leftovers
+
+
+# Every kind of transaction, then Q: deposit, lend, a lottery ticket, the
+# client list, the casino, today's log, a withdrawal.
+KILLED_CALL = "\rD3\ryL" + caller_name(2) + "\r2\ryBySX\rG2\ryTX\rW2\ryQ"
 
 
 def test_kills_at_random_moments():
+    """A hundred calls killed at random moments, each followed by the next
+    call's start on the node: the books balance after every one, counting
+    the minutes in the bank, those given back to the board and what the
+    casino paid or took."""
     bank = Bank(nodes=2)
-    rng = random.Random(7)
+    rng = random.Random(int(os.environ.get("KELVORIN_KILL_SEED", "7")))
     known = {caller_name(1), caller_name(2), EDITED}
+    start = bank.minutes_held()
     survived = 0
     try:
+        began = time.time()
+        whole = Line(EXE, bank, 1)
+        whole.send(KILLED_CALL)
+        assert whole.finish() == 0
+        length = time.time() - began
+        # What the board takes from each call's drop file before the next:
+        # the time limit the door wrote against the one the board gave.
+        given = bank.time_limit(1) - 30000
         for kill in range(100):
+            bank.reset_exitinfo(1)
             with open(os.path.join(bank.node(1), "EXITINFO.BBS"), "rb") as f:
                 before = f.read()
             line = Line(EXE, bank, 1)
-            line.send("\rD3\ryL" + caller_name(2) + "\r2\ryB" + "y" + "SX\rW2\ryQ")
-            time.sleep(rng.uniform(0.0, 0.6))
+            line.send(KILLED_CALL)
+            time.sleep(rng.uniform(0.0, length))
             os.killpg(line.proc.pid, signal.SIGKILL)
             line.proc.wait()
             time.sleep(0.01)  # the door itself, reaped by no one here, is gone with its group
             line.sock.close()
-            leftovers = check_after_kill(bank, before, known)
-            for name in leftovers:  # a temporary file of a write-back cut short
-                os.remove(os.path.join(bank.node(1), name))
+            check_after_kill(bank, before, known)
+            given += bank.time_limit(1) - 30000
+            # The next call on the node finishes or drops what the kill left.
+            bank.reset_exitinfo(1)
+            following = Line(EXE, bank, 1)
+            following.send("\rQ")
+            assert following.finish() == 0, following.error_output()
+            given += bank.time_limit(1) - 30000
+            held = bank.minutes_held()
+            assert held + given - bank.casino_net() == start, \
+                f"kill {kill}: {held} held, {given} given to the board, {bank.casino_net()} from the casino"
+            leftovers = [e for e in os.listdir(bank.node(1))
+                         if e.upper() not in ("DORINFO1.DEF", "EXITINFO.BBS", "KELVORIN.$$$")]
+            assert not leftovers, leftovers
+            assert not os.path.exists(find(bank.work, "KELVORIN.JNL"))
             survived += 1
-        print(f"  {survived} kills survived")
+        print(f"  {survived} kills survived, the books balanced after each (a whole call takes {length:.2f} s)")
     finally:
         bank.close()
 
