@@ -74,11 +74,11 @@ Mode ReadCommandLine(Door& door, const std::string& tail) {
   if (call.commandLine.find("/PCB14") != std::string::npos) call.pcBoardMode = true;
   call.lotteryOn = call.lotterySize > 0;
 
-  const std::string& word = call.dataPath;
-  if (word.find('?') != std::string::npos || word.find("DOCUMENTATION") != std::string::npos ||
-      word.find("HELP") != std::string::npos)
-    return Mode::Documentation;
-  if (word.find("EDIT") != std::string::npos) return Mode::Editor;
+  // A mode word is the whole first word, never a part of a data path
+  // (/srv/bbs/credit holds EDIT, /srv/helpdesk HELP).
+  const std::string word = call.commandLine.substr(0, call.commandLine.find(' '));
+  if (word == "?" || word == "HELP" || word == "DOCUMENTATION") return Mode::Documentation;
+  if (word == "EDIT" || word == "EDITOR") return Mode::Editor;
   return Mode::Door;
 }
 

@@ -83,6 +83,7 @@ struct Watch {
   std::uint8_t modemStatus = 0;
   std::chrono::milliseconds lastKey{0};  // the call's start, then the last key returned
   bool endRequestHandled = false;        // a board's SIGHUP or SIGTERM has begun the end
+  std::string typedAhead;                // a key read while looking for a key sequence
 };
 
 // The local output window, 0-based and inclusive.

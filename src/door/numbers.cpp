@@ -78,6 +78,16 @@ std::string TrimRight(std::string_view text) {
   return last == std::string_view::npos ? "" : std::string(text.substr(0, last + 1));
 }
 
+std::string WithoutControlBytes(std::string_view text) {
+  std::string clean;
+  clean.reserve(text.size());
+  for (char c : text) {
+    auto byte = static_cast<unsigned char>(c);
+    if (byte >= 32 && byte != 127) clean.push_back(c);
+  }
+  return clean;
+}
+
 std::string PadTo(std::string_view text, std::size_t width) {
   std::string out(text.substr(0, std::min(width, text.size())));
   out.resize(width, ' ');

@@ -165,9 +165,13 @@ void ReadDropFiles(Door& door) {
     ReadPcboard(door);
   else
     ReadQuickbbs(door);
-  door.call.minutesLeft = ToInt16(door.call.minutesLeft + 1);
-  door.call.sysopFirstName = UpperCase(door.call.sysopFirstName);
-  door.call.sysopLastName = UpperCase(door.call.sysopLastName);
+  CallState& call = door.call;
+  call.minutesLeft = ToInt16(call.minutesLeft + 1);
+  for (std::string* text : {&call.callerName, &call.callerFirstName, &call.callerLastName, &call.boardName,
+                            &call.sysopFirstName, &call.sysopLastName})
+    *text = WithoutControlBytes(*text);
+  call.sysopFirstName = UpperCase(call.sysopFirstName);
+  call.sysopLastName = UpperCase(call.sysopLastName);
 }
 
 void ReadDorinfo(Door& door) {

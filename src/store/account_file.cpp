@@ -118,12 +118,14 @@ std::int32_t FindClient(Door& door, const std::string& name) {
   if (FileLength(accounts) % kRecordLength != 0) Raise(kDamagedAccountFile);
   door.call.recordCount = RecordCount(accounts);
   // Names are compared in the file's bytes: a lookup is one pass over a
-  // file that may hold many thousands of clients.
+  // file that may hold many thousands of clients. Both sides upper-cased: a
+  // board that writes "John Smith" finds the account stored as JOHN SMITH.
+  const std::string wanted = UpperCase(name);
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(door.call.recordCount) * kRecordLength);
   std::size_t got = accounts.file.files->ReadAt(accounts.file.handle, 0, bytes);
   for (std::size_t at = 0; at + kRecordLength <= got; at += kRecordLength) {
     std::string_view stored(reinterpret_cast<const char*>(&bytes[at]), kNameLength);
-    if (EqualsUpperCased(TrimView(stored, false), name)) return static_cast<std::int32_t>(at / kRecordLength + 1);
+    if (EqualsUpperCased(TrimView(stored, false), wanted)) return static_cast<std::int32_t>(at / kRecordLength + 1);
   }
   return 0;
 }

@@ -61,7 +61,7 @@ std::vector<AccountRecord> ReadAllRecords(AccountFile& accounts);
 void WriteAllRecords(AccountFile& accounts, const std::vector<AccountRecord>& records);
 
 // The first record whose stored name, trailing blanks removed and
-// upper-cased, equals `name`; 0 when none. Sets recordCount; error 78 when
+// upper-cased, equals `name` upper-cased; 0 when none. Sets recordCount; error 78 when
 // the file's length is not a multiple of 43.
 std::int32_t FindClient(Door& door, const std::string& name);
 

@@ -3,11 +3,12 @@
 #include "door/numbers.h"
 #include "errors/errors.h"
 #include "platform/open_file.h"
+#include "store/account_file.h"
 
 namespace kelvorin {
 
 std::string DailyLogLine(const Door& door, std::string_view word, std::string_view amount) {
-  std::string line = door.platform.clock->Time() + " " + PadTo(door.call.accountName, 35);
+  std::string line = door.platform.clock->Time() + " " + PadTo(WithoutControlBytes(door.call.accountName), kNameLength);
   line += word;
   line += amount;
   return line;

@@ -95,6 +95,11 @@ void EditAccounts(Door& door) {
     ConsoleWrite(*door.platform.screen, "\r\nNo user data present in Kelvorin.DAT at the moment\r\n");
     throw ProgramEnd{0};
   }
+  // Without the sysop's terminal no key could ever come.
+  if (!door.platform.process->ScreenShown()) {
+    door.platform.process->WriteError("Kelvorin: the account editor needs a terminal (run it at the prompt)\n");
+    throw ProgramEnd{1};
+  }
   ClearScreen(*door.platform.screen, kPlainColours);
   int current = 1;
   DrawTitle(door);

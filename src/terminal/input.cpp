@@ -1,6 +1,7 @@
 #include "terminal/input.h"
 
 #include <cstdlib>
+#include <optional>
 
 #include "door/colours.h"
 #include "door/numbers.h"
@@ -13,6 +14,9 @@ namespace {
 
 // How long one poll waits for a key or a byte before it returns empty.
 constexpr std::chrono::milliseconds kKeyPoll{20};
+// How long the door waits for the rest of a key sequence, a little at a time.
+constexpr std::chrono::milliseconds kSequenceWait{5};
+constexpr int kSequenceWaits = 10;
 
 [[noreturn]] void SysopLogOff(Door& door) {
   BackColour(door, kBlack);
@@ -50,6 +54,37 @@ std::string LocalKey(Door& door) {
   return key;
 }
 
+// The next byte from the caller within a moment, as the bytes of one key
+// sequence follow each other; nullopt when none comes.
+std::optional<std::uint8_t> FollowingByte(Door& door) {
+  Platform& p = door.platform;
+  for (int i = 0; i < kSequenceWaits && p.line->Waiting() == 0 && !p.line->Gone(); ++i)
+    p.waiter->Wait(kSequenceWait, Wake::OnKeyOrLine);
+  if (p.line->Waiting() == 0) return std::nullopt;
+  return p.line->Read();
+}
+
+// One key from the caller's line. The cursor and page keys of today's
+// terminals (ESC [ A, ESC [ 5 ~, ESC O A ...) mean nothing to the door and
+// are passed over whole; a lone ESC is a key like any other, which no prompt
+// takes: only the sysop's ESC ends a call. DEL, which most telnet clients
+// send for Backspace, is a backspace.
+std::string CallerKey(Door& door) {
+  const std::uint8_t byte = door.platform.line->Read();
+  if (byte == 127) return "\b";
+  if (byte != 0x1b) return std::string(1, static_cast<char>(byte));
+  std::optional<std::uint8_t> next = FollowingByte(door);
+  if (!next) return "\x1b";
+  if (*next != '[' && *next != 'O') {
+    door.watch.typedAhead = std::string(1, static_cast<char>(*next));
+    return "\x1b";
+  }
+  // Parameters, then the final byte of the sequence.
+  for (std::optional<std::uint8_t> b = FollowingByte(door); b; b = FollowingByte(door))
+    if (*b >= 0x40 && *b <= 0x7e) break;
+  return "";
+}
+
 }  // namespace
 
 std::string GetKey(Door& door) {
@@ -57,9 +92,12 @@ std::string GetKey(Door& door) {
   p.random->Reseed(p.clock->SecondsSinceMidnight());
   std::string key;
   if (door.call.baudRate > 0) {
-    if (p.line->Waiting() > 0 || p.line->Gone() || p.process->EndRequested()) {
+    if (!door.watch.typedAhead.empty()) {
+      key = door.watch.typedAhead;
+      door.watch.typedAhead.clear();
+    } else if (p.line->Waiting() > 0 || p.line->Gone() || p.process->EndRequested()) {
       WatchCaller(door);
-      if (p.line->Waiting() > 0) key.push_back(static_cast<char>(p.line->Read()));
+      if (p.line->Waiting() > 0) key = CallerKey(door);
     }
     if (key.empty()) key = LocalKey(door);
   } else {

@@ -43,8 +43,8 @@ std::string Centred(const std::string& text) {
 }
 
 std::string ClientLine(const AccountRecord& record) {
-  return PadTo(record.name, kNameLength) + std::string(9, ' ') + PadTo("    " + ShowNumber(record.ticketsHeld), 17) +
-         "    " + ShowNumber(record.balance);
+  return PadTo(WithoutControlBytes(record.name), kNameLength) + std::string(9, ' ') +
+         PadTo("    " + ShowNumber(record.ticketsHeld), 17) + "    " + ShowNumber(record.balance);
 }
 
 void ShowClientList(Door& door) {

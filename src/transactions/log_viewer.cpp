@@ -1,6 +1,7 @@
 #include "transactions/log_viewer.h"
 
 #include "door/colours.h"
+#include "door/numbers.h"
 #include "errors/errors.h"
 #include "store/daily_log.h"
 #include "terminal/input.h"
@@ -27,7 +28,7 @@ void ShowLogLines(Door& door) {
     std::string line;
     if (!NextLogLine(log, line)) return false;
     TickDelay(door, 1);
-    SendLine(door, line);
+    SendLine(door, WithoutControlBytes(line));
     return true;
   });
   SendLine(door, "");

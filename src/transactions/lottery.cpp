@@ -154,7 +154,7 @@ void DrawLottery(Door& door, const DrawResult& result) {
   WaitSeconds(door, 5);
   call.ticketsHeld = 0;
   if (result.winnerName.empty() || result.winnerName != ComparableName(call.callerName)) {
-    SendText(door, result.winnerName);
+    SendText(door, WithoutControlBytes(result.winnerName));
     WaitSeconds(door, 3);
     SendLine(door, "");
   } else {

@@ -30,10 +30,13 @@ TEST_F(StartUpTest, CommandTails) {
       {"C:\\BBS /G2.5 /L3.5", "C:\\BBS\\", 2, 4, 10, 0, 0, Mode::Door},
       {"C:\\BBS /Gabc", "C:\\BBS\\", 0, 0, 10, 0, 0, Mode::Door},
       {"C:\\BBS /pcb14", "C:\\BBS\\", 0, 0, 10, 0, -1, Mode::Door},
-      {"C:\\HELPDESK", "C:\\HELPDESK\\", 0, 0, 10, 0, 0, Mode::Documentation},
+      {"C:\\HELPDESK", "C:\\HELPDESK\\", 0, 0, 10, 0, 0, Mode::Door},  // a mode word only as a word of its own
+      {"\\SRV\\BBS\\CREDIT\\NODE1", "\\SRV\\BBS\\CREDIT\\NODE1\\", 0, 0, 10, 0, 0, Mode::Door},
+      {"help", "HELP\\", 0, 0, 10, 0, 0, Mode::Documentation},
       {"?", "?\\", 0, 0, 10, 0, 0, Mode::Documentation},
       {"documentation", "DOCUMENTATION\\", 0, 0, 10, 0, 0, Mode::Documentation},
-      {"D:\\EDITBBS", "D:\\EDITBBS\\", 0, 0, 10, 0, 0, Mode::Editor},
+      {"D:\\EDITBBS", "D:\\EDITBBS\\", 0, 0, 10, 0, 0, Mode::Door},
+      {"edit", "EDIT\\", 0, 0, 10, 0, 0, Mode::Editor},
       {"editor", "EDITOR\\", 0, 0, 10, 0, 0, Mode::Editor},
       {"C:\\BBS HELP", "C:\\BBS\\", 0, 0, 10, 0, 0, Mode::Door},
   };

@@ -16,7 +16,7 @@ TEST_F(AccountFileTest, FindClientMatchesTheStoredNameTrimmedAndUpperCased) {
   EXPECT_EQ(FindClient(door, "JOHN SMITH"), 1);
   EXPECT_EQ(door.call.recordCount, 3);
   EXPECT_EQ(FindClient(door, "MARY JONES"), 2);  // the lower number of two
-  EXPECT_EQ(FindClient(door, "John Smith"), 0);  // only the stored name is upper-cased
+  EXPECT_EQ(FindClient(door, "John Smith"), 1);  // both names are upper-cased
   EXPECT_EQ(FindClient(door, "JOHN"), 0);
 }
 
