@@ -1,6 +1,9 @@
 #include "call/error_trap.h"
 
+#include <new>
+
 #include "support/door_fixture.h"
+#include "support/forwarding_files.h"
 
 namespace kelvorin::testing {
 namespace {
@@ -48,6 +51,21 @@ TEST_F(ErrorTrapTest, LineFailureIsAHangUpThatSavesTheCall) {
   EXPECT_NE(ScreenText().find("Saving New Board Time... Done"), std::string::npos);
   EXPECT_EQ(Records(AccountBytes()).at(0).balance, 0);  // the deposit was not confirmed yet
   EXPECT_EQ(static_cast<std::uint8_t>(ReadFile(BoardFile("EXITINFO.BBS"))[435]), 45);
+}
+
+// An allocation that fails anywhere reaches the trap as error 7, reported,
+// instead of ending the program without a word.
+TEST_F(ErrorTrapTest, AllocationFailureIsReportedAsOutOfMemory) {
+  struct NoMemory : ForwardingFiles {
+    using ForwardingFiles::ForwardingFiles;
+    std::size_t ReadAt(int, std::int64_t, std::span<std::uint8_t>) override { throw std::bad_alloc(); }
+  } files(*fake->files);
+  door.platform.files = &files;
+  WriteQuickbbs();
+  World().screenShown = false;
+  EXPECT_EQ(Run(), 1);
+  EXPECT_NE(World().errorOutput.find("Code #7)"), std::string::npos) << World().errorOutput;
+  EXPECT_NE(World().errorOutput.find("\"Out of memory\""), std::string::npos);
 }
 
 }  // namespace

@@ -1,4 +1,8 @@
+#include <sys/stat.h>
+
+#include "errors/errors.h"
 #include "support/door_fixture.h"
+#include "support/forwarding_files.h"
 
 namespace kelvorin::testing {
 namespace {
@@ -41,6 +45,38 @@ TEST_F(WholeCallTest, PcboardCallWritesPcboardSysBack) {
   EXPECT_EQ(ReadFile(BoardFile("PCBOARD.SYS")), expected);
   EXPECT_NE(PlainWire().find("MANAGER PAT SYSOP"), std::string::npos);
   EXPECT_NE(PlainWire().find("[Mary] Transaction: "), std::string::npos);
+}
+
+// Whoever may write the node directory cannot turn the write-back against
+// the door's own files: a link or a FIFO under the temporary name is never
+// followed, and a directory that takes no new file gets the time in place.
+TEST_F(WholeCallTest, TheNodeDirectoryIsSharedGround) {
+  for (const char* planted : {"link", "fifo", "no new file"}) {
+    DoorHarness h;
+    h.WriteQuickbbs();
+    h.Accounts(RecordBytes("JOHN SMITH", 0));
+    const std::string accounts = h.AccountBytes();
+    const auto temporary = h.BoardFile("KELVORIN.$$$");
+    struct NoNewFiles : ForwardingFiles {
+      using ForwardingFiles::ForwardingFiles;
+      int Open(const std::string& name, FileAccess access) override {
+        // The node directory only: the door's own directory takes its journal.
+        if (access == FileAccess::CreateNew && name.find("KELVORIN.$$$") != std::string::npos) Raise(kPermissionDenied);
+        return real_.Open(name, access);
+      }
+    } readOnlyDirectory(*h.fake->files);
+    if (std::string(planted) == "link") std::filesystem::create_symlink(h.WorkFile("KELVORIN.DAT"), temporary);
+    if (std::string(planted) == "fifo") {
+      ASSERT_EQ(mkfifo(temporary.c_str(), 0600), 0);
+    }
+    if (std::string(planted) == "no new file") h.door.platform.files = &readOnlyDirectory;
+    h.Type("\rD10\rYQ");
+    EXPECT_EQ(h.Run(), 0) << planted;
+    EXPECT_EQ(Records(h.AccountBytes()).at(0).balance, 10) << planted;
+    EXPECT_EQ(h.AccountBytes().size(), accounts.size()) << planted;
+    EXPECT_FALSE(std::filesystem::is_symlink(h.BoardFile("EXITINFO.BBS"))) << planted;
+    EXPECT_EQ(Int16In(ReadFile(h.BoardFile("EXITINFO.BBS")), 435), 35) << planted;
+  }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "dropfiles/drop_files.h"
 
+#include <sys/stat.h>
+
 #include <functional>
 
 #include "errors/errors.h"
@@ -185,6 +187,62 @@ TEST_F(DropFilesTest, PcboardWriteBackIsExactly128Bytes) {
   expected[109] = 50, expected[110] = 0;
   EXPECT_EQ(ReadFile(BoardFile("PCBOARD.SYS")), expected);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(board.path), {}), 1);  // no temporary left
+}
+
+// What no board writes is refused at once with the report: a drop file far
+// larger than any, a FIFO or a directory in its place.
+TEST_F(DropFilesTest, OversizedFilesAndFilesThatAreNotFilesAreRefused) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::filesystem::path&)> make;
+  } cases[] = {
+      {"a huge DORINFO1.DEF", [](const auto& p) { WriteFile(p / "DORINFO1.DEF", std::string(70000, 'x')); }},
+      {"a huge EXITINFO.BBS", [](const auto& p) { WriteFile(p / "EXITINFO.BBS", std::string(70000, 'x')); }},
+      {"a FIFO for DORINFO1.DEF", [](const auto& p) { mkfifo((p / "DORINFO1.DEF").c_str(), 0600); }},
+      {"a directory for DORINFO1.DEF", [](const auto& p) { std::filesystem::create_directory(p / "DORINFO1.DEF"); }},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(board.path);
+    std::filesystem::create_directory(board.path);
+    WriteFile(BoardFile("DORINFO1.DEF"), Dorinfo{}.Text());
+    WriteFile(BoardFile("EXITINFO.BBS"), Exitinfo(0, "14:00", 45));
+    std::filesystem::remove(
+        BoardFile(std::string(c.name).find("EXITINFO") != std::string::npos ? "EXITINFO.BBS" : "DORINFO1.DEF"));
+    c.make(board.path);
+    EXPECT_EQ(ErrorOf([&] { ReadDropFiles(door); }), 75) << c.name;
+  }
+}
+
+TEST_F(DropFilesTest, NamesLoseTheirControlBytes) {
+  Dorinfo d;
+  d.callerFirst = "JO\x1b[31mHN";
+  d.sysopFirst =
+      "S\x07"
+      "am";
+  WriteQuickbbs(d);
+  ReadDropFiles(door);
+  EXPECT_EQ(door.call.callerName, "JO[31mHN SMITH");
+  EXPECT_EQ(door.call.sysopFirstName, "SAM");
+  WriteFile(BoardFile("PCBOARD.SYS"), PcboardSys{"MARY\r\nJONES"}.Bytes());
+  WriteFile(BoardFile("PCBOARD.DAT"), PcboardDat("B", "S"));
+  door.call.pcBoardMode = true;
+  ReadDropFiles(door);
+  EXPECT_EQ(door.call.callerName, "MARYJONES");
+}
+
+// Midnight is added only when it passed: not when the clock is set back.
+TEST_F(DropFilesTest, TheClockSetBackIsNoMidnight) {
+  WriteQuickbbs(Dorinfo{}, Exitinfo(0, "14:00", 45));
+  door.call.startDate = "12-23-2026";
+  door.call.startMinutes = 14 * 60;
+  door.call.minutesLeft = 40;
+  World().now += Seconds(600);
+  World().wallClockShift = -Seconds(3600);  // 13:10 by the clock
+  WriteBackBoardTime(door);
+  EXPECT_EQ(Int16In(ReadFile(BoardFile("EXITINFO.BBS")), 435), -50 + 40);
+  World().wallClockShift = Seconds(10 * 3600);  // 00:10 of the next day
+  WriteBackBoardTime(door);
+  EXPECT_EQ(Int16In(ReadFile(BoardFile("EXITINFO.BBS")), 435), 10 * 60 + 10 + 40);
 }
 
 }  // namespace

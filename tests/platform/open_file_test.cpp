@@ -1,5 +1,8 @@
 #include "platform/open_file.h"
 
+#include <sys/stat.h>
+
+#include "errors/errors.h"
 #include "support/door_fixture.h"
 
 namespace kelvorin::testing {
@@ -20,6 +23,35 @@ TEST_F(OpenFileTest, FilesShorterThanTwoBytesCountAsMissingAndAreRemoved) {
   }
   EXPECT_FALSE(FileExistsOrRemove(*door.platform.files, "MISSING.DAT"));
   EXPECT_FALSE(std::filesystem::exists(WorkFile("MISSING.DAT")));
+}
+
+TEST_F(OpenFileTest, LongLinesAreCutAndTheNextLineFollows) {
+  WriteFile(work.path / "T.TXT", std::string(10000, 'a') + "\r\nnext\r\n");
+  TextReader reader(*door.platform.files, "T.TXT");
+  EXPECT_EQ(ReadLine(reader), std::string(kLongestLine, 'a'));
+  EXPECT_EQ(ReadLine(reader), "next");
+}
+
+TEST_F(OpenFileTest, ADanglingLinkIsMissingAndNothingIsCreated) {
+  std::filesystem::create_symlink(work.path / "NOWHERE.DAT", work.path / "LINK.DAT");
+  EXPECT_FALSE(FileExistsOrRemove(*door.platform.files, "LINK.DAT"));
+  EXPECT_FALSE(std::filesystem::exists(work.path / "NOWHERE.DAT"));
+}
+
+TEST_F(OpenFileTest, ANewFileNeverFollowsALinkOrAFifo) {
+  WriteFile(work.path / "PRECIOUS.DAT", "keep");
+  std::filesystem::create_symlink(work.path / "PRECIOUS.DAT", work.path / "KELVORIN.$$$");
+  std::vector<std::uint8_t> bytes = {'n', 'e', 'w'};
+  WriteNewFile(*door.platform.files, "KELVORIN.$$$", bytes);
+  EXPECT_EQ(ReadFile(work.path / "PRECIOUS.DAT"), "keep");
+  EXPECT_FALSE(std::filesystem::is_symlink(work.path / "KELVORIN.$$$"));
+  EXPECT_EQ(ReadFile(work.path / "KELVORIN.$$$"), "new");
+  std::filesystem::remove(work.path / "KELVORIN.$$$");
+  ASSERT_EQ(mkfifo((work.path / "KELVORIN.$$$").c_str(), 0600), 0);
+  WriteNewFile(*door.platform.files, "KELVORIN.$$$", bytes);
+  EXPECT_EQ(ReadFile(work.path / "KELVORIN.$$$"), "new");
+  ASSERT_EQ(mkfifo((work.path / "PIPE").c_str(), 0600), 0);
+  EXPECT_THROW(OpenFile(*door.platform.files, "PIPE", FileAccess::Read), RunTimeError);
 }
 
 }  // namespace

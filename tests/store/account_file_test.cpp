@@ -3,6 +3,7 @@
 #include "errors/errors.h"
 #include "store/ledger.h"
 #include "support/door_fixture.h"
+#include "support/forwarding_files.h"
 
 namespace kelvorin::testing {
 namespace {
@@ -60,6 +61,23 @@ TEST_F(AccountFileTest, SavingTheCallerMergesChangesMadeByOtherNodes) {
   EXPECT_EQ(records[1].ticketsSold, 6);
   EXPECT_EQ(records[1].lotteryWinnings, 9);
   EXPECT_EQ(door.call.balance, 130);
+}
+
+// A new client's record that a full disk cuts short is taken off again: the
+// file stays a whole number of records and every later call can read it.
+TEST_F(AccountFileTest, AnAppendCutShortIsTakenOffAgain) {
+  struct HalfWrites : ForwardingFiles {
+    using ForwardingFiles::ForwardingFiles;
+    void WriteAt(int handle, std::int64_t offset, std::span<const std::uint8_t> bytes) override {
+      real_.WriteAt(handle, offset, bytes.first(bytes.size() / 2));
+      Raise(kDiskFull);
+    }
+  } files(*fake->files);
+  Accounts(RecordBytes("A", 1));
+  door.platform.files = &files;
+  AccountFile accounts(door);
+  EXPECT_THROW(AppendRecord(accounts, AccountRecord{"NEW CALLER", 0}), RunTimeError);
+  EXPECT_EQ(ReadFile(work.path / "KELVORIN.DAT"), RecordBytes("A", 1));
 }
 
 }  // namespace

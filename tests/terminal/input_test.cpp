@@ -151,5 +151,14 @@ TEST_F(InputTest, WaitingForAKeyDoesNotSpin) {
   EXPECT_LE(polls, 51);  // 20 ms a poll
 }
 
+TEST_F(InputTest, KeySequencesOfTodaysTerminalsArePassedOverAndDelIsABackspace) {
+  Type("\x1b[B\x1b[D\x1b[5~\x1b[1;5C\x1bOAx\x7f");
+  EXPECT_EQ(NextKey(), "x");
+  EXPECT_EQ(NextKey(), "\b");
+  Type("\x1bq", 1);  // ESC then a key: both are keys, neither ends the call
+  EXPECT_EQ(NextKey(), "\x1b");
+  EXPECT_EQ(NextKey(), "q");
+}
+
 }  // namespace
 }  // namespace kelvorin::testing

@@ -308,5 +308,59 @@ TEST_F(TransactionTest, HangUpMidTransactionSavesTheValuesOfThatMoment) {
   EXPECT_EQ(TimeLimitWritten(), 40);
 }
 
+TEST_F(TransactionTest, CursorKeysMeanNothingAtTheMenuOrInAnAmount) {
+  Accounts(RecordBytes("JOHN SMITH", 0));
+  // Down would have been B, left D; Page Up would have typed a 5; DEL edits.
+  Call(
+      "\x1b[B\x1b[DD\x1b[5~1\x7f"
+      "3\rY",
+      "/G100 /L50");
+  EXPECT_FALSE(Shows("Buy Lottery Ticket"));
+  EXPECT_EQ(Count("How much time do you wish to deposit"), 1u);
+  EXPECT_EQ(Account(1).balance, 3);
+}
+
+TEST_F(TransactionTest, DepositingEveryMinuteOnHandEndsTheCallAtTheNextMinute) {
+  WriteQuickbbs();
+  Type("\rD45\rY");
+  Type("x", 70);  // any key after the minute has turned
+  EXPECT_EQ(Run(), 0);
+  wire = PlainWire();
+  EXPECT_TRUE(Shows("Your time limit has expired."));
+  EXPECT_EQ(Account(1).balance, 45);
+}
+
+TEST_F(TransactionTest, ABoardThatWritesTheNameInMixedCaseFindsTheAccount) {
+  Accounts(RecordBytes("JOHN SMITH", 100));
+  Dorinfo d;
+  d.callerFirst = "John";
+  d.callerLast = "Smith";
+  WriteQuickbbs(d);
+  Call("");
+  EXPECT_TRUE(Shows("Balance Presently [100]"));
+  EXPECT_EQ(Records(AccountBytes()).size(), 1u);
+}
+
+// Control bytes in a name from the board or an old file reach no screen and
+// no log: no escape sequence, no bell, no forged line.
+TEST_F(TransactionTest, NamesReachScreensAndTheLogWithoutTheirControlBytes) {
+  Accounts(RecordBytes("JO\x1b[2JHN SMITH", 0) + RecordBytes("EVIL\x07\x1b[5mNAME", 0));
+  Dorinfo d;
+  d.callerFirst = "JO\x1b[2JHN";
+  d.board =
+      "THE\x07"
+      "BOARD";
+  WriteQuickbbs(d);
+  Call("SX\r");
+  const std::string raw = WireText();
+  EXPECT_EQ(raw.find("\x1b[2J"), std::string::npos);
+  EXPECT_EQ(raw.find("\x1b[5m"), std::string::npos);
+  EXPECT_EQ(raw.find('\x07'), std::string::npos);
+  EXPECT_TRUE(Shows("THE BANK OF THEBOARD"));
+  EXPECT_TRUE(Shows("EVIL[5mNAME"));
+  EXPECT_EQ(TrimRight(Row(25)).substr(0, 13), "JO[2JHN SMITH");
+  for (const std::string& line : LogLines()) EXPECT_EQ(line.find('\x1b'), std::string::npos) << line;
+}
+
 }  // namespace
 }  // namespace kelvorin::testing

@@ -1,0 +1,111 @@
+#include "store/ledger.h"
+
+#include "errors/errors.h"
+#include "platform/fake_faulty_files.h"
+#include "store/daily_log.h"
+#include "support/door_fixture.h"
+
+namespace kelvorin::testing {
+namespace {
+
+// A remote call of JOHN SMITH (45 minutes on hand) while other nodes change
+// the account file at given moments.
+class LedgerTest : public DoorTest {
+ protected:
+  LedgerTest() { WriteQuickbbs(); }
+  void Meanwhile(double atSeconds, const std::string& accounts) {
+    World().events.emplace_back(At(atSeconds), [this, accounts] { Accounts(accounts); });
+  }
+  int TimeLimit() const { return Int16In(ReadFile(BoardFile("EXITINFO.BBS")), 435); }
+  bool Shows(const std::string& text) const { return PlainWire().find(text) != std::string::npos; }
+};
+
+// Two nodes on one account: the other withdraws everything while this caller
+// answers, so this withdrawal is refused against the file, not the call's copy.
+TEST_F(LedgerTest, TwoNodesOnOneAccountCannotOverdrawIt) {
+  Accounts(RecordBytes("JOHN SMITH", 100));
+  Meanwhile(0.5, RecordBytes("JOHN SMITH", 0));
+  Type("\rW100\rYQ");
+  EXPECT_EQ(Run(), 0);
+  EXPECT_TRUE(Shows("How much time do you wish to withdrawl [Limit 100]?"));
+  EXPECT_TRUE(Shows("You don't have that much in storage to withdrawl!"));
+  EXPECT_EQ(Records(AccountBytes()).at(0).balance, 0);
+  EXPECT_EQ(TimeLimit(), 45);        // the board's time as before
+  EXPECT_EQ(LogLines().size(), 1u);  // the date alone
+}
+
+TEST_F(LedgerTest, ALendIsCheckedAgainstBothRecordsAsTheFileHoldsThem) {
+  Accounts(RecordBytes("JOHN SMITH", 50) + RecordBytes("MARY JONES", 0));
+  Meanwhile(0.5, RecordBytes("JOHN SMITH", 5) + RecordBytes("MARY JONES", 0));
+  Type("\rLMARY JONES\r20\rYQ");
+  EXPECT_EQ(Run(), 0);
+  EXPECT_TRUE(Shows("You dont have that much in storage to withdrawl!"));
+  auto records = Records(AccountBytes());
+  EXPECT_EQ(records.at(0).balance, 5);
+  EXPECT_EQ(records.at(1).balance, 0);
+}
+
+// A deposit is on the board's drop file at once, not only at log-off: a call
+// that is killed after it leaves the board and the bank agreeing.
+TEST_F(LedgerTest, DepositReachesTheBoardsDropFileAtOnce) {
+  int limitBeforeQuit = 0;
+  World().events.emplace_back(At(5), [&] { limitBeforeQuit = TimeLimit(); });
+  Type("\rD10\rY");
+  Type("Q", 6);
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(limitBeforeQuit, 35);
+  EXPECT_EQ(TimeLimit(), 35);
+  EXPECT_EQ(Records(AccountBytes()).at(0).balance, 10);
+}
+
+// A commit that stops at any one of its file operations, and fails at every
+// one after it as a killed node would, is finished or dropped whole by the
+// next ledger: the records, the log line and the drop file all new, or all
+// as they were; and the log line is there once.
+TEST_F(LedgerTest, ACommitStoppedAnywhereIsFinishedOrDroppedWhole) {
+  const std::string oldAccounts = RecordBytes("JOHN SMITH", 7) + RecordBytes("MARY JONES", 3);
+  const std::string newAccounts = RecordBytes("JOHN SMITH", 2) + RecordBytes("MARY JONES", 8);
+  const std::string oldBoard = ReadFile(BoardFile("EXITINFO.BBS"));
+  const std::string newBoard(453, 'n');
+  door.call.accountName = PadTo("JOHN SMITH", 35);
+  bool sawOld = false, sawNew = false;
+  // A full disk also sends the drop file's change in place.
+  for (Fault fault : {Fault::InputOutput, Fault::DiskFull})
+    for (long stopAt = 1;; ++stopAt) {
+      Accounts(oldAccounts);
+      WriteFile(BoardFile("EXITINFO.BBS"), oldBoard);
+      WriteFile(work.path / "Kelvorin.LOG", "12-23-2026\r\n");
+      FaultPlan plan;
+      plan.failAt = stopAt;
+      plan.sticky = true;
+      plan.fault = fault;
+      auto faulty = MakeFaultyFiles(*fake->files, plan);
+      door.platform.files = faulty.get();
+      try {
+        Ledger ledger(door);
+        Changes changes;
+        changes.steps.push_back(SetRecord{1, AccountRecord{"JOHN SMITH", 2}});
+        changes.steps.push_back(SetRecord{2, AccountRecord{"MARY JONES", 8}});
+        std::vector<std::uint8_t> bytes(newBoard.begin(), newBoard.end());
+        changes.boardFile = FileUpdate{BoardFile("EXITINFO.BBS").string(), bytes, 0, 453};
+        changes.logWord = kLendWord;
+        changes.logAmount = "5";
+        Commit(door, ledger, changes);
+      } catch (const RunTimeError&) {
+      }
+      door.platform.files = fake->files.get();
+      { Ledger next(door); }
+      const std::string why = "stopped at operation " + std::to_string(stopAt);
+      const bool done = AccountBytes() == newAccounts;
+      EXPECT_TRUE(done || AccountBytes() == oldAccounts) << why;
+      EXPECT_EQ(ReadFile(BoardFile("EXITINFO.BBS")), done ? newBoard : oldBoard) << why;
+      EXPECT_EQ(LogLines().size(), done ? 2u : 1u) << why;
+      EXPECT_FALSE(std::filesystem::exists(WorkFile("KELVORIN.JNL"))) << why;
+      (done ? sawNew : sawOld) = true;
+      if (plan.faults == 0) break;
+    }
+  EXPECT_TRUE(sawOld && sawNew);
+}
+
+}  // namespace
+}  // namespace kelvorin::testing

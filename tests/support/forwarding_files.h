@@ -1,0 +1,35 @@
+#pragma once
+// A Files service that passes every call to another; a test overrides the
+// one operation it wants to go wrong.
+
+#include "platform/platform.h"
+
+namespace kelvorin::testing {
+
+class ForwardingFiles : public Files {
+ public:
+  explicit ForwardingFiles(Files& real) : real_(real) {}
+  int Open(const std::string& name, FileAccess access) override { return real_.Open(name, access); }
+  void Close(int handle) override { real_.Close(handle); }
+  std::int64_t Length(int handle) override { return real_.Length(handle); }
+  std::size_t ReadAt(int handle, std::int64_t offset, std::span<std::uint8_t> bytes) override {
+    return real_.ReadAt(handle, offset, bytes);
+  }
+  void WriteAt(int handle, std::int64_t offset, std::span<const std::uint8_t> bytes) override {
+    real_.WriteAt(handle, offset, bytes);
+  }
+  void Append(int handle, std::span<const std::uint8_t> bytes) override { real_.Append(handle, bytes); }
+  void Resize(int handle, std::int64_t length) override { real_.Resize(handle, length); }
+  void Lock(int handle, std::int64_t offset, std::int64_t length, bool exclusive) override {
+    real_.Lock(handle, offset, length, exclusive);
+  }
+  void Unlock(int handle, std::int64_t offset, std::int64_t length) override { real_.Unlock(handle, offset, length); }
+  std::optional<std::int64_t> Size(const std::string& name) override { return real_.Size(name); }
+  void Remove(const std::string& name) override { real_.Remove(name); }
+  void Replace(const std::string& from, const std::string& to) override { real_.Replace(from, to); }
+
+ protected:
+  Files& real_;
+};
+
+}  // namespace kelvorin::testing
