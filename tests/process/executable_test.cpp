@@ -10,99 +10,10 @@
 #include <cstring>
 
 #include "support/door_fixture.h"
+#include "support/process.h"
 
 namespace kelvorin::testing {
 namespace {
-
-struct Outcome {
-  int exitCode = -1;
-  std::string output;  // standard output, or what the terminal showed
-  std::string errors;  // standard error
-};
-
-std::string ReadAll(int fd, int timeoutMs) {
-  std::string text;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  for (;;) {
-    int left = static_cast<int>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count());
-    if (left <= 0) break;
-    pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, left) <= 0) break;
-    char chunk[4096];
-    ssize_t n = read(fd, chunk, sizeof chunk);
-    if (n <= 0) break;
-    text.append(chunk, static_cast<std::size_t>(n));
-  }
-  return text;
-}
-
-int Wait(pid_t pid) {
-  int status = 0;
-  for (int i = 0; i < 3000; ++i) {
-    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    usleep(10'000);
-  }
-  kill(pid, SIGKILL);
-  waitpid(pid, &status, 0);
-  return -2;
-}
-
-[[noreturn]] void Exec(const std::vector<std::string>& args, const std::vector<std::string>& env,
-                       const std::filesystem::path& cwd) {
-  if (chdir(cwd.c_str()) != 0) _exit(120);
-  for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
-  std::vector<char*> argv;
-  std::string exe = KELVORIN_EXE;
-  argv.push_back(exe.data());
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  execv(exe.c_str(), argv.data());
-  _exit(127);
-}
-
-// Headless: standard input from /dev/null, output and errors to pipes.
-Outcome RunHeadless(const std::vector<std::string>& args, const std::filesystem::path& cwd,
-                    const std::vector<std::string>& env = {}) {
-  int out[2], err[2];
-  EXPECT_EQ(pipe(out), 0);
-  EXPECT_EQ(pipe(err), 0);
-  pid_t pid = fork();
-  if (pid == 0) {
-    int null = open("/dev/null", O_RDONLY);
-    dup2(null, 0);
-    dup2(out[1], 1);
-    dup2(err[1], 2);
-    Exec(args, env, cwd);
-  }
-  close(out[1]);
-  close(err[1]);
-  Outcome o;
-  o.output = ReadAll(out[0], 10'000);
-  o.errors = ReadAll(err[0], 1000);
-  close(out[0]);
-  close(err[0]);
-  o.exitCode = Wait(pid);
-  return o;
-}
-
-// On a pseudo-terminal, as the sysop at the prompt; `keys` are typed after a moment.
-Outcome RunOnTerminal(const std::vector<std::string>& args, const std::filesystem::path& cwd,
-                      const std::vector<std::string>& keys = {}) {
-  int master = -1;
-  winsize size{25, 80, 0, 0};
-  pid_t pid = forkpty(&master, nullptr, nullptr, &size);
-  if (pid == 0) Exec(args, {"TERM=xterm"}, cwd);
-  Outcome o;
-  for (const std::string& key : keys) {
-    o.output += ReadAll(master, 700);
-    EXPECT_EQ(write(master, key.data(), key.size()), static_cast<ssize_t>(key.size()));
-  }
-  o.output += ReadAll(master, 5000);
-  close(master);
-  o.exitCode = Wait(pid);
-  return o;
-}
 
 class ExecutableTest : public DoorTest {
  protected:
