@@ -22,6 +22,9 @@ int FileErrorCode(int error);
 
 std::unique_ptr<Files> MakePosixFiles(std::string workingDirectory);
 
+// Uniform fractions; every seed is mixed with a value the system gives once.
+std::unique_ptr<Random> MakePosixRandom();
+
 struct PosixPlatform;
 struct PosixPlatformDeleter {
   void operator()(PosixPlatform* posix) const;

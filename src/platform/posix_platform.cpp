@@ -254,7 +254,7 @@ struct PosixPlatform {
   PosixKeyboard keyboard{terminal};
   PosixClock clock;
   PosixWaiter waiter{terminal, screen, *line};
-  PosixRandom random;
+  std::unique_ptr<Random> random = MakePosixRandom();
   PosixProcess process{terminal};
   Platform platform;
 };
@@ -262,6 +262,8 @@ struct PosixPlatform {
 void PosixPlatformDeleter::operator()(PosixPlatform* posix) const { delete posix; }
 
 bool EndSignalArrived() { return endRequested != 0; }
+
+std::unique_ptr<Random> MakePosixRandom() { return std::make_unique<PosixRandom>(); }
 
 PosixPlatformPtr MakePosixPlatform() {
   std::signal(SIGPIPE, SIG_IGN);
@@ -273,8 +275,8 @@ PosixPlatformPtr MakePosixPlatform() {
 
   PosixPlatformPtr posix(new PosixPlatform);
   if (!AnyLineUsesStdio() && isatty(1) && isatty(0)) posix->terminal.Start();
-  posix->platform = Platform{posix->files.get(), &LineOf(*posix->line), &posix->screen, &posix->keyboard,
-                             &posix->clock,      &posix->waiter,        &posix->random, &posix->process};
+  posix->platform = Platform{posix->files.get(), &LineOf(*posix->line), &posix->screen,      &posix->keyboard,
+                             &posix->clock,      &posix->waiter,        posix->random.get(), &posix->process};
   return posix;
 }
 
