@@ -81,24 +81,12 @@ class RemoteCallTest : public ExecutableTest {
   // Types `keys` one by one, gives the caller time to read, and closes the
   // line after `closeAfterMs` (0: waits for the door to end).
   Outcome Call(const std::string& keys, int closeAfterMs = 0, const std::string& switches = "") {
-    int pair[2];
-    EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
-    pid_t pid = fork();
-    if (pid == 0) {
-      close(pair[0]);
-      dup2(pair[1], 0);
-      dup2(pair[1], 1);
-      close(pair[1]);
-      int null = open("/dev/null", O_WRONLY);
-      dup2(null, 2);
-      Exec({BoardPath(), switches}, {"KELVORIN_COM1=stdio"}, work.path);
-    }
-    close(pair[1]);
+    SocketCall call = StartOnSocket({BoardPath(), switches}, work.path);
     Outcome o;
-    EXPECT_EQ(write(pair[0], keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
-    o.output = ReadAll(pair[0], closeAfterMs > 0 ? closeAfterMs : 20'000);
-    close(pair[0]);
-    o.exitCode = Wait(pid);
+    EXPECT_EQ(write(call.line, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+    o.output = ReadAll(call.line, closeAfterMs > 0 ? closeAfterMs : 20'000);
+    close(call.line);
+    o.exitCode = Wait(call.pid);
     return o;
   }
 };
