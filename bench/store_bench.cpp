@@ -37,7 +37,7 @@ struct Bank {
     door.platform = fake->platform;
     door.call.callerName = "CLIENT " + std::to_string(kClients);
     door.call.clientRecord = kClients;
-    door.call.ticketCost = 1;
+    door.call.ticketCost = 0;  // the caller can always pay: every purchase makes its pass
   }
   ~Bank() { std::filesystem::remove_all(directory); }
 };
