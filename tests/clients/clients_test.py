@@ -110,6 +110,18 @@ class Caller:
         at = self.received.index(marker.encode("cp437"))
         self.received = self.received[at + len(marker):]
 
+    def until_closed(self, seconds=10):
+        """Reads to the end: the door has written its last line and closed."""
+        deadline = time.time() + seconds
+        while time.time() < deadline:
+            ready, _, _ = select.select([self.sock], [], [], deadline - time.time())
+            if ready:
+                data = self.sock.recv(65536)
+                if not data:
+                    return
+                self.feed(data)
+        raise AssertionError("the door never closed the line")
+
     def send(self, text):
         self.sock.sendall(text.encode("cp437"))
 
@@ -290,6 +302,9 @@ def test_telnet_binary_and_iac_doubling():
         caller.until("Transaction: ")
         sock.sendall(b"Q")
         caller.until("door")
+        # Closing before the door's last line is sent would make socat's
+        # write of it fail: the door closes the line itself.
+        caller.until_closed()
         sock.close()
         assert wait(listener) == 0
     finally:
