@@ -103,6 +103,10 @@ class FakeWaiter final : public Waiter {
       if (w_.hangUpAt >= 0) wakeAt = std::min(wakeAt, std::max(w_.hangUpAt, w_.now));
     }
     if (w_.endRequestedAt >= 0 && w_.endRequestedAt > w_.now) wakeAt = std::min(wakeAt, w_.endRequestedAt);
+    // What other nodes do happens at its moment, however long the door sleeps.
+    for (const auto& [at, event] : w_.events)
+      if (event && at > w_.now) wakeAt = std::min(wakeAt, at);
+    if (!w_.snapshot && w_.snapshotAt > w_.now) wakeAt = std::min(wakeAt, w_.snapshotAt);
     w_.now = std::max(w_.now, wakeAt);
     for (auto& [at, event] : w_.events)
       if (event && w_.now >= at) std::exchange(event, nullptr)();

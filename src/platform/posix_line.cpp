@@ -41,6 +41,8 @@ constexpr std::chrono::seconds kStalledWrite{30};
 // Keys typed ahead that wait to be read; more are dropped.
 constexpr std::size_t kTypeahead = 4096;
 constexpr int kReadsPerPump = 4;
+// Bytes gathered for the caller beyond which they go out without waiting.
+constexpr std::size_t kGathered = 16 * 1024;
 
 const telnet_telopt_t kTelnetOptions[] = {
     {TELNET_TELOPT_ECHO, TELNET_WILL, TELNET_DONT},
@@ -92,14 +94,26 @@ class PosixLine final : public Line {
     open_ = true;
   }
 
+  // The caller's bytes are gathered and sent in one write when the door
+  // next waits, reads or closes the line (or when many have gathered), so
+  // a screen goes out whole instead of piece by piece.
   void Write(std::string_view bytes) override {
     if (!open_) return;
     if (telnet_) {
       telnet_send(telnet_, bytes.data(), bytes.size());  // doubles every 0xFF
-      FlushTelnet();
-      return;
+      unsent_ += outgoing_;
+      outgoing_.clear();
+    } else {
+      unsent_ += bytes;
     }
-    WriteRaw(bytes);
+    if (unsent_.size() >= kGathered) Flush();
+  }
+
+  void Flush() {
+    if (unsent_.empty() || !open_) return;
+    std::string pending;
+    pending.swap(unsent_);
+    WriteRaw(pending);
   }
 
   // A caller who stops reading cannot hold the node: a write that makes no
@@ -134,6 +148,7 @@ class PosixLine final : public Line {
   }
 
   std::uint8_t Read() override {
+    Flush();
     Pump();
     if (buffer_.empty()) Raise(kDeviceIoError);
     std::uint8_t byte = buffer_.front();
@@ -158,6 +173,11 @@ class PosixLine final : public Line {
 
   void Close() override {
     if (!open_) return;
+    try {
+      Flush();
+    } catch (const RunTimeError&) {
+      // The caller is gone; the line closes all the same.
+    }
     if (terminal_) {
       tcdrain(out_);
       tcsetattr(in_, TCSANOW, &saved_);
@@ -244,14 +264,17 @@ class PosixLine final : public Line {
     buffer_.insert(buffer_.end(), bytes, bytes + std::min(size, room));
   }
 
+  // The answers to the caller's negotiation go out at once, behind what the
+  // door has gathered.
   void FlushTelnet() {
-    std::string pending;
-    pending.swap(outgoing_);
-    if (!pending.empty()) WriteRaw(pending);
+    unsent_ += outgoing_;
+    outgoing_.clear();
+    Flush();
   }
 
   telnet_t* telnet_ = nullptr;
   std::string outgoing_;
+  std::string unsent_;
   bool afterCr_ = false;
   int in_ = -1;
   int out_ = -1;
@@ -335,5 +358,7 @@ Line& LineOf(PosixLine& line) { return line; }
 int LineDescriptor(const PosixLine& line) { return line.Descriptor(); }
 
 void RestoreLine(PosixLine& line) { line.Close(); }
+
+void FlushLine(PosixLine& line) { line.Flush(); }
 
 }  // namespace kelvorin

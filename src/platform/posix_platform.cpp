@@ -1,4 +1,5 @@
 #include <curses.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
@@ -7,6 +8,7 @@
 #include <clocale>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <random>
 
@@ -19,13 +21,24 @@ namespace kelvorin {
 namespace {
 
 volatile std::sig_atomic_t endRequested = 0;
+// The handler also writes a byte here, which it never takes back: every wait
+// polls the pipe, so a signal that comes just before a wait still ends it.
+int signalPipe[2] = {-1, -1};
 
-extern "C" void OnEndSignal(int) { endRequested = 1; }
+extern "C" void OnEndSignal(int) {
+  endRequested = 1;
+  const char byte = 1;
+  if (signalPipe[1] >= 0 && ::write(signalPipe[1], &byte, 1) < 0) {
+    // The flag alone still ends the next wait.
+  }
+}
 
 // The sysop's terminal through ncurses: shows the screen model, reads keys.
 struct Terminal {
   SCREEN* terminal = nullptr;
   bool active = false;
+  Screen shown;  // as last drawn
+  bool everShown = false;
   bool sixteenColours = false;
 
   void Start() {
@@ -57,11 +70,20 @@ struct Terminal {
     return static_cast<short>(base[pc & 7] + ((pc & 8) ? 8 : 0));
   }
 
+  // What the sysop sees changes only when the model did: the cells, the
+  // cursor and its shape.
+  static bool SameView(const Screen& a, const Screen& b) {
+    return std::memcmp(a.cells.data(), b.cells.data(), sizeof a.cells) == 0 && a.row == b.row && a.column == b.column &&
+           a.cursorTop == b.cursorTop && a.cursorVisible == b.cursorVisible;
+  }
+
   void Show(const Screen& screen) {
-    if (!active) return;
+    if (!active || (everShown && SameView(screen, shown))) return;
     for (int r = 0; r < kScreenRows; ++r) {
       for (int c = 0; c < kScreenColumns; ++c) {
         const Cell& cell = CellAt(screen, r, c);
+        const Cell& before = CellAt(shown, r, c);
+        if (everShown && cell.byte == before.byte && cell.attribute == before.attribute) continue;
         short fg = cell.attribute & 0x0F;
         // The attribute's top bit is shown as a bright background (the
         // editor's background 9), or as the plain colour where there is none.
@@ -80,6 +102,8 @@ struct Terminal {
           mvadd_wch(r, c, &ch);
       }
     }
+    shown = screen;
+    everShown = true;
     curs_set(screen.cursorVisible ? (screen.cursorTop <= 3 ? 2 : 1) : 0);
     move(screen.row, screen.column);
     refresh();
@@ -103,7 +127,9 @@ struct Terminal {
       case KEY_BACKSPACE:
       case 127: return "\b";
       case KEY_ENTER: return "\r";
-      case KEY_RESIZE: return "";
+      case KEY_RESIZE:
+        everShown = false;  // drawn whole again
+        return "";
       default: break;
     }
     if (ch >= KEY_F(1) && ch <= KEY_F(10)) return Extended(59 + ch - KEY_F(1));
@@ -175,6 +201,7 @@ class PosixWaiter final : public Waiter {
   PosixWaiter(Terminal& t, Screen& s, PosixLine& l) : terminal_(t), screen_(s), line_(l) {}
 
   void Wait(std::chrono::microseconds duration, Wake wake) override {
+    FlushLine(line_);
     terminal_.Show(screen_);
     using namespace std::chrono;
     auto deadline = steady_clock::now() + duration;
@@ -184,20 +211,22 @@ class PosixWaiter final : public Waiter {
       if (endRequested) return;
       auto left = duration_cast<microseconds>(deadline - steady_clock::now()).count();
       if (left <= 0) return;
-      pollfd fds[2];
+      if (left < 1000) {  // shorter than poll can time: the casino's pace
+        timespec ts{0, static_cast<long>(left * 1000)};
+        nanosleep(&ts, nullptr);
+        continue;
+      }
+      pollfd fds[3];
       nfds_t n = 0;
+      fds[n++] = pollfd{signalPipe[0], POLLIN, 0};
       if (wake != Wake::Never && terminal_.active) fds[n++] = pollfd{0, POLLIN, 0};
       int lineFd = wake == Wake::OnKeyOrLine ? LineDescriptor(line_) : -1;
       if (lineFd >= 0) fds[n++] = pollfd{lineFd, POLLIN | POLLRDHUP, 0};
-      if (n == 0 || left < 1000) {
-        timespec ts{static_cast<time_t>(left / 1'000'000), static_cast<long>((left % 1'000'000) * 1000)};
-        nanosleep(&ts, nullptr);
-      } else {
-        int ms = static_cast<int>(std::min<std::int64_t>(left / 1000, 1000));
-        if (poll(fds, n, ms) > 0) {
-          for (nfds_t i = 0; i < n; ++i)
-            if (fds[i].revents & (POLLHUP | POLLRDHUP | POLLERR)) return;
-        }
+      // One sleep to the deadline: whatever ends the wait early wakes it.
+      int ms = static_cast<int>(std::min<std::int64_t>((left + 999) / 1000, INT32_MAX));
+      if (poll(fds, n, ms) > 0) {
+        for (nfds_t i = 1; i < n; ++i)
+          if (fds[i].revents & (POLLHUP | POLLRDHUP | POLLERR)) return;
       }
     }
   }
@@ -267,6 +296,7 @@ std::unique_ptr<Random> MakePosixRandom() { return std::make_unique<PosixRandom>
 
 PosixPlatformPtr MakePosixPlatform() {
   std::signal(SIGPIPE, SIG_IGN);
+  if (signalPipe[0] < 0 && pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) signalPipe[0] = signalPipe[1] = -1;
   struct sigaction action {};
   action.sa_handler = OnEndSignal;
   sigemptyset(&action.sa_mask);

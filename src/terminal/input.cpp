@@ -12,8 +12,6 @@ namespace kelvorin {
 
 namespace {
 
-// How long one poll waits for a key or a byte before it returns empty.
-constexpr std::chrono::milliseconds kKeyPoll{20};
 // How long the door waits for the rest of a key sequence, a little at a time.
 constexpr std::chrono::milliseconds kSequenceWait{5};
 constexpr int kSequenceWaits = 10;
@@ -109,8 +107,12 @@ std::string GetKey(Door& door) {
     door.watch.lastKey = now;
     return key;
   }
-  if (now - door.watch.lastKey >= std::chrono::seconds(door.call.inactivityLimit)) InactivityLogOff(door);
-  p.waiter->Wait(kKeyPoll, Wake::OnKeyOrLine);
+  const auto idle = now - door.watch.lastKey;
+  const std::chrono::milliseconds limit = std::chrono::seconds(door.call.inactivityLimit);
+  if (idle >= limit) InactivityLogOff(door);
+  // Asleep until a key, a byte from the caller or the board's signal, or
+  // until the inactivity limit, whichever comes first.
+  p.waiter->Wait(limit - idle, Wake::OnKeyOrLine);
   return key;
 }
 

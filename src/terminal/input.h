@@ -10,7 +10,8 @@
 namespace kelvorin {
 
 // One poll: "" (nothing yet), one byte, or NUL + scan code for an extended
-// local key. Waits at most 20 ms for input before it returns empty.
+// local key. Waits for input, a board's signal or the inactivity limit
+// before it returns empty.
 std::string GetKey(Door& door);
 
 // The minute count and time limit, then the carrier of a remote call.

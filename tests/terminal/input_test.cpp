@@ -148,7 +148,7 @@ TEST_F(InputTest, WaitingForAKeyDoesNotSpin) {
   Type("z", 1);
   int polls = 0;
   while (GetKey(door).empty()) ++polls;
-  EXPECT_LE(polls, 51);  // 20 ms a poll
+  EXPECT_LE(polls, 2);  // asleep until the key
 }
 
 TEST_F(InputTest, KeySequencesOfTodaysTerminalsArePassedOverAndDelIsABackspace) {
