@@ -11,22 +11,6 @@
 
 namespace kelvorin {
 
-namespace {
-
-std::string StripEscapes(const std::string& text) {
-  std::string plain;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\x1b') {
-      while (i < text.size() && !(text[i] >= 'A' && text[i] <= 'z' && text[i] != '[')) ++i;
-      continue;
-    }
-    plain.push_back(text[i]);
-  }
-  return plain;
-}
-
-}  // namespace
-
 void ErrorTrap(Door& door, int code) {
   if (code == kDeviceIoError && door.call.baudRate > 0) HangUp(door);
   SetWindow(door, 1, 1, 80, 25);
@@ -46,7 +30,7 @@ void ErrorTrap(Door& door, int code) {
   std::string plain;
   for (const std::string& piece : pieces) {
     WriteWindow(door, piece + "\r\n");
-    plain += StripEscapes(piece) + "\n";
+    plain += WithoutEscapes(piece) + "\n";
   }
   ShowCursor(door, 7, 7);
   // A board running the door without a screen still tells its sysop why.

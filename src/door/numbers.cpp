@@ -88,6 +88,18 @@ std::string WithoutControlBytes(std::string_view text) {
   return clean;
 }
 
+std::string WithoutEscapes(std::string_view text) {
+  std::string plain;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\x1b') {
+      while (i < text.size() && !(text[i] >= 'A' && text[i] <= 'z' && text[i] != '[')) ++i;
+      continue;
+    }
+    plain.push_back(text[i]);
+  }
+  return plain;
+}
+
 std::string PadTo(std::string_view text, std::size_t width) {
   std::string out(text.substr(0, std::min(width, text.size())));
   out.resize(width, ' ');

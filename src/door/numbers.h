@@ -36,6 +36,9 @@ std::string TrimRight(std::string_view text);
 // never as an escape sequence, a bell or a line of its own.
 std::string WithoutControlBytes(std::string_view text);
 
+// The text with its ANSI escape sequences taken out.
+std::string WithoutEscapes(std::string_view text);
+
 // Cut or padded with blanks to `width`.
 std::string PadTo(std::string_view text, std::size_t width);
 

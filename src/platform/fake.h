@@ -48,6 +48,7 @@ struct FakeWorld {
   Screen screen;
   bool screenShown = true;
   std::string errorOutput;
+  std::string output;                // standard output
   std::int64_t endRequestedAt = -1;  // SIGHUP or SIGTERM arrives
   std::map<std::string, std::string> settings;
 

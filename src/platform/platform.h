@@ -113,6 +113,8 @@ class Process {
   // True when the local screen is shown on a terminal.
   virtual bool ScreenShown() = 0;
   virtual void WriteError(std::string_view text) = 0;
+  // Text for standard output, in code page 437 (shown there as UTF-8).
+  virtual void WriteOutput(std::string_view text) = 0;
   // A setting from the environment; nullopt when it is not set at all.
   virtual std::optional<std::string> Setting(const std::string& name) = 0;
 };

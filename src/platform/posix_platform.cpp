@@ -33,6 +33,39 @@ extern "C" void OnEndSignal(int) {
   }
 }
 
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+std::string Utf8FromCp437(std::string_view text) {
+  std::string utf8;
+  for (char c : text) {
+    if (c == '\n')
+      utf8 += c;  // a line end, not the glyph of byte 10
+    else
+      AppendUtf8(utf8, Cp437ToUnicode(static_cast<std::uint8_t>(c)));
+  }
+  return utf8;
+}
+
+void WriteAll(int fd, std::string_view text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n <= 0) return;  // nothing more can be shown
+    done += static_cast<std::size_t>(n);
+  }
+}
+
 // The sysop's terminal through ncurses: shows the screen model, reads keys.
 struct Terminal {
   SCREEN* terminal = nullptr;
@@ -255,14 +288,8 @@ class PosixProcess final : public Process {
   explicit PosixProcess(Terminal& t) : terminal_(t) {}
   bool EndRequested() override { return endRequested != 0; }
   bool ScreenShown() override { return terminal_.active; }
-  void WriteError(std::string_view text) override {
-    std::size_t done = 0;
-    while (done < text.size()) {
-      ssize_t n = ::write(2, text.data() + done, text.size() - done);
-      if (n <= 0) return;
-      done += static_cast<std::size_t>(n);
-    }
-  }
+  void WriteError(std::string_view text) override { WriteAll(2, text); }
+  void WriteOutput(std::string_view text) override { WriteAll(1, Utf8FromCp437(text)); }
   std::optional<std::string> Setting(const std::string& name) override {
     const char* value = std::getenv(name.c_str());
     if (value == nullptr) return std::nullopt;
@@ -314,29 +341,18 @@ Platform& PlatformOf(PosixPlatform& posix) { return posix.platform; }
 
 namespace {
 
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
-
 // What a DOS screen keeps after the program ends, for the shell's scrollback.
+// A screen the program never wrote on keeps nothing.
 std::string ScreenAsText(const Screen& screen) {
   std::string text;
+  bool written = false;
   for (int r = 0; r <= screen.row; ++r) {
     std::string row = RowText(screen, r);
     row.erase(row.find_last_not_of(' ') + 1);
-    for (char c : row) AppendUtf8(text, Cp437ToUnicode(static_cast<std::uint8_t>(c)));
-    text += "\n";
+    written = written || !row.empty();
+    text += Utf8FromCp437(row) + "\n";
   }
-  return text;
+  return written ? text : "";
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "sysop/documentation.h"
 
+#include "door/numbers.h"
 #include "door/version.h"
 #include "errors/errors.h"
 #include "terminal/input.h"
@@ -68,6 +69,14 @@ void WriteLines(Door& door, const std::vector<std::string>& lines) {
 }  // namespace
 
 void ShowDocumentation(Door& door) {
+  // No terminal, no keyboard: both pages as plain text, at once.
+  if (!door.platform.process->ScreenShown()) {
+    std::string text;
+    for (const auto& page : {DocumentationFirstPage(), DocumentationSecondPage()})
+      for (const std::string& line : page) text += WithoutEscapes(line) + "\n";
+    door.platform.process->WriteOutput(text);
+    throw ProgramEnd{0};
+  }
   SetWindow(door, 1, 1, 80, 25);
   WriteLines(door, DocumentationFirstPage());
   WriteWindow(door, "-- More --");

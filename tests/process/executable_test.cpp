@@ -55,6 +55,17 @@ TEST_F(ExecutableTest, DocumentationOnTheTerminalTurnsThePageOnEnter) {
   EXPECT_LT(more, second);
 }
 
+TEST_F(ExecutableTest, DocumentationWithoutATerminalWritesBothPagesAndEnds) {
+  auto began = std::chrono::steady_clock::now();
+  Outcome o = RunHeadless({"?"}, work.path);
+  EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(5));
+  EXPECT_EQ(o.exitCode, 0);
+  EXPECT_NE(o.output.find("Kelvorin is a QuickBBS/PCBoard door"), std::string::npos) << o.output;
+  EXPECT_NE(o.output.find("Questions and reports are welcome"), std::string::npos) << o.output;
+  EXPECT_NE(o.output.find("Version 1.00\u00df"), std::string::npos);  // code page 437 shown as UTF-8
+  EXPECT_EQ(o.output.find('\x1b'), std::string::npos);
+}
+
 TEST_F(ExecutableTest, EditorWithoutAccounts) {
   Outcome o = RunHeadless({"EDIT"}, work.path);
   EXPECT_EQ(o.exitCode, 0);
