@@ -62,8 +62,11 @@ Mode ReadCommandLine(Door& door, const std::string& tail) {
   ShowCursor(door, 0, 7);
   call.inactivityLimit = 120;
   std::size_t first = tail.find_first_not_of(' ');
-  call.commandLine = UpperCase(first == std::string::npos ? "" : tail.substr(first));
-  call.dataPath = Trim(call.commandLine.substr(0, call.commandLine.find(' ')));
+  const std::string asTyped = first == std::string::npos ? "" : tail.substr(first);
+  call.commandLine = UpperCase(asTyped);
+  // The data path keeps the case the sysop typed: on Linux that name is
+  // found at once, where an upper-cased one means reading directories.
+  call.dataPath = Trim(asTyped.substr(0, asTyped.find(' ')));
   if (call.dataPath.empty() || call.dataPath.back() != '\\') call.dataPath += '\\';
   call.ticketCost = 10;
   call.lockedBaud = 0;

@@ -65,6 +65,27 @@ void AppendRecord(AccountFile& accounts, const AccountRecord& record) {
   }
 }
 
+void ForEachBlock(AccountFile& accounts, bool write,
+                  const std::function<void(std::span<std::uint8_t>, std::int64_t)>& visit) {
+  constexpr std::int64_t kRecordsPerBlock = 1524;  // just under 64 KiB
+  Files& files = *accounts.file.files;
+  const std::int64_t count = RecordCount(accounts);
+  std::vector<std::uint8_t> block;
+  for (std::int64_t first = 0; first < count; first += kRecordsPerBlock) {
+    const std::int64_t records = std::min(kRecordsPerBlock, count - first);
+    block.resize(static_cast<std::size_t>(records * kRecordLength));
+    block.resize(files.ReadAt(accounts.file.handle, first * kRecordLength, block) / kRecordLength * kRecordLength);
+    visit(block, first + 1);
+    if (write) files.WriteAt(accounts.file.handle, first * kRecordLength, block);
+  }
+}
+
+std::vector<std::uint8_t> ReadAllRecordBytes(AccountFile& accounts) {
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(RecordCount(accounts)) * kRecordLength);
+  bytes.resize(accounts.file.files->ReadAt(accounts.file.handle, 0, bytes) / kRecordLength * kRecordLength);
+  return bytes;
+}
+
 std::vector<AccountRecord> ReadAllRecords(AccountFile& accounts) {
   std::int64_t count = FileLength(accounts) / kRecordLength;
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(count * kRecordLength));

@@ -9,6 +9,8 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,6 +58,15 @@ void WriteRecord(AccountFile& accounts, int n, const AccountRecord& record);
 // A new record behind the last whole one; a write cut short by a full disk
 // is taken off again, so the file stays a whole number of records.
 void AppendRecord(AccountFile& accounts, const AccountRecord& record);
+// Visits the file's whole records in blocks of just under 64 KiB, in order:
+// `visit` gets each block's bytes and the number (from 1) of its first
+// record; with `write`, what it changed goes back to the file.
+void ForEachBlock(AccountFile& accounts, bool write,
+                  const std::function<void(std::span<std::uint8_t> block, std::int64_t firstRecord)>& visit);
+
+// Every whole record's bytes, 43 a record.
+std::vector<std::uint8_t> ReadAllRecordBytes(AccountFile& accounts);
+
 // Every whole record, read and written in large blocks.
 std::vector<AccountRecord> ReadAllRecords(AccountFile& accounts);
 void WriteAllRecords(AccountFile& accounts, const std::vector<AccountRecord>& records);

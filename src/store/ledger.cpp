@@ -23,9 +23,6 @@ constexpr char kFieldOfAll = 'F';
 constexpr char kLogLine = 'L';
 constexpr char kEnd = 'E';
 
-// How many records one step of a pass over the whole file reads and writes.
-constexpr std::int64_t kRecordsPerBlock = 1524;  // just under 64 KiB
-
 struct Writer {
   std::vector<std::uint8_t> bytes;
   void Byte(char c) { bytes.push_back(static_cast<std::uint8_t>(c)); }
@@ -179,18 +176,14 @@ void WriteRange(Files& files, const std::string& path, std::int64_t from, std::s
   files.WriteAt(file.handle, from, bytes);
 }
 
-void SetFieldInEveryRecord(AccountFile& accounts, const SetFieldOfAll& field) {
-  Files& files = *accounts.file.files;
-  const std::int64_t count = RecordCount(accounts);
-  std::vector<std::uint8_t> block;
-  for (std::int64_t first = 0; first < count; first += kRecordsPerBlock) {
-    const std::int64_t records = std::min(kRecordsPerBlock, count - first);
-    block.resize(static_cast<std::size_t>(records * kRecordLength));
-    files.ReadAt(accounts.file.handle, first * kRecordLength, block);
-    for (std::int64_t r = 0; r < records; ++r)
-      PutInt16(&block[static_cast<std::size_t>(r * kRecordLength + field.offset)], field.value);
-    files.WriteAt(accounts.file.handle, first * kRecordLength, block);
-  }
+// One pass over the file's bytes, block by block, for fields that follow
+// each other in the journal.
+void SetFieldsInEveryRecord(AccountFile& accounts, const std::vector<SetFieldOfAll>& fields) {
+  ForEachBlock(accounts, true, [&](std::span<std::uint8_t> block, std::int64_t) {
+    for (std::size_t at = 0; at + kRecordLength <= block.size(); at += kRecordLength)
+      for (const SetFieldOfAll& field : fields)
+        PutInt16(&block[at + static_cast<std::size_t>(field.offset)], field.value);
+  });
 }
 
 // The log line goes on exactly once, whether an earlier run of this commit
@@ -213,12 +206,21 @@ void AppendLogOnce(Door& door, const LogPart& log) {
 }
 
 void ApplySteps(Door& door, AccountFile& accounts, const Journal& journal) {
+  std::vector<SetFieldOfAll> fields;
+  auto passOverFields = [&] {
+    if (!fields.empty()) SetFieldsInEveryRecord(accounts, fields);
+    fields.clear();
+  };
   for (const auto& step : journal.steps) {
-    if (const auto* set = std::get_if<SetRecord>(&step))
-      accounts.file.files->WriteAt(accounts.file.handle, std::int64_t{set->n - 1} * kRecordLength, set->bytes);
-    else
-      SetFieldInEveryRecord(accounts, std::get<SetFieldOfAll>(step));
+    if (const auto* field = std::get_if<SetFieldOfAll>(&step)) {
+      fields.push_back(*field);
+      continue;
+    }
+    passOverFields();
+    const auto& set = std::get<SetRecord>(step);
+    accounts.file.files->WriteAt(accounts.file.handle, std::int64_t{set.n - 1} * kRecordLength, set.bytes);
   }
+  passOverFields();
   if (journal.log) AppendLogOnce(door, *journal.log);
 }
 
@@ -345,20 +347,6 @@ void SaveCallerRecord(Door& door) {
   changes.steps.push_back(SetRecord{door.call.clientRecord, record});
   Commit(door, ledger, changes);
   BalanceFromFile(door.call, record.balance);
-}
-
-Changes ChangesBetween(const std::vector<AccountRecord>& before, const std::vector<AccountRecord>& after,
-                       const std::vector<SetFieldOfAll>& fieldsOfAll) {
-  Changes changes;
-  for (const SetFieldOfAll& field : fieldsOfAll) changes.steps.push_back(field);
-  for (std::size_t i = 0; i < after.size(); ++i) {
-    std::array<std::uint8_t, kRecordLength> expected = EncodeRecord(before[i]);
-    for (const SetFieldOfAll& field : fieldsOfAll)
-      PutInt16(&expected[static_cast<std::size_t>(field.offset)], field.value);
-    std::array<std::uint8_t, kRecordLength> wanted = EncodeRecord(after[i]);
-    if (wanted != expected) changes.steps.push_back(SetRecord{static_cast<std::int32_t>(i + 1), wanted});
-  }
-  return changes;
 }
 
 }  // namespace kelvorin

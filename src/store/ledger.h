@@ -65,9 +65,4 @@ void Commit(Door& door, Ledger& ledger, const Changes& changes);
 // balance and the remembered balance become the merged one.
 void SaveCallerRecord(Door& door);
 
-// The steps that make `after` of `before` (same length), given the fields
-// that become one value in every record.
-Changes ChangesBetween(const std::vector<AccountRecord>& before, const std::vector<AccountRecord>& after,
-                       const std::vector<SetFieldOfAll>& fieldsOfAll);
-
 }  // namespace kelvorin

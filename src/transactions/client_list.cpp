@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "door/colours.h"
+#include "door/little_endian.h"
 #include "door/numbers.h"
 #include "store/daily_log.h"
 #include "store/ledger.h"
@@ -12,27 +13,29 @@
 
 namespace kelvorin {
 
-std::vector<AccountRecord> UpdateAndRead(Door& door, Totals& totals) {
+std::vector<std::uint8_t> UpdateAndRead(Door& door, Totals& totals) {
   CallState& call = door.call;
   Ledger ledger(door);
   call.recordCount = RecordCount(ledger.accounts);
-  std::vector<AccountRecord> records = ReadAllRecords(ledger.accounts);
+  std::vector<std::uint8_t> records = ReadAllRecordBytes(ledger.accounts);
   Changes changes;
-  const bool ownFound = call.clientRecord >= 1 && static_cast<std::size_t>(call.clientRecord) <= records.size();
+  const std::size_t ownAt = static_cast<std::size_t>(call.clientRecord - 1) * kRecordLength;
+  const bool ownFound = call.clientRecord >= 1 && ownAt + kRecordLength <= records.size();
   if (ownFound) {
     // Only the caller's own record: another record under the same name keeps
     // its own figures, or viewing the list would copy minutes into it.
-    AccountRecord& own = records[static_cast<std::size_t>(call.clientRecord - 1)];
-    own = MergedCallerRecord(door, own);
-    changes.steps.push_back(SetRecord{call.clientRecord, own});
+    AccountRecord own = MergedCallerRecord(door, DecodeRecord(&records[ownAt]));
+    auto bytes = EncodeRecord(own);
+    std::copy(bytes.begin(), bytes.end(), records.begin() + static_cast<std::ptrdiff_t>(ownAt));
+    changes.steps.push_back(SetRecord{call.clientRecord, bytes});
   }
-  for (const AccountRecord& record : records) {
-    totals.minutes += record.balance;
-    totals.tickets += record.ticketsHeld;
+  for (std::size_t at = 0; at < records.size(); at += kRecordLength) {
+    totals.minutes += GetInt16(&records[at + kBalanceOffset]);
+    totals.tickets += GetInt16(&records[at + kTicketsHeldOffset]);
   }
   changes.logWord = kClientListWord;
   Commit(door, ledger, changes);
-  if (ownFound) BalanceFromFile(call, records[static_cast<std::size_t>(call.clientRecord - 1)].balance);
+  if (ownFound) BalanceFromFile(call, GetInt16(&records[ownAt + kBalanceOffset]));
   return records;
 }
 
@@ -51,7 +54,7 @@ void ShowClientList(Door& door) {
   CallState& call = door.call;
   SendLine(door, "\x0c");
   Totals totals;
-  std::vector<AccountRecord> records = UpdateAndRead(door, totals);
+  std::vector<std::uint8_t> records = UpdateAndRead(door, totals);
 
   ForeColour(door, kLightRed);
   SendLine(door, Centred("The Bank of " + call.boardName));
@@ -72,7 +75,8 @@ void ShowClientList(Door& door) {
   // The letterhead's seven lines count towards the first page.
   PageLines(door, 7, false, [&] {
     if (next == records.size()) return false;
-    std::string line = ClientLine(records[next++]);
+    std::string line = ClientLine(DecodeRecord(&records[next]));
+    next += kRecordLength;
     SendText(door, line.substr(0, 44));
     SendText(door, line.substr(44, 17));
     SendLine(door, line.substr(61));

@@ -18,7 +18,9 @@ struct Totals {
 // Brings the caller's record up to date, sums the bank and logs the viewing,
 // in one pass under the ledger; the list is then shown from this copy, so
 // the lock is never held while the caller reads.
-std::vector<AccountRecord> UpdateAndRead(Door& door, Totals& totals);
+// The copy is the file's bytes, 43 a record, so it takes no more memory than
+// the file.
+std::vector<std::uint8_t> UpdateAndRead(Door& door, Totals& totals);
 
 // One client's line: name, tickets and balance in their columns.
 std::string ClientLine(const AccountRecord& record);

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "door/colours.h"
+#include "door/little_endian.h"
 #include "door/numbers.h"
 #include "store/account_file.h"
 #include "store/daily_log.h"
@@ -30,10 +31,16 @@ std::optional<Borrower> FindBorrower(Door& door, const std::string& wanted) {
   AccountFile accounts(door);
   FileLock lock = LockAllRecords(accounts, false);
   door.call.recordCount = RecordCount(accounts);
-  std::vector<AccountRecord> records = ReadAllRecords(accounts);
-  for (std::size_t i = 0; i < records.size(); ++i)
-    if (NameMatches(records[i].name, wanted)) return Borrower{static_cast<int>(i + 1), records[i].balance, wanted};
-  return std::nullopt;
+  std::optional<Borrower> found;
+  ForEachBlock(accounts, false, [&](std::span<std::uint8_t> block, std::int64_t first) {
+    for (std::size_t at = 0; !found && at + kRecordLength <= block.size(); at += kRecordLength) {
+      std::string_view name(reinterpret_cast<const char*>(&block[at]), kNameLength);
+      if (NameMatches(name, wanted))
+        found = Borrower{static_cast<int>(first + static_cast<std::int64_t>(at / kRecordLength)),
+                         GetInt16(&block[at + kBalanceOffset]), wanted};
+    }
+  });
+  return found;
 }
 
 // Moves the amount from the caller's record to the borrower's, both as the

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "door/colours.h"
+#include "door/little_endian.h"
 #include "door/numbers.h"
 #include "errors/errors.h"
 #include "store/account_file.h"
@@ -27,26 +28,48 @@ void CreditWinner(AccountRecord& winner, std::int16_t prize) {
   winner.balance = ToInt16(winner.balance + (prize - toPending));
 }
 
-// Chooses the winning ticket among the records and starts a new lottery.
-DrawResult DrawFrom(Door& door, std::vector<AccountRecord>& records, double fraction) {
+// The record (from 1) that holds the winning ticket: the tickets held are
+// counted in record order, one block at a time, `own` standing for the
+// caller's record as the purchase leaves it; 0 when no ticket matches.
+std::int32_t WinningRecord(AccountFile& accounts, std::int32_t ownRecord, const AccountRecord& own,
+                           std::int64_t winning) {
+  std::int64_t running = 0;
+  std::int32_t found = 0;
+  ForEachBlock(accounts, false, [&](std::span<std::uint8_t> block, std::int64_t first) {
+    for (std::size_t at = 0; found == 0 && at + kRecordLength <= block.size(); at += kRecordLength) {
+      const auto n = static_cast<std::int32_t>(first + static_cast<std::int64_t>(at / kRecordLength));
+      running += n == ownRecord ? own.ticketsHeld : GetInt16(&block[at + kTicketsHeldOffset]);
+      if (running >= winning) found = n;
+    }
+  });
+  return found;
+}
+
+// Chooses the winning ticket and starts a new lottery: the prize goes to
+// the winner's record, every ticket of every record is void.
+DrawResult Draw(Door& door, Ledger& ledger, AccountRecord& own, std::int16_t sold, Changes& changes) {
+  CallState& call = door.call;
   DrawResult result;
-  std::int16_t sold = records.empty() ? 0 : records.front().ticketsSold;
   // Only /T or /L changed while tickets sold under the old settings are
   // still out could make the pot pass 16 bits; the prize then stops there.
-  result.prize =
-      static_cast<std::int16_t>(std::min<std::int64_t>(std::int64_t{door.call.ticketCost} * sold, INT16_MAX));
-  auto winning = static_cast<std::int64_t>(sold * fraction + 1);
-  std::int64_t running = 0;
-  for (std::size_t i = 0; i < records.size() && sold > 0; ++i) {
-    running += records[i].ticketsHeld;
-    if (running < winning) continue;
-    result.winnerName = ComparableName(records[i].name);
+  result.prize = static_cast<std::int16_t>(std::min<std::int64_t>(std::int64_t{call.ticketCost} * sold, INT16_MAX));
+  const auto winning = static_cast<std::int64_t>(sold * door.platform.random->Next() + 1);
+  const std::int32_t winner = WinningRecord(ledger.accounts, call.clientRecord, own, winning);
+  changes.steps.push_back(SetFieldOfAll{kTicketsHeldOffset, 0});
+  changes.steps.push_back(SetFieldOfAll{kTicketsSoldOffset, 0});
+  own.ticketsHeld = own.ticketsSold = 0;
+  if (winner != 0) {
+    AccountRecord record = winner == call.clientRecord ? own : ReadRecord(ledger.accounts, winner);
+    record.ticketsHeld = record.ticketsSold = 0;
+    result.winnerName = ComparableName(record.name);
     // The caller too finds the prize pending, and claims it when the draw is
     // announced: a call that ends first leaves it for the next call.
-    CreditWinner(records[i], result.prize);
-    break;
+    CreditWinner(record, result.prize);
+    if (winner == call.clientRecord)
+      own = record;
+    else
+      changes.steps.push_back(SetRecord{winner, record});
   }
-  for (AccountRecord& record : records) record.ticketsHeld = record.ticketsSold = 0;
   return result;
 }
 
@@ -69,35 +92,28 @@ std::optional<Purchase> RecordPurchase(Door& door) {
   AccountRecord own = CallerRecord(door, ledger.accounts);
   // The price is checked against the balance as the file holds it now.
   if (own.balance - call.ticketCost < 0) return std::nullopt;
-  const std::vector<AccountRecord> before = ReadAllRecords(ledger.accounts);
-  std::vector<AccountRecord> records = before;
-  call.recordCount = static_cast<std::int32_t>(records.size());
+  call.recordCount = RecordCount(ledger.accounts);
+  // Every record carries the count of tickets sold; the first one says it.
+  const std::int16_t before = call.recordCount > 0 ? ReadRecord(ledger.accounts, 1).ticketsSold : call.ticketsSold;
+  const std::int16_t sold = ToInt16(before + 1);
   own.balance = static_cast<std::int16_t>(own.balance - call.ticketCost);
   own.ticketsHeld = ToInt16(own.ticketsHeld + 1);
-  if (call.clientRecord >= 1 && static_cast<std::size_t>(call.clientRecord) <= records.size())
-    records[static_cast<std::size_t>(call.clientRecord - 1)] = own;
-  // Every record carries the count of tickets sold.
-  const std::int16_t sold = ToInt16((records.empty() ? call.ticketsSold : records.front().ticketsSold) + 1);
-  for (AccountRecord& record : records) record.ticketsSold = sold;
+  own.ticketsSold = sold;
   Purchase purchase;
   purchase.ticketsHeld = own.ticketsHeld;
   purchase.ticketsSold = sold;
-  std::vector<SetFieldOfAll> fieldsOfAll = {{kTicketsSoldOffset, sold}};
-  // The purchase that fills the lottery draws it in the same pass, so no
+  Changes changes;
+  // The purchase that fills the lottery draws it in the same commit, so no
   // other node can sell a ticket between the last one and the draw.
-  if (sold >= call.lotterySize) {
-    purchase.drawn = DrawFrom(door, records, door.platform.random->Next());
-    fieldsOfAll = {{kTicketsHeldOffset, 0}, {kTicketsSoldOffset, 0}};
-  }
-  Changes changes = ChangesBetween(before, records, fieldsOfAll);
-  if (static_cast<std::size_t>(call.clientRecord) > records.size())
-    changes.steps.push_back(SetRecord{call.clientRecord, own});
+  if (sold >= call.lotterySize)
+    purchase.drawn = Draw(door, ledger, own, sold, changes);
+  else
+    changes.steps.push_back(SetFieldOfAll{kTicketsSoldOffset, sold});
+  changes.steps.push_back(SetRecord{call.clientRecord, own});
   changes.logWord = kLotteryWord;
   changes.logAmount = ShowNumber(call.ticketCost);
   Commit(door, ledger, changes);
-  // A prize too large for the winner's pending winnings went into the balance.
-  const bool ownInFile = static_cast<std::size_t>(call.clientRecord) <= records.size() && call.clientRecord >= 1;
-  BalanceFromFile(call, ownInFile ? records[static_cast<std::size_t>(call.clientRecord - 1)].balance : own.balance);
+  BalanceFromFile(call, own.balance);
   return purchase;
 }
 

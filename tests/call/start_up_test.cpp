@@ -19,7 +19,7 @@ TEST_F(StartUpTest, CommandTails) {
     Mode mode;
   } cases[] = {
       {"", "\\", 0, 0, 10, 0, 0, Mode::Door},
-      {"c:\\bbs /g100 /l200 /t15", "C:\\BBS\\", 100, 200, 15, 0, 0, Mode::Door},
+      {"c:\\bbs /g100 /l200 /t15", "c:\\bbs\\", 100, 200, 15, 0, 0, Mode::Door},
       {"   C:\\BBS\\", "C:\\BBS\\", 0, 0, 10, 0, 0, Mode::Door},
       {"C:\\BBS /T", "C:\\BBS\\", 0, 0, 0, 0, 0, Mode::Door},
       {"C:\\BBS /G100/L200", "C:\\BBS\\", 100, 200, 10, 0, 0, Mode::Door},
@@ -32,12 +32,12 @@ TEST_F(StartUpTest, CommandTails) {
       {"C:\\BBS /pcb14", "C:\\BBS\\", 0, 0, 10, 0, -1, Mode::Door},
       {"C:\\HELPDESK", "C:\\HELPDESK\\", 0, 0, 10, 0, 0, Mode::Door},  // a mode word only as a word of its own
       {"\\SRV\\BBS\\CREDIT\\NODE1", "\\SRV\\BBS\\CREDIT\\NODE1\\", 0, 0, 10, 0, 0, Mode::Door},
-      {"help", "HELP\\", 0, 0, 10, 0, 0, Mode::Documentation},
+      {"help", "help\\", 0, 0, 10, 0, 0, Mode::Documentation},
       {"?", "?\\", 0, 0, 10, 0, 0, Mode::Documentation},
-      {"documentation", "DOCUMENTATION\\", 0, 0, 10, 0, 0, Mode::Documentation},
+      {"documentation", "documentation\\", 0, 0, 10, 0, 0, Mode::Documentation},
       {"D:\\EDITBBS", "D:\\EDITBBS\\", 0, 0, 10, 0, 0, Mode::Door},
-      {"edit", "EDIT\\", 0, 0, 10, 0, 0, Mode::Editor},
-      {"editor", "EDITOR\\", 0, 0, 10, 0, 0, Mode::Editor},
+      {"edit", "edit\\", 0, 0, 10, 0, 0, Mode::Editor},
+      {"editor", "editor\\", 0, 0, 10, 0, 0, Mode::Editor},
       {"C:\\BBS HELP", "C:\\BBS\\", 0, 0, 10, 0, 0, Mode::Door},
   };
   for (const Case& c : cases) {
