@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
-scripts/install-deps.sh cmake g++ make pkg-config libncurses-dev libtelnet-dev libgtest-dev
+scripts/install-deps.sh cmake g++ make pkg-config libncurses-dev libtelnet-dev zlib1g-dev libgtest-dev
 cmake -S . -B build/cmake >/dev/null
 cmake --build build/cmake -j "$(nproc)" --target kelvorin >/dev/null
 

@@ -147,9 +147,16 @@ void ConsoleWrite(Screen& screen, std::string_view bytes) {
 void ScrollUp(Screen& s, int left, int top, int right, int bottom, int lines, std::uint8_t attribute) {
   int height = bottom - top + 1;
   if (lines <= 0 || lines >= height) lines = height;
-  for (int r = top; r <= bottom; ++r)
-    for (int c = left; c <= right; ++c)
-      CellAt(s, r, c) = r + lines <= bottom ? CellAt(s, r + lines, c) : Cell{' ', attribute};
+  // Row by row, as runs of cells: the window scrolls at every line a caller
+  // is sent, so this is the door's busiest loop.
+  const auto width = static_cast<std::ptrdiff_t>(right - left + 1);
+  for (int r = top; r <= bottom; ++r) {
+    Cell* row = &CellAt(s, r, left);
+    if (r + lines <= bottom)
+      std::copy_n(&CellAt(s, r + lines, left), width, row);
+    else
+      std::fill_n(row, width, Cell{' ', attribute});
+  }
 }
 
 void ClearScreen(Screen& s, std::uint8_t attribute) {

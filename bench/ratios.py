@@ -1,0 +1,245 @@
+#!/usr/bin/env python3
+"""The door's speed and memory, each figure beside a reference measured in
+the same run: a pass over the bank against reading and writing the file, the
+first banner byte against starting /bin/true, a list sent non-stop against
+cat of the same bytes, and so on. Prints one row per figure with its goal.
+Usage: bench/ratios.py path/to/kelvorin path/to/kelvorin_bench"""
+
+import json
+import os
+import shutil
+import socket
+import statistics
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+EXE = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build/cmake/kelvorin")
+STORE_BENCH = os.path.abspath(sys.argv[2] if len(sys.argv) > 2 else "build/cmake/kelvorin_bench")
+ROWS = []
+
+
+def row(what, measured, reference, ratio, goal):
+    ROWS.append((what, measured, reference, ratio, goal))
+    print(f"{what:<46} {measured:>14} {reference:>16} {ratio:>8} {goal}", flush=True)
+
+
+def record(name, balance):
+    return name.ljust(35).encode() + struct.pack("<hhhh", balance, 0, 0, 0)
+
+
+def board(root, clients=0):
+    node = os.path.join(root, "nodes", "node1")
+    work = os.path.join(root, "work")
+    os.makedirs(node)
+    os.makedirs(work)
+    lines = ["BENCH BOARD", "Sam", "Sysop", "COM1", "38400 BAUD,N,8,1", "0", "JOHN", "SMITH",
+             "Here", "1", "100", "600", "-1"]
+    with open(os.path.join(node, "DORINFO1.DEF"), "wb") as f:
+        f.write(("\r\n".join(lines) + "\r\n").encode())
+    exitinfo = bytearray(453)
+    struct.pack_into("<h", exitinfo, 435, 600)
+    exitinfo[421:426] = time.strftime("%H:%M").encode()
+    with open(os.path.join(node, "EXITINFO.BBS"), "wb") as f:
+        f.write(exitinfo)
+    with open(os.path.join(work, "KELVORIN.DAT"), "wb") as f:
+        f.write(record("JOHN SMITH", 100) + b"".join(record(f"CLIENT {i}", i % 100) for i in range(clients)))
+    return node, work
+
+
+def start(node, work):
+    ours, theirs = socket.socketpair()
+    env = {k: v for k, v in os.environ.items() if not k.startswith("KELVORIN_")}
+    env["KELVORIN_COM1"] = "stdio"
+    began = time.perf_counter()
+    proc = subprocess.Popen([EXE, node], cwd=work, stdin=theirs, stdout=theirs, stderr=subprocess.DEVNULL,
+                            env=env)
+    theirs.close()
+    return proc, ours, began
+
+
+def read_until(sock, marker, timeout=30):
+    data = b""
+    sock.settimeout(timeout)
+    while marker not in data:
+        chunk = sock.recv(65536)
+        if not chunk:
+            break
+        data += chunk
+    return data
+
+
+def first_byte(node, work, runs=30):
+    times = []
+    for _ in range(runs):
+        proc, sock, began = start(node, work)
+        sock.recv(1)
+        times.append(time.perf_counter() - began)
+        proc.kill()
+        proc.wait()
+        sock.close()
+    return statistics.median(times)
+
+
+def trivial_process(runs=30):
+    times = []
+    for _ in range(runs):
+        t = time.perf_counter()
+        subprocess.run(["/bin/true"])
+        times.append(time.perf_counter() - t)
+    return statistics.median(times)
+
+
+def start_up(root):
+    node, work = board(os.path.join(root, "plain"))
+    crowded_node, crowded_work = board(os.path.join(root, "crowded"))
+    beside = os.path.dirname(crowded_node)
+    for i in range(100_000):
+        open(os.path.join(beside, f"entry{i}"), "wb").close()
+    # In turns, so that a machine that speeds up or slows down meanwhile
+    # weighs on each the same.
+    trivials, plains, crowdeds = [], [], []
+    for _ in range(10):
+        trivials.append(trivial_process(3))
+        plains.append(first_byte(node, work, 3))
+        crowdeds.append(first_byte(crowded_node, crowded_work, 3))
+    trivial, plain, crowded = (statistics.median(x) for x in (trivials, plains, crowdeds))
+    row("spawn to the first banner byte", f"{plain * 1000:.2f} ms", f"{trivial * 1000:.2f} ms /bin/true",
+        f"{plain / trivial:.2f}", "under 1.5")
+    row("start-up, 100k entries beside the node", f"{crowded * 1000:.2f} ms", f"{plain * 1000:.2f} ms none",
+        f"{crowded / plain:.2f}", "under 1.2")
+    return node, work
+
+
+def process_figures(pid):
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    cpu = (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+    switches = 0
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
+                switches += int(line.split()[1])
+    return cpu, switches
+
+
+def idle_at_the_menu(node, work, seconds=5):
+    proc, sock, _ = start(node, work)
+    read_until(sock, b"Continue: ")
+    sock.sendall(b"\r")
+    read_until(sock, b"Transaction: ")
+    time.sleep(0.5)
+    cpu0, wakes0 = process_figures(proc.pid)
+    time.sleep(seconds)
+    cpu1, wakes1 = process_figures(proc.pid)
+    proc.kill()
+    proc.wait()
+    row("idle at the menu, no screen: wake-ups", f"{(wakes1 - wakes0) / seconds:.1f}/s", "-", "-", "2/s or fewer")
+    row("idle at the menu, no screen: CPU", f"{(cpu1 - cpu0) / seconds * 100:.3f}%", "-", "-", "under 0.05%")
+
+
+def writes_per_menu(node, work):
+    if not shutil.which("strace"):
+        row("menu redraw: write() calls", "no strace", "1", "-", "a handful at most")
+        return
+    trace = os.path.join(os.path.dirname(work), "trace")
+    ours, theirs = socket.socketpair()
+    env = {k: v for k, v in os.environ.items() if not k.startswith("KELVORIN_")}
+    env["KELVORIN_COM1"] = "stdio"
+    proc = subprocess.Popen(["strace", "-e", "trace=write", "-o", trace, EXE, node], cwd=work, stdin=theirs,
+                            stdout=theirs, stderr=subprocess.DEVNULL, env=env)
+    theirs.close()
+    read_until(ours, b"Continue: ")
+    ours.sendall(b"\r")
+    read_until(ours, b"Transaction: ")
+    time.sleep(0.3)
+    with open(trace) as f:
+        before = sum(1 for line in f if line.startswith("write(1"))
+    ours.sendall(b"DX\r")  # a deposit screen asked and left: the menu is drawn again
+    read_until(ours, b"Transaction: ")
+    time.sleep(0.3)
+    with open(trace) as f:
+        after = sum(1 for line in f if line.startswith("write(1"))
+    proc.kill()
+    proc.wait()
+    row("menu redraw: write() calls", str(after - before - 1), "1", f"{after - before - 1:.0f}",
+        "one a screen, a handful at most")
+
+
+def client_list(root, clients=10_000):
+    node, work = board(os.path.join(root, "list"), clients)
+    proc, sock, _ = start(node, work)
+    read_until(sock, b"Continue: ")
+    sock.sendall(b"\r")
+    read_until(sock, b"Transaction: ")
+    sock.sendall(b"SX")
+    # The menu's one-second pause after "Show Clients" is not the list's.
+    start_of_list = read_until(sock, b"The Bank of")
+    began = time.perf_counter()
+    data = b"The Bank of" + start_of_list.split(b"The Bank of", 1)[1] + read_until(sock, b"Continue: ")
+    door = time.perf_counter() - began
+    proc.kill()
+    proc.wait()
+    path = os.path.join(root, "list", "bytes")
+    with open(path, "wb") as f:
+        f.write(data)
+    ours, theirs = socket.socketpair()
+    began = time.perf_counter()
+    cat = subprocess.Popen(["cat", path], stdout=theirs)
+    theirs.close()
+    read_until(ours, b"Continue: ")
+    cat.wait()
+    reference = time.perf_counter() - began
+    row(f"client list, {clients // 1000}k clients, non-stop", f"{door * 1000:.1f} ms",
+        f"{reference * 1000:.1f} ms cat", f"{door / reference:.1f}", "under 5")
+
+
+def store_passes():
+    out = subprocess.run([STORE_BENCH, "--benchmark_format=json", "--benchmark_min_time=0.2"],
+                         capture_output=True, text=True, check=True).stdout
+    times = {b["name"]: b["real_time"] for b in json.loads(out)["benchmarks"]}
+    for name in ("TicketPurchase", "LotteryDraw", "ClientListFirstPass"):
+        for clients in (1_000, 10_000, 100_000, 1_000_000):
+            measured = times[f"{name}/{clients}"]
+            reference = times[f"ReadAndWriteTheFile/{clients}"]
+            row(f"{name}, {clients:,} clients", f"{measured:.3f} ms", f"{reference:.3f} ms r+w",
+                f"{measured / reference:.2f}", "under 2")
+
+
+def peak_memory():
+    size = 1_000_000 * 43
+    for name in ("TicketPurchase", "LotteryDraw", "ClientListFirstPass"):
+        proc = subprocess.Popen([STORE_BENCH, f"--benchmark_filter={name}/1000000$", "--benchmark_min_time=0.01"],
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        _, _, usage = os.wait4(proc.pid, 0)
+        peak = usage.ru_maxrss * 1024
+        row(f"peak memory, {name}, 1M clients", f"{peak / 2**20:.1f} MiB", f"{size / 2**20:.1f} MiB file",
+            f"{peak / size:.2f}", "under 1.2")
+
+
+def documentation_without_a_terminal(root):
+    began = time.perf_counter()
+    subprocess.run([EXE, "?"], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, cwd=root, timeout=60)
+    row("`kelvorin ?` without a terminal", f"{(time.perf_counter() - began) * 1000:.1f} ms", "-", "-",
+        "ends when the pages are written")
+
+
+def main():
+    root = tempfile.mkdtemp(prefix="kelvorin-ratios-")
+    print(f"{'what':<46} {'measured':>14} {'reference':>16} {'ratio':>8} goal")
+    try:
+        node, work = start_up(root)
+        idle_at_the_menu(node, work)
+        writes_per_menu(node, work)
+        client_list(root)
+        documentation_without_a_terminal(root)
+        store_passes()
+        peak_memory()
+    finally:
+        shutil.rmtree(root, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
