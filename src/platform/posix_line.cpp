@@ -157,7 +157,7 @@ class PosixLine final : public Line {
   }
 
   std::uint8_t ModemStatus() override {
-    Pump();
+    PumpNowAndThen();
     int lines = 0;
     if (device_ && ioctl(in_, TIOCMGET, &lines) == 0) {
       return static_cast<std::uint8_t>(((lines & TIOCM_CD) ? 0x80 : 0) | ((lines & TIOCM_RI) ? 0x40 : 0) |
@@ -167,7 +167,7 @@ class PosixLine final : public Line {
   }
 
   bool Gone() override {
-    Pump();
+    PumpNowAndThen();
     return gone_;
   }
 
@@ -190,11 +190,21 @@ class PosixLine final : public Line {
   int Descriptor() const { return open_ ? in_ : -1; }
 
  private:
+  // The carrier checks run at every line the door sends: looking at the
+  // line once a millisecond finds a hang-up as soon, without a system call
+  // per line of a long list.
+  void PumpNowAndThen() {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastPump_ < std::chrono::milliseconds(1)) return;
+    Pump();
+  }
+
   // Takes what has arrived into the buffer and notices a closed other end.
   // A few reads at most: a line that is always ready (a flood, /dev/zero)
   // still lets the door go on, and typeahead past kTypeahead is dropped.
   void Pump() {
     if (!open_ || gone_) return;
+    lastPump_ = std::chrono::steady_clock::now();
     for (int reads = 0; reads < kReadsPerPump; ++reads) {
       pollfd p{in_, POLLIN | POLLRDHUP, 0};
       int ready = poll(&p, 1, 0);
@@ -275,6 +285,7 @@ class PosixLine final : public Line {
   telnet_t* telnet_ = nullptr;
   std::string outgoing_;
   std::string unsent_;
+  std::chrono::steady_clock::time_point lastPump_{};
   bool afterCr_ = false;
   int in_ = -1;
   int out_ = -1;

@@ -123,8 +123,8 @@ bool CountMinutes(Door& door) {
   const std::chrono::milliseconds now = door.platform.clock->Monotonic();
   const int minute = static_cast<int>(NumberValue(time.substr(0, 2)) * 60 + NumberValue(time.substr(3, 2)));
   watch.countedTime = time;
-  watch.countedDate = door.platform.clock->Date();
   if (minute == watch.lastMinute) return false;
+  watch.countedDate = door.platform.clock->Date();  // the date turns only with a minute
   // Every minute that passed. The clock's minutes count unless the steady
   // clock, which nobody sets, tells otherwise: a clock set back or forward
   // charges the time that really went by.
