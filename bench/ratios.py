@@ -219,6 +219,40 @@ def peak_memory():
             f"{peak / size:.2f}", "under 1.2")
 
 
+def echo_latencies(sock, runs=30):
+    latencies = []
+    for _ in range(runs):
+        t = time.perf_counter()
+        sock.sendall(b"1")
+        read_until(sock, b"1")
+        latencies.append(time.perf_counter() - t)
+        sock.sendall(b"\x08")
+        read_until(sock, b"\x08")
+    return statistics.median(latencies)
+
+
+def key_to_echo(node, work):
+    """A digit typed into the amount field, to its echo; cat on the same
+    kind of line is the reference, an echo that does nothing else."""
+    proc, sock, _ = start(node, work)
+    read_until(sock, b"Continue: ")
+    sock.sendall(b"\r")
+    read_until(sock, b"Transaction: ")
+    sock.sendall(b"D")
+    read_until(sock, b"[70D")  # the field is drawn and the cursor moved back
+    door = echo_latencies(sock)
+    proc.kill()
+    proc.wait()
+    ours, theirs = socket.socketpair()
+    cat = subprocess.Popen(["cat"], stdin=theirs, stdout=theirs)
+    theirs.close()
+    reference = echo_latencies(ours)
+    ours.close()
+    cat.wait()
+    row("key to echo", f"{door * 1000:.3f} ms", f"{reference * 1000:.3f} ms cat", f"{door / reference:.2f}",
+        "close to 1")
+
+
 def documentation_without_a_terminal(root):
     began = time.perf_counter()
     subprocess.run([EXE, "?"], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, cwd=root, timeout=60)
@@ -232,6 +266,7 @@ def main():
     try:
         node, work = start_up(root)
         idle_at_the_menu(node, work)
+        key_to_echo(node, work)
         writes_per_menu(node, work)
         client_list(root)
         documentation_without_a_terminal(root)
