@@ -60,11 +60,24 @@ std::string TemporaryBeside(const std::string& target) {
   return (slash == std::string::npos ? "" : target.substr(0, slash + 1)) + "KELVORIN.$$$";
 }
 
-void WriteNewFile(Files& files, const std::string& name, std::span<const std::uint8_t> bytes) {
-  // Whatever stands under the name was left by a run that was stopped, or
-  // put there by someone else: it goes, and the new file never follows it.
+namespace {
+
+// Whatever stands under the name was left by a run that was stopped, or put
+// there by someone else: it goes, and the new file never follows it.
+int CreateInPlaceOfAnything(Files& files, const std::string& name) {
+  try {
+    return files.Open(name, FileAccess::CreateNew);
+  } catch (const RunTimeError& error) {
+    if (error.code != kFileAlreadyExists) throw;
+  }
   files.Remove(name);
-  OpenFile file(files, name, FileAccess::CreateNew);
+  return files.Open(name, FileAccess::CreateNew);
+}
+
+}  // namespace
+
+void WriteNewFile(Files& files, const std::string& name, std::span<const std::uint8_t> bytes) {
+  OpenFile file(files, CreateInPlaceOfAnything(files, name));
   try {
     files.WriteAt(file.handle, 0, bytes);
   } catch (const RunTimeError&) {

@@ -16,6 +16,8 @@ struct OpenFile {
   Files* files = nullptr;
   int handle = -1;
   OpenFile(Files& f, const std::string& name, FileAccess access);
+  // A file already open, whose handle this takes over.
+  OpenFile(Files& f, int openHandle) : files(&f), handle(openHandle) {}
   OpenFile(const OpenFile&) = delete;
   OpenFile& operator=(const OpenFile&) = delete;
   ~OpenFile();

@@ -71,7 +71,7 @@ class PosixFiles final : public Files {
       ::close(fd);
       Raise(kPathFileAccessError);
     }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    // O_NONBLOCK means nothing to a regular file: it may stay.
     return fd;
   }
 
