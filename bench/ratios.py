@@ -44,7 +44,8 @@ def board(root, clients=0):
     exitinfo[421:426] = time.strftime("%H:%M").encode()
     with open(os.path.join(node, "EXITINFO.BBS"), "wb") as f:
         f.write(exitinfo)
-    with open(os.path.join(work, "KELVORIN.DAT"), "wb") as f:
+    # Spelled as the door spells it when it makes the file.
+    with open(os.path.join(work, "Kelvorin.DAT"), "wb") as f:
         f.write(record("JOHN SMITH", 100) + b"".join(record(f"CLIENT {i}", i % 100) for i in range(clients)))
     return node, work
 
