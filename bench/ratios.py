@@ -254,6 +254,42 @@ def key_to_echo(node, work):
         "close to 1")
 
 
+def eight_nodes():
+    """The stress test's calls (faketime at 50 times the speed, so that the
+    door's waits do not hide the work) on one node alone, then on eight at
+    once: eight nodes should get through eight times the work in the same
+    time."""
+    if not shutil.which("faketime"):
+        row("eight nodes against one", "no faketime", "-", "-", "0.9 or better")
+        return
+    sys.argv = [sys.argv[0], EXE]
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "stress"))
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "support"))
+    import threading
+    import nodes_test
+    nodes_test.CALLS = 1
+
+    def run(nodes):
+        bank = nodes_test.Bank(nodes=nodes)
+        errors = []
+        threads = [threading.Thread(target=nodes_test.node_calls, args=(EXE, bank, n, errors))
+                   for n in range(1, nodes + 1)]
+        began = time.perf_counter()
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
+        seconds = time.perf_counter() - began
+        bank.close()
+        assert not errors, errors
+        return seconds
+
+    one = run(1)
+    eight = run(8)
+    row("eight nodes against one (faketime x50)", f"{eight:.1f} s", f"{one:.1f} s one node", f"{one / eight:.2f}",
+        "0.9 or better")
+
+
 def documentation_without_a_terminal(root):
     began = time.perf_counter()
     subprocess.run([EXE, "?"], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, cwd=root, timeout=60)
@@ -271,6 +307,7 @@ def main():
         writes_per_menu(node, work)
         client_list(root)
         documentation_without_a_terminal(root)
+        eight_nodes()
         store_passes()
         peak_memory()
     finally:
