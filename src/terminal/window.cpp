@@ -1,5 +1,7 @@
 #include "terminal/window.h"
 
+#include <algorithm>
+
 namespace kelvorin {
 
 namespace {
@@ -47,6 +49,30 @@ void WriteByte(Door& door, std::uint8_t byte) {
   }
 }
 
+// A byte the console shows as it is, with no rule of its own.
+bool IsPlain(char c) {
+  const auto byte = static_cast<std::uint8_t>(c);
+  return byte >= 32 && byte != 255;
+}
+
+// Most of what the door writes is plain text inside the window: such a run
+// goes into the row's cells at once, as WriteByte would put it there byte by
+// byte, stopping before the row's last column (where wrapping begins).
+// Gives how many bytes it took; 0 when the next byte needs WriteByte.
+std::size_t CopyPlainRun(Door& door, std::string_view text) {
+  Screen& s = *door.platform.screen;
+  const LocalWindow& w = door.window;
+  const int last = std::min<int>(w.right, kScreenColumns - 1);
+  if (s.ansiState != 0 || s.row < w.top || s.row > w.bottom || s.column < w.left || s.column >= last) return 0;
+  const auto room = static_cast<std::size_t>(last - s.column);
+  std::size_t n = 0;
+  while (n < room && n < text.size() && IsPlain(text[n])) ++n;
+  Cell* cells = &CellAt(s, s.row, s.column);
+  for (std::size_t k = 0; k < n; ++k) cells[k] = Cell{static_cast<std::uint8_t>(text[k]), s.attribute};
+  s.column += static_cast<int>(n);
+  return n;
+}
+
 }  // namespace
 
 void SetWindow(Door& door, int left, int top, int right, int bottom) {
@@ -56,7 +82,14 @@ void SetWindow(Door& door, int left, int top, int right, int bottom) {
 }
 
 void WriteWindow(Door& door, std::string_view text, int& column, int& row) {
-  for (char c : text) WriteByte(door, static_cast<std::uint8_t>(c));
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t copied = CopyPlainRun(door, text.substr(i));
+    if (copied > 0) {
+      i += copied;
+      continue;
+    }
+    WriteByte(door, static_cast<std::uint8_t>(text[i++]));
+  }
   column = CursorColumn(door);
   row = CursorRow(door);
 }
