@@ -25,7 +25,7 @@ import time
 import traceback
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from door_support import door_env, find, read_records, record, run_tests  # noqa: E402
+from door_support import clear_faketime_leftovers, door_env, find, read_records, record, run_tests  # noqa: E402
 from door_support import write_dorinfo, write_exitinfo  # noqa: E402
 
 EXE = os.path.abspath(sys.argv[1])
@@ -377,6 +377,7 @@ def test_kills_at_random_moments():
             line.proc.wait()
             time.sleep(0.01)  # the door itself, reaped by no one here, is gone with its group
             line.sock.close()
+            clear_faketime_leftovers()
             check_after_kill(bank, before, known)
             given += bank.time_limit(1) - 30000
             # The next call on the node finishes or drops what the kill left.

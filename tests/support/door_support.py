@@ -9,8 +9,37 @@ import time
 import traceback
 
 
+def clear_faketime_leftovers():
+    """The faketime wrapper keeps a semaphore and a shared memory segment
+    named after its process in /dev/shm, and removes them when it ends; one
+    killed leaves them behind, and a later wrapper that gets the same process
+    number then refuses to start. Those of processes that are gone go."""
+    try:
+        names = os.listdir("/dev/shm")
+    except OSError:
+        return
+    for name in names:
+        if not name.startswith(("faketime_shm_", "sem.faketime_sem_")):
+            continue
+        try:
+            pid = int(name.rsplit("_", 1)[1])
+            os.kill(pid, 0)
+            continue  # still running
+        except ValueError:
+            continue
+        except ProcessLookupError:
+            pass
+        except PermissionError:
+            continue
+        try:
+            os.remove(os.path.join("/dev/shm", name))
+        except OSError:
+            pass
+
+
 def run_tests(namespace, only_variable):
     tests = [(name, f) for name, f in sorted(namespace.items()) if name.startswith("test_")]
+    clear_faketime_leftovers()
     only = os.environ.get(only_variable)
     passed = failed = 0
     for name, f in tests:
