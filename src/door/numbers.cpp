@@ -48,6 +48,12 @@ std::int32_t ToInt32(std::int64_t value) {
 
 std::int16_t ReadNumber(std::string_view text) { return ToInt16(NumberValue(text)); }
 
+int MinutesSinceMidnight(std::string_view hhmm) {
+  std::string text(hhmm.substr(0, std::min<std::size_t>(hhmm.size(), 5)));
+  text.resize(5, ' ');
+  return static_cast<int>(NumberValue(text.substr(0, 2)) * 60 + NumberValue(text.substr(3, 2)));
+}
+
 std::string ShowNumber(std::int64_t value) { return std::to_string(value); }
 
 int CompareDigits(std::string_view digits, std::int64_t bound) {

@@ -21,6 +21,10 @@ std::int32_t ToInt32(std::int64_t value);
 // NumberValue then ToInt16.
 std::int16_t ReadNumber(std::string_view text);
 
+// The minutes since midnight of a time of day written HH:MM (seconds after
+// it do not count); a short text reads as blanks where it ends.
+int MinutesSinceMidnight(std::string_view hhmm);
+
 // A number as shown: decimal, no blanks, "-" when negative.
 std::string ShowNumber(std::int64_t value);
 

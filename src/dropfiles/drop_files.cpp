@@ -62,12 +62,6 @@ std::array<std::uint8_t, kPcboardSysLength> ReadPcboardSysBytes(Door& door) {
   return bytes;
 }
 
-int MinutesSinceMidnight(const std::string& hhmm) {
-  std::string text = hhmm;
-  text.resize(5, ' ');
-  return static_cast<int>(NumberValue(text.substr(0, 2)) * 60 + NumberValue(text.substr(3, 2)));
-}
-
 std::string BeforeBlank(const std::string& text) { return text.substr(0, text.find(' ')); }
 
 // The word after the first blank, up to the next blank.
@@ -121,7 +115,7 @@ int MinutesSinceLogOn(Door& door, const std::string& loginTime) {
   const Watch& watch = door.watch;
   const bool counted = !watch.countedTime.empty();
   const int login = MinutesSinceMidnight(loginTime);
-  int now = MinutesSinceMidnight((counted ? watch.countedTime : door.platform.clock->Time()).substr(0, 5));
+  int now = MinutesSinceMidnight(counted ? watch.countedTime : door.platform.clock->Time());
   const bool midnightBeforeStart = door.call.startMinutes < login;
   const bool midnightDuringCall = (counted ? watch.countedDate : door.platform.clock->Date()) != door.call.startDate;
   if (now < login && (midnightBeforeStart || midnightDuringCall)) now += 1440;

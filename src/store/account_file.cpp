@@ -142,13 +142,15 @@ std::int32_t FindClient(Door& door, const std::string& name) {
   // file that may hold many thousands of clients. Both sides upper-cased: a
   // board that writes "John Smith" finds the account stored as JOHN SMITH.
   const std::string wanted = UpperCase(name);
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(door.call.recordCount) * kRecordLength);
-  std::size_t got = accounts.file.files->ReadAt(accounts.file.handle, 0, bytes);
-  for (std::size_t at = 0; at + kRecordLength <= got; at += kRecordLength) {
-    std::string_view stored(reinterpret_cast<const char*>(&bytes[at]), kNameLength);
-    if (EqualsUpperCased(TrimView(stored, false), wanted)) return static_cast<std::int32_t>(at / kRecordLength + 1);
-  }
-  return 0;
+  std::int32_t found = 0;
+  ForEachBlock(accounts, false, [&](std::span<std::uint8_t> block, std::int64_t first) {
+    for (std::size_t at = 0; found == 0 && at + kRecordLength <= block.size(); at += kRecordLength) {
+      std::string_view stored(reinterpret_cast<const char*>(&block[at]), kNameLength);
+      if (EqualsUpperCased(TrimView(stored, false), wanted))
+        found = static_cast<std::int32_t>(first + static_cast<std::int64_t>(at / kRecordLength));
+    }
+  });
+  return found;
 }
 
 AccountRecord MergedCallerRecord(const Door& door, const AccountRecord& stored) {

@@ -340,13 +340,15 @@ void Commit(Door& door, Ledger& ledger, const Changes& changes) {
   files.Remove(kJournalName);
 }
 
+void CommitWithCallerRecord(Door& door, Ledger& ledger, const AccountRecord& own, Changes changes) {
+  changes.steps.push_back(SetRecord{door.call.clientRecord, own});
+  Commit(door, ledger, changes);
+  BalanceFromFile(door.call, own.balance);
+}
+
 void SaveCallerRecord(Door& door) {
   Ledger ledger(door);
-  AccountRecord record = CallerRecord(door, ledger.accounts);
-  Changes changes;
-  changes.steps.push_back(SetRecord{door.call.clientRecord, record});
-  Commit(door, ledger, changes);
-  BalanceFromFile(door.call, record.balance);
+  CommitWithCallerRecord(door, ledger, CallerRecord(door, ledger.accounts), Changes{});
 }
 
 }  // namespace kelvorin

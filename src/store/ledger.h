@@ -61,6 +61,10 @@ struct Changes {
 // it the next ledger finishes the commit.
 void Commit(Door& door, Ledger& ledger, const Changes& changes);
 
+// Commits `changes` with the caller's record `own` as their last step; the
+// call's balance is then the one the record holds.
+void CommitWithCallerRecord(Door& door, Ledger& ledger, const AccountRecord& own, Changes changes);
+
 // Reads, merges and writes the caller's record under the ledger; the call's
 // balance and the remembered balance become the merged one.
 void SaveCallerRecord(Door& door);

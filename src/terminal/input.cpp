@@ -121,7 +121,7 @@ bool CountMinutes(Door& door) {
   Watch& watch = door.watch;
   const std::string time = door.platform.clock->Time();
   const std::chrono::milliseconds now = door.platform.clock->Monotonic();
-  const int minute = static_cast<int>(NumberValue(time.substr(0, 2)) * 60 + NumberValue(time.substr(3, 2)));
+  const int minute = MinutesSinceMidnight(time);
   watch.countedTime = time;
   if (minute == watch.lastMinute) return false;
   watch.countedDate = door.platform.clock->Date();  // the date turns only with a minute

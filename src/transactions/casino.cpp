@@ -58,11 +58,9 @@ const char* CommitStake(Door& door, bool won, std::int16_t stake) {
   if (won && own.balance + stake > MinuteCeiling) return kOverCeiling;
   own.balance = static_cast<std::int16_t>(won ? own.balance + stake : own.balance - stake);
   Changes changes;
-  changes.steps.push_back(SetRecord{door.call.clientRecord, own});
   changes.logWord = won ? kWonWord : kLostWord;
   changes.logAmount = ShowNumber(stake);
-  Commit(door, ledger, changes);
-  BalanceFromFile(door.call, own.balance);
+  CommitWithCallerRecord(door, ledger, own, changes);
   return nullptr;
 }
 

@@ -43,14 +43,12 @@ const char* CommitMove(Door& door, const Direction& d, std::int16_t value) {
   const std::int16_t minutesLeft = ToInt16(call.minutesLeft - d.sign * value);
   const std::int16_t minutesUsed = ToInt16(call.minutesUsed + d.sign * value);
   Changes changes;
-  changes.steps.push_back(SetRecord{call.clientRecord, own});
   changes.boardFile = BoardTimeFor(door, minutesLeft, minutesUsed);
   changes.logWord = d.logWord;
   changes.logAmount = ShowNumber(value);
-  Commit(door, ledger, changes);
+  CommitWithCallerRecord(door, ledger, own, changes);
   call.minutesLeft = minutesLeft;
   call.minutesUsed = minutesUsed;
-  BalanceFromFile(call, own.balance);
   return nullptr;
 }
 

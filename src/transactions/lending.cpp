@@ -57,12 +57,10 @@ const char* PayBorrower(Door& door, const Borrower& borrower, std::int16_t amoun
   record.name = PadTo(borrower.name, kNameLength);
   record.balance = static_cast<std::int16_t>(record.balance + amount);
   Changes changes;
-  changes.steps.push_back(SetRecord{door.call.clientRecord, own});
   changes.steps.push_back(SetRecord{borrower.record, record});
   changes.logWord = kLendWord;
   changes.logAmount = ShowNumber(amount);
-  Commit(door, ledger, changes);
-  BalanceFromFile(door.call, own.balance);
+  CommitWithCallerRecord(door, ledger, own, changes);
   return nullptr;
 }
 

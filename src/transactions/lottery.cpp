@@ -109,16 +109,13 @@ std::optional<Purchase> RecordPurchase(Door& door) {
     purchase.drawn = Draw(door, ledger, own, sold, changes);
   else
     changes.steps.push_back(SetFieldOfAll{kTicketsSoldOffset, sold});
-  changes.steps.push_back(SetRecord{call.clientRecord, own});
   changes.logWord = kLotteryWord;
   changes.logAmount = ShowNumber(call.ticketCost);
-  Commit(door, ledger, changes);
-  BalanceFromFile(call, own.balance);
+  CommitWithCallerRecord(door, ledger, own, changes);
   return purchase;
 }
 
 std::int16_t ClaimLotteryWinnings(Door& door, std::int16_t announced) {
-  CallState& call = door.call;
   Ledger ledger(door);
   AccountRecord record = CallerRecord(door, ledger.accounts);
   std::int16_t credit = std::min(announced, record.lotteryWinnings);
@@ -127,10 +124,7 @@ std::int16_t ClaimLotteryWinnings(Door& door, std::int16_t announced) {
   credit = std::max<std::int16_t>(credit, 0);
   record.lotteryWinnings = static_cast<std::int16_t>(record.lotteryWinnings - credit);
   record.balance = static_cast<std::int16_t>(record.balance + credit);
-  Changes changes;
-  changes.steps.push_back(SetRecord{call.clientRecord, record});
-  Commit(door, ledger, changes);
-  BalanceFromFile(call, record.balance);
+  CommitWithCallerRecord(door, ledger, record, Changes{});
   return credit;
 }
 
