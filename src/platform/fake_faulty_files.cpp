@@ -45,6 +45,10 @@ class FaultyFiles final : public Files {
     Step(false);
     return real_.Size(name);
   }
+  std::optional<std::int64_t> SizeAsSpelled(const std::string& name) override {
+    Step(false);
+    return real_.SizeAsSpelled(name);
+  }
   void Remove(const std::string& name) override {
     Step(false);
     real_.Remove(name);

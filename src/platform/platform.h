@@ -20,7 +20,7 @@ enum class FileAccess {
   ReadWrite,  // random access; a missing file is created
   Create,     // written from the start; emptied or created
   Append,     // every write goes to the end; created when missing
-  CreateNew,  // a new file; error 58 when the name is taken, by a link too
+  CreateNew,  // a new file under the name as spelled; error 58 when the name is taken, by a link too
 };
 
 // Names are resolved without regard to letter case, "\" and "/" both
@@ -45,6 +45,9 @@ class Files {
   // The length of a regular file; nullopt when there is none by that name.
   // Creates and opens nothing.
   virtual std::optional<std::int64_t> Size(const std::string& name) = 0;
+  // As Size, for a name that the door alone makes and always spells the same
+  // way (its journal): no directory is searched for another spelling.
+  virtual std::optional<std::int64_t> SizeAsSpelled(const std::string& name) = 0;
   virtual void Remove(const std::string& name) = 0;
   // Puts `from` in the place of `to` in one step.
   virtual void Replace(const std::string& from, const std::string& to) = 0;

@@ -53,7 +53,10 @@ class PosixFiles final : public Files {
   explicit PosixFiles(std::string workingDirectory) : base_(std::move(workingDirectory)) {}
 
   int Open(const std::string& name, FileAccess access) override {
-    std::string path = Resolve(name);
+    // A new file is made under the name as given: another spelling of it in
+    // the directory is another file, and searching for one costs a read of
+    // the whole directory.
+    std::string path = access == FileAccess::CreateNew ? ResolveDirectory(name) : Resolve(name);
     int flags = O_CLOEXEC;
     switch (access) {
       case FileAccess::Read: flags |= O_RDONLY; break;
@@ -149,6 +152,12 @@ class PosixFiles final : public Files {
     return st.st_size;
   }
 
+  std::optional<std::int64_t> SizeAsSpelled(const std::string& name) override {
+    struct stat st {};
+    if (stat(ResolveDirectory(name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    return st.st_size;
+  }
+
   void Remove(const std::string& name) override {
     if (unlink(Resolve(name).c_str()) != 0 && errno != ENOENT) Raise(FileErrorCode(errno));
   }
@@ -160,12 +169,18 @@ class PosixFiles final : public Files {
  private:
   // Component by component: an exact match first, then a case-insensitive
   // one; a missing last component keeps the spelling given.
-  std::string Resolve(const std::string& name) const {
+  std::string Resolve(const std::string& name) const { return ResolveParts(name, true); }
+
+  // The directories resolved so, the last component as spelled.
+  std::string ResolveDirectory(const std::string& name) const { return ResolveParts(name, false); }
+
+  std::string ResolveParts(const std::string& name, bool matchLast) const {
     bool absolute = !name.empty() && (name[0] == '/' || name[0] == '\\');
     std::string path = absolute ? "" : base_;
     std::vector<std::string> parts = Components(name);
     if (parts.empty()) return absolute ? "/" : base_;
     for (std::size_t i = 0; i < parts.size(); ++i) {
+      if (i + 1 == parts.size() && !matchLast) return path + "/" + parts[i];
       std::string directory = path.empty() ? "/" : path;
       std::string candidate = path + "/" + parts[i];
       if (!Exists(candidate)) {

@@ -1,5 +1,7 @@
 #include "store/account_file.h"
 
+#include <memory>
+
 #include "door/little_endian.h"
 #include "door/numbers.h"
 #include "errors/errors.h"
@@ -65,19 +67,41 @@ void AppendRecord(AccountFile& accounts, const AccountRecord& record) {
   }
 }
 
-void ForEachBlock(AccountFile& accounts, bool write,
-                  const std::function<void(std::span<std::uint8_t>, std::int64_t)>& visit) {
-  constexpr std::int64_t kRecordsPerBlock = 1524;  // just under 64 KiB
+namespace {
+
+// Each block of whole records in turn, read into one buffer (filled by each
+// read before it is looked at, so not cleared first), while `visit` asks
+// for more; with `write`, each goes back after `visit`.
+void PassOverBlocks(AccountFile& accounts, bool write,
+                    const std::function<bool(std::span<std::uint8_t>, std::int64_t)>& visit) {
+  constexpr std::int64_t kRecordsPerBlock = 24385;  // just under 1 MiB
   Files& files = *accounts.file.files;
   const std::int64_t count = RecordCount(accounts);
-  std::vector<std::uint8_t> block;
+  const auto blockBytes = static_cast<std::size_t>(std::min(kRecordsPerBlock, count) * kRecordLength);
+  const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(blockBytes);
   for (std::int64_t first = 0; first < count; first += kRecordsPerBlock) {
     const std::int64_t records = std::min(kRecordsPerBlock, count - first);
-    block.resize(static_cast<std::size_t>(records * kRecordLength));
-    block.resize(files.ReadAt(accounts.file.handle, first * kRecordLength, block) / kRecordLength * kRecordLength);
-    visit(block, first + 1);
+    std::span<std::uint8_t> block(buffer.get(), static_cast<std::size_t>(records * kRecordLength));
+    const std::size_t got = files.ReadAt(accounts.file.handle, first * kRecordLength, block);
+    block = block.first(got / kRecordLength * kRecordLength);
+    const bool more = visit(block, first + 1);
     if (write) files.WriteAt(accounts.file.handle, first * kRecordLength, block);
+    if (!more) return;
   }
+}
+
+}  // namespace
+
+void ScanBlocks(AccountFile& accounts, const std::function<bool(std::span<const std::uint8_t>, std::int64_t)>& visit) {
+  PassOverBlocks(accounts, false,
+                 [&](std::span<std::uint8_t> block, std::int64_t first) { return visit(block, first); });
+}
+
+void ChangeEveryBlock(AccountFile& accounts, const std::function<void(std::span<std::uint8_t>)>& change) {
+  PassOverBlocks(accounts, true, [&](std::span<std::uint8_t> block, std::int64_t) {
+    change(block);
+    return true;
+  });
 }
 
 std::vector<std::uint8_t> ReadAllRecordBytes(AccountFile& accounts) {
@@ -142,15 +166,10 @@ std::int32_t FindClient(Door& door, const std::string& name) {
   // file that may hold many thousands of clients. Both sides upper-cased: a
   // board that writes "John Smith" finds the account stored as JOHN SMITH.
   const std::string wanted = UpperCase(name);
-  std::int32_t found = 0;
-  ForEachBlock(accounts, false, [&](std::span<std::uint8_t> block, std::int64_t first) {
-    for (std::size_t at = 0; found == 0 && at + kRecordLength <= block.size(); at += kRecordLength) {
-      std::string_view stored(reinterpret_cast<const char*>(&block[at]), kNameLength);
-      if (EqualsUpperCased(TrimView(stored, false), wanted))
-        found = static_cast<std::int32_t>(first + static_cast<std::int64_t>(at / kRecordLength));
-    }
+  return FirstRecordWhere(accounts, [&](const std::uint8_t* record, std::int32_t) {
+    return EqualsUpperCased(TrimView(std::string_view(reinterpret_cast<const char*>(record), kNameLength), false),
+                            wanted);
   });
-  return found;
 }
 
 AccountRecord MergedCallerRecord(const Door& door, const AccountRecord& stored) {

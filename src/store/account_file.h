@@ -58,11 +58,32 @@ void WriteRecord(AccountFile& accounts, int n, const AccountRecord& record);
 // A new record behind the last whole one; a write cut short by a full disk
 // is taken off again, so the file stays a whole number of records.
 void AppendRecord(AccountFile& accounts, const AccountRecord& record);
-// Visits the file's whole records in blocks of just under 64 KiB, in order:
-// `visit` gets each block's bytes and the number (from 1) of its first
-// record; with `write`, what it changed goes back to the file.
-void ForEachBlock(AccountFile& accounts, bool write,
-                  const std::function<void(std::span<std::uint8_t> block, std::int64_t firstRecord)>& visit);
+// Reads the file's whole records in blocks of just under 1 MiB, in order,
+// while `visit` asks for more: it gets each block's bytes and the number
+// (from 1) of its first record. Memory stays one block, whatever the size.
+void ScanBlocks(AccountFile& accounts,
+                const std::function<bool(std::span<const std::uint8_t> block, std::int64_t firstRecord)>& visit);
+// The same pass over every block, each written back after `change`.
+void ChangeEveryBlock(AccountFile& accounts, const std::function<void(std::span<std::uint8_t> block)>& change);
+
+// The number (from 1) of the first whole record whose bytes `matches`
+// (given them and the record's number); 0 when none does. The pass stops
+// at the match.
+template <typename Matches>
+std::int32_t FirstRecordWhere(AccountFile& accounts, Matches matches) {
+  std::int32_t found = 0;
+  ScanBlocks(accounts, [&](std::span<const std::uint8_t> block, std::int64_t first) {
+    for (std::size_t at = 0; at + kRecordLength <= block.size(); at += kRecordLength) {
+      const auto n = static_cast<std::int32_t>(first + static_cast<std::int64_t>(at / kRecordLength));
+      if (matches(&block[at], n)) {
+        found = n;
+        return false;
+      }
+    }
+    return true;
+  });
+  return found;
+}
 
 // Every whole record's bytes, 43 a record.
 std::vector<std::uint8_t> ReadAllRecordBytes(AccountFile& accounts);

@@ -14,17 +14,17 @@ std::string DailyLogLine(const Door& door, std::string_view word, std::string_vi
   return line;
 }
 
-void AppendLogBytes(Door& door, const std::string& line) {
-  OpenFile log(*door.platform.files, kDailyLogName, FileAccess::Append);
-  // Every node appends under this lock, so a line cut short by a full disk
-  // can be taken off again without touching another node's line.
-  FileLock lock(log, 0, 0, true);
-  const std::int64_t before = log.Length();
+HeldLog::HeldLog(Door& door)
+    : file(*door.platform.files, kDailyLogName, FileAccess::ReadWrite), lock(file, 0, 0, true) {}
+
+void AppendLogLine(HeldLog& log, std::string_view line) {
+  Files& files = *log.file.files;
+  const std::int64_t before = log.file.Length();
   try {
-    log.files->Append(log.handle, std::span(reinterpret_cast<const std::uint8_t*>(line.data()), line.size()));
+    files.WriteAt(log.file.handle, before, std::span(reinterpret_cast<const std::uint8_t*>(line.data()), line.size()));
   } catch (const RunTimeError&) {
     try {
-      log.files->Resize(log.handle, before);
+      files.Resize(log.file.handle, before);
     } catch (const RunTimeError&) {
       // The first error is the one to report.
     }

@@ -23,9 +23,18 @@ constexpr const char* kClientListWord = " Viewed Client List";
 
 // HH:MM:SS, a blank, the caller's 35-character account name, the word, the amount.
 std::string DailyLogLine(const Door& door, std::string_view word, std::string_view amount);
-// Appends a whole line (with its CR LF) in one write under the log's lock;
-// a line cut short by a full disk is taken off again.
-void AppendLogBytes(Door& door, const std::string& line);
+
+// The log open for appending, under the lock that every node appends under,
+// so that a line cut short by a full disk can be taken off again without
+// touching another node's line.
+struct HeldLog {
+  OpenFile file;
+  FileLock lock;
+  explicit HeldLog(Door& door);
+};
+// Appends a whole line (with its CR LF) at the end in one write; a line cut
+// short by a full disk is taken off again.
+void AppendLogLine(HeldLog& log, std::string_view line);
 
 // At the call's start: a log of another day, or one that cannot be read,
 // is started afresh with today's date as its only line.

@@ -10,9 +10,12 @@ namespace kelvorin {
 
 namespace {
 
-// A journal is put in place whole, in one rename: one that does not read
-// right was damaged on the disk.
+// A journal that holds what no commit writes was damaged on the disk.
 constexpr int kDamagedJournal = kDiskMediaError;
+
+// A journal that stops before its end mark: its writer was stopped while
+// writing it, before the commit's moment, so nothing of it happened.
+struct CutShort {};
 
 // The journal's bytes: a magic word, then entries, then an end mark.
 constexpr char kMagic[4] = {'K', 'V', 'J', '1'};
@@ -43,7 +46,7 @@ struct Reader {
   std::span<const std::uint8_t> bytes;
   std::size_t at = 0;
   void Need(std::size_t n) const {
-    if (at + n > bytes.size()) Raise(kDamagedJournal);
+    if (at + n > bytes.size()) throw CutShort{};
   }
   char Byte() {
     Need(1);
@@ -58,6 +61,7 @@ struct Reader {
   std::vector<std::uint8_t> Bytes() {
     std::int64_t n = Number();
     if (n < 0) Raise(kDamagedJournal);
+    if (static_cast<std::uint64_t>(n) > bytes.size()) throw CutShort{};
     Need(static_cast<std::size_t>(n));
     std::vector<std::uint8_t> data(bytes.begin() + static_cast<std::ptrdiff_t>(at),
                                    bytes.begin() + static_cast<std::ptrdiff_t>(at + static_cast<std::size_t>(n)));
@@ -124,7 +128,8 @@ std::vector<std::uint8_t> Encode(const Journal& journal) {
   return w.bytes;
 }
 
-Journal Decode(std::span<const std::uint8_t> bytes) {
+// The journal, or nothing when it was cut short.
+std::optional<Journal> Decode(std::span<const std::uint8_t> bytes) try {
   Reader r{bytes};
   for (char c : kMagic)
     if (r.Byte() != c) Raise(kDamagedJournal);
@@ -162,6 +167,8 @@ Journal Decode(std::span<const std::uint8_t> bytes) {
       Raise(kDamagedJournal);
     }
   }
+} catch (const CutShort&) {
+  return std::nullopt;
 }
 
 std::vector<std::uint8_t> ReadRange(Files& files, const std::string& path, std::int64_t from, std::size_t length) {
@@ -179,33 +186,33 @@ void WriteRange(Files& files, const std::string& path, std::int64_t from, std::s
 // One pass over the file's bytes, block by block, for fields that follow
 // each other in the journal.
 void SetFieldsInEveryRecord(AccountFile& accounts, const std::vector<SetFieldOfAll>& fields) {
-  ForEachBlock(accounts, true, [&](std::span<std::uint8_t> block, std::int64_t) {
-    for (std::size_t at = 0; at + kRecordLength <= block.size(); at += kRecordLength)
-      for (const SetFieldOfAll& field : fields)
-        PutInt16(&block[at + static_cast<std::size_t>(field.offset)], field.value);
+  ChangeEveryBlock(accounts, [&](std::span<std::uint8_t> block) {
+    for (const SetFieldOfAll& field : fields)
+      for (std::size_t at = static_cast<std::size_t>(field.offset); at + 2 <= block.size(); at += kRecordLength)
+        PutInt16(&block[at], field.value);
   });
 }
 
 // The log line goes on exactly once, whether an earlier run of this commit
 // put it there already, put half of it there, or did not get to it.
-void AppendLogOnce(Door& door, const LogPart& log) {
-  Files& files = *door.platform.files;
-  OpenFile file(files, kDailyLogName, FileAccess::ReadWrite);
-  const std::int64_t length = file.Length();
-  const auto line = std::span(reinterpret_cast<const std::uint8_t*>(log.line.data()), log.line.size());
-  if (length > log.lengthBefore) {
-    std::vector<std::uint8_t> there(static_cast<std::size_t>(length - log.lengthBefore));
-    there.resize(files.ReadAt(file.handle, log.lengthBefore, there));
+void AppendLogOnce(HeldLog& log, const LogPart& part) {
+  Files& files = *log.file.files;
+  const std::int64_t length = log.file.Length();
+  const auto line = std::span(reinterpret_cast<const std::uint8_t*>(part.line.data()), part.line.size());
+  if (length > part.lengthBefore) {
+    std::vector<std::uint8_t> there(static_cast<std::size_t>(length - part.lengthBefore));
+    there.resize(files.ReadAt(log.file.handle, part.lengthBefore, there));
     const std::size_t compared = std::min(there.size(), line.size());
     if (std::equal(there.begin(), there.begin() + static_cast<std::ptrdiff_t>(compared), line.begin())) {
       if (there.size() >= line.size()) return;
-      files.Resize(file.handle, log.lengthBefore);  // half a line: it goes on again whole
+      files.Resize(log.file.handle, part.lengthBefore);  // half a line: it goes on again whole
     }
   }
-  AppendLogBytes(door, log.line);
+  AppendLogLine(log, part.line);
 }
 
-void ApplySteps(Door& door, AccountFile& accounts, const Journal& journal) {
+// `log` is the log already held, or nothing when the steps are to hold it.
+void ApplySteps(Door& door, AccountFile& accounts, const Journal& journal, HeldLog* log) {
   std::vector<SetFieldOfAll> fields;
   auto passOverFields = [&] {
     if (!fields.empty()) SetFieldsInEveryRecord(accounts, fields);
@@ -221,7 +228,10 @@ void ApplySteps(Door& door, AccountFile& accounts, const Journal& journal) {
     accounts.file.files->WriteAt(accounts.file.handle, std::int64_t{set.n - 1} * kRecordLength, set.bytes);
   }
   passOverFields();
-  if (journal.log) AppendLogOnce(door, *journal.log);
+  if (!journal.log) return;
+  if (log) return AppendLogOnce(*log, *journal.log);
+  HeldLog held(door);
+  AppendLogOnce(held, *journal.log);
 }
 
 void RemoveQuietly(Files& files, const std::string& name) {
@@ -236,7 +246,7 @@ void RemoveQuietly(Files& files, const std::string& name) {
 // commit is done; otherwise nothing of it is, and the new drop file goes.
 bool BoardFileArrived(Files& files, const BoardPart& board) {
   if (!board.inPlace) {
-    if (!files.Size(board.temporary)) return true;
+    if (!files.SizeAsSpelled(board.temporary)) return true;
     files.Remove(board.temporary);
     return false;
   }
@@ -253,22 +263,10 @@ void FinishJournal(Door& door, AccountFile& accounts) {
     bytes.resize(static_cast<std::size_t>(file.Length()));
     bytes.resize(files.ReadAt(file.handle, 0, bytes));
   }
-  const Journal journal = Decode(bytes);
-  if (!journal.board || BoardFileArrived(files, *journal.board)) ApplySteps(door, accounts, journal);
+  const std::optional<Journal> journal = Decode(bytes);
+  if (journal && (!journal->board || BoardFileArrived(files, *journal->board)))
+    ApplySteps(door, accounts, *journal, nullptr);
   files.Remove(kJournalName);
-}
-
-void PutJournal(Files& files, const Journal& journal) {
-  const std::vector<std::uint8_t> bytes = Encode(journal);
-  // Written only under the ledger, so by one node at a time.
-  const std::string temporary = "KELVORIN.JN$";
-  WriteNewFile(files, temporary, bytes);
-  try {
-    files.Replace(temporary, kJournalName);
-  } catch (const RunTimeError&) {
-    RemoveQuietly(files, temporary);
-    throw;
-  }
 }
 
 // The drop file's part of the journal, with the new file already made
@@ -303,20 +301,23 @@ void DeliverBoardFile(Files& files, const BoardPart& board, const FileUpdate& up
 }  // namespace
 
 Ledger::Ledger(Door& door) : accounts(door), lock(LockAllRecords(accounts, true)) {
-  if (door.platform.files->Size(kJournalName)) FinishJournal(door, accounts);
+  if (door.platform.files->SizeAsSpelled(kJournalName)) FinishJournal(door, accounts);
 }
 
 void Commit(Door& door, Ledger& ledger, const Changes& changes) {
   Files& files = *door.platform.files;
   Journal journal;
   journal.steps = changes.steps;
+  std::optional<HeldLog> log;
   if (!changes.logWord.empty()) {
-    journal.log =
-        LogPart{files.Size(kDailyLogName).value_or(0), DailyLogLine(door, changes.logWord, changes.logAmount) + "\r\n"};
+    log.emplace(door);
+    journal.log = LogPart{log->file.Length(), DailyLogLine(door, changes.logWord, changes.logAmount) + "\r\n"};
   }
   if (changes.boardFile) journal.board = PrepareBoardFile(files, *changes.boardFile);
   try {
-    PutJournal(files, journal);
+    // Written under the ledger, so by one node at a time, and straight
+    // under its own name: a journal cut short reads as never written.
+    WriteNewFile(files, kJournalName, Encode(journal));
   } catch (const RunTimeError&) {
     if (journal.board && !journal.board->inPlace) RemoveQuietly(files, journal.board->temporary);
     throw;
@@ -336,7 +337,7 @@ void Commit(Door& door, Ledger& ledger, const Changes& changes) {
   }
   // From here the commit stands: a failure leaves the journal for the next
   // ledger to finish.
-  ApplySteps(door, ledger.accounts, journal);
+  ApplySteps(door, ledger.accounts, journal, log ? &*log : nullptr);
   files.Remove(kJournalName);
 }
 

@@ -32,13 +32,10 @@ std::optional<Borrower> FindBorrower(Door& door, const std::string& wanted) {
   FileLock lock = LockAllRecords(accounts, false);
   door.call.recordCount = RecordCount(accounts);
   std::optional<Borrower> found;
-  ForEachBlock(accounts, false, [&](std::span<std::uint8_t> block, std::int64_t first) {
-    for (std::size_t at = 0; !found && at + kRecordLength <= block.size(); at += kRecordLength) {
-      std::string_view name(reinterpret_cast<const char*>(&block[at]), kNameLength);
-      if (NameMatches(name, wanted))
-        found = Borrower{static_cast<int>(first + static_cast<std::int64_t>(at / kRecordLength)),
-                         GetInt16(&block[at + kBalanceOffset]), wanted};
-    }
+  FirstRecordWhere(accounts, [&](const std::uint8_t* record, std::int32_t n) {
+    if (!NameMatches(std::string_view(reinterpret_cast<const char*>(record), kNameLength), wanted)) return false;
+    found = Borrower{n, GetInt16(record + kBalanceOffset), wanted};
+    return true;
   });
   return found;
 }

@@ -34,15 +34,10 @@ void CreditWinner(AccountRecord& winner, std::int16_t prize) {
 std::int32_t WinningRecord(AccountFile& accounts, std::int32_t ownRecord, const AccountRecord& own,
                            std::int64_t winning) {
   std::int64_t running = 0;
-  std::int32_t found = 0;
-  ForEachBlock(accounts, false, [&](std::span<std::uint8_t> block, std::int64_t first) {
-    for (std::size_t at = 0; found == 0 && at + kRecordLength <= block.size(); at += kRecordLength) {
-      const auto n = static_cast<std::int32_t>(first + static_cast<std::int64_t>(at / kRecordLength));
-      running += n == ownRecord ? own.ticketsHeld : GetInt16(&block[at + kTicketsHeldOffset]);
-      if (running >= winning) found = n;
-    }
+  return FirstRecordWhere(accounts, [&](const std::uint8_t* record, std::int32_t n) {
+    running += n == ownRecord ? own.ticketsHeld : GetInt16(record + kTicketsHeldOffset);
+    return running >= winning;
   });
-  return found;
 }
 
 // Chooses the winning ticket and starts a new lottery: the prize goes to

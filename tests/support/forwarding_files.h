@@ -25,6 +25,7 @@ class ForwardingFiles : public Files {
   }
   void Unlock(int handle, std::int64_t offset, std::int64_t length) override { real_.Unlock(handle, offset, length); }
   std::optional<std::int64_t> Size(const std::string& name) override { return real_.Size(name); }
+  std::optional<std::int64_t> SizeAsSpelled(const std::string& name) override { return real_.SizeAsSpelled(name); }
   void Remove(const std::string& name) override { real_.Remove(name); }
   void Replace(const std::string& from, const std::string& to) override { real_.Replace(from, to); }
 
