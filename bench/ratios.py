@@ -141,6 +141,49 @@ def idle_at_the_menu(node, work, seconds=5):
     row("idle at the menu, no screen: CPU", f"{(cpu1 - cpu0) / seconds * 100:.3f}%", "-", "-", "under 0.05%")
 
 
+def idle_with_the_screen(node, work, seconds=5):
+    """The same wait with the sysop's screen shown on a terminal: the wake-ups
+    should be the headless ones, and only what changed is drawn."""
+    import pty
+    import threading
+    master, slave = pty.openpty()
+    ours, theirs = socket.socketpair()
+    env = {k: v for k, v in os.environ.items() if not k.startswith("KELVORIN_")}
+    env.update(KELVORIN_COM1=f"fd:{theirs.fileno()}", TERM="xterm")
+    proc = subprocess.Popen([EXE, node], cwd=work, stdin=slave, stdout=slave, stderr=subprocess.DEVNULL, env=env,
+                            pass_fds=(theirs.fileno(),))
+    os.close(slave)
+    theirs.close()
+    drawn = [0]
+
+    def drain():
+        try:
+            while chunk := os.read(master, 65536):
+                drawn[0] += len(chunk)
+        except OSError:
+            pass
+
+    threading.Thread(target=drain, daemon=True).start()
+    read_until(ours, b"Continue: ")
+    ours.sendall(b"\r")
+    read_until(ours, b"Transaction: ")
+    time.sleep(0.5)
+    cpu0, wakes0 = process_figures(proc.pid)
+    bytes0 = drawn[0]
+    assert bytes0 > 0, "the screen was not shown"
+    time.sleep(seconds)
+    cpu1, wakes1 = process_figures(proc.pid)
+    bytes1 = drawn[0]
+    proc.kill()
+    proc.wait()
+    os.close(master)
+    row("idle at the menu, screen shown: wake-ups", f"{(wakes1 - wakes0) / seconds:.1f}/s", "-", "-",
+        "as headless")
+    row("idle at the menu, screen shown: CPU", f"{(cpu1 - cpu0) / seconds * 100:.3f}%", "-", "-", "under 0.05%")
+    row("idle at the menu, screen shown: bytes drawn", f"{(bytes1 - bytes0) / seconds:.0f}/s", "-", "-",
+        "only what changed")
+
+
 def writes_per_menu(node, work):
     if not shutil.which("strace"):
         row("menu redraw: write() calls", "no strace", "1", "-", "a handful at most")
@@ -254,11 +297,14 @@ def key_to_echo(node, work):
         "close to 1")
 
 
-def eight_nodes():
+def eight_nodes(root):
     """The stress test's calls (faketime at 50 times the speed, so that the
-    door's waits do not hide the work) on one node alone, then on eight at
-    once: eight nodes should get through eight times the work in the same
-    time."""
+    door's waits do not hide the work): each node alone on a bank that holds
+    every caller, then all eight at once, each node's time alone against its
+    time among the others. The log viewer is left out of the calls: the log
+    it pages through grows with the number of nodes, and with it the work.
+    Then the eight again, each door under strace, for the share of their
+    time spent waiting for a lock."""
     if not shutil.which("faketime"):
         row("eight nodes against one", "no faketime", "-", "-", "0.9 or better")
         return
@@ -268,26 +314,52 @@ def eight_nodes():
     import threading
     import nodes_test
     nodes_test.CALLS = 1
+    nodes_test.OPERATIONS = nodes_test.OPERATIONS.replace("T", "")
 
-    def run(nodes):
-        bank = nodes_test.Bank(nodes=nodes)
-        errors = []
-        threads = [threading.Thread(target=nodes_test.node_calls, args=(EXE, bank, n, errors))
-                   for n in range(1, nodes + 1)]
-        began = time.perf_counter()
+    def run(nodes, exe=EXE):
+        bank = nodes_test.Bank()
+        errors, seconds = [], {}
+
+        def timed(n):
+            began = time.perf_counter()
+            nodes_test.node_calls(exe, bank, n, errors)
+            seconds[n] = time.perf_counter() - began
+
+        threads = [threading.Thread(target=timed, args=(n,)) for n in nodes]
         for t in threads:
             t.start()
         for t in threads:
             t.join()
-        seconds = time.perf_counter() - began
         bank.close()
         assert not errors, errors
         return seconds
 
-    one = run(1)
-    eight = run(8)
-    row("eight nodes against one (faketime x50)", f"{eight:.1f} s", f"{one:.1f} s one node", f"{one / eight:.2f}",
-        "0.9 or better")
+    alone = {}
+    for n in range(1, 9):
+        alone.update(run([n]))
+    together = run(range(1, 9))
+    ratio = statistics.mean(alone[n] / together[n] for n in alone)
+    row("eight nodes: each node alone / among eight", f"{statistics.mean(together.values()):.2f} s",
+        f"{statistics.mean(alone.values()):.2f} s alone", f"{ratio:.2f}", "0.9 or better")
+    if not shutil.which("strace"):
+        row("eight nodes: time waiting for locks", "no strace", "-", "-", "under 5%")
+        return
+    traces = os.path.join(root, "locks")
+    os.makedirs(traces)
+    wrapper = os.path.join(traces, "traced-door")
+    with open(wrapper, "w") as f:
+        f.write(f'#!/bin/sh\nexec strace --seccomp-bpf -f -T -e trace=fcntl -o "{traces}/trace.$$" "{EXE}" "$@"\n')
+    os.chmod(wrapper, 0o755)
+    traced = run(range(1, 9), wrapper)
+    waiting = 0.0
+    for name in os.listdir(traces):
+        if name.startswith("trace."):
+            with open(os.path.join(traces, name)) as f:
+                waiting += sum(float(line.rsplit("<", 1)[1].rstrip(">\n")) for line in f
+                               if "F_OFD_SETLKW" in line and line.rstrip().endswith(">"))
+    share = waiting / sum(traced.values())
+    row("eight nodes: time waiting for locks", f"{waiting:.2f} s", f"{sum(traced.values()):.1f} s of calls",
+        f"{share * 100:.1f}%", "under 5%")
 
 
 def documentation_without_a_terminal(root):
@@ -303,11 +375,12 @@ def main():
     try:
         node, work = start_up(root)
         idle_at_the_menu(node, work)
+        idle_with_the_screen(node, work)
         key_to_echo(node, work)
         writes_per_menu(node, work)
         client_list(root)
         documentation_without_a_terminal(root)
-        eight_nodes()
+        eight_nodes(root)
         store_passes()
         peak_memory()
     finally:

@@ -171,8 +171,12 @@ def answer_amount(line, amount):
             line.expect(MENU)
 
 
+# The transactions a caller picks from, as often as they appear here.
+OPERATIONS = "DDWWLLLLBBBGGST"
+
+
 def transaction(line, rng, n):
-    op = rng.choice("DDWWLLLLBBBGGST")
+    op = rng.choice(OPERATIONS)
     line.send(op)
     if op in "DWG":
         line.expect("=> ")
