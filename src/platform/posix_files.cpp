@@ -53,10 +53,6 @@ class PosixFiles final : public Files {
   explicit PosixFiles(std::string workingDirectory) : base_(std::move(workingDirectory)) {}
 
   int Open(const std::string& name, FileAccess access) override {
-    // A new file is made under the name as given: another spelling of it in
-    // the directory is another file, and searching for one costs a read of
-    // the whole directory.
-    std::string path = access == FileAccess::CreateNew ? ResolveDirectory(name) : Resolve(name);
     int flags = O_CLOEXEC;
     switch (access) {
       case FileAccess::Read: flags |= O_RDONLY; break;
@@ -67,7 +63,19 @@ class PosixFiles final : public Files {
     }
     // Without blocking, so that a FIFO or a device in a file's place cannot
     // hold the door in open(); such a thing is then refused.
-    int fd = ::open(path.c_str(), flags | O_NONBLOCK, 0666);
+    flags |= O_NONBLOCK;
+    int fd = -1;
+    if (access == FileAccess::CreateNew) {
+      // A new file is made under the name as given: another spelling of it
+      // in the directory is another file.
+      fd = ::open(ResolveDirectory(name).c_str(), flags, 0666);
+    } else {
+      // The name as given, when it is there, is the one the search would
+      // find first; only a name that is not there is searched for, and only
+      // then may a missing file be created.
+      fd = ::open(AsGiven(name).c_str(), flags & ~O_CREAT);
+      if (fd < 0 && errno == ENOENT) fd = ::open(Resolve(name).c_str(), flags, 0666);
+    }
     if (fd < 0) Raise(errno == EEXIST ? kFileAlreadyExists : FileErrorCode(errno));
     struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -75,6 +83,8 @@ class PosixFiles final : public Files {
       Raise(kPathFileAccessError);
     }
     // O_NONBLOCK means nothing to a regular file: it may stay.
+    if (static_cast<std::size_t>(fd) >= readOnly_.size()) readOnly_.resize(static_cast<std::size_t>(fd) + 1);
+    readOnly_[static_cast<std::size_t>(fd)] = access == FileAccess::Read;
     return fd;
   }
 
@@ -131,7 +141,7 @@ class PosixFiles final : public Files {
     lock.l_start = offset;
     lock.l_len = length;
     // A read-only descriptor cannot hold a write lock; a shared one does.
-    if (exclusive && (fcntl(handle, F_GETFL) & O_ACCMODE) == O_RDONLY) lock.l_type = F_RDLCK;
+    if (exclusive && ReadOnly(handle)) lock.l_type = F_RDLCK;
     while (fcntl(handle, F_OFD_SETLKW, &lock) != 0) {
       if (errno != EINTR) Raise(FileErrorCode(errno));
     }
@@ -148,7 +158,9 @@ class PosixFiles final : public Files {
 
   std::optional<std::int64_t> Size(const std::string& name) override {
     struct stat st {};
-    if (stat(Resolve(name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    if (stat(AsGiven(name).c_str(), &st) != 0 && (errno != ENOENT || stat(Resolve(name).c_str(), &st) != 0))
+      return std::nullopt;
+    if (!S_ISREG(st.st_mode)) return std::nullopt;
     return st.st_size;
   }
 
@@ -159,7 +171,9 @@ class PosixFiles final : public Files {
   }
 
   void Remove(const std::string& name) override {
-    if (unlink(Resolve(name).c_str()) != 0 && errno != ENOENT) Raise(FileErrorCode(errno));
+    if (unlink(AsGiven(name).c_str()) == 0) return;
+    if (errno == ENOENT && unlink(Resolve(name).c_str()) == 0) return;
+    if (errno != ENOENT) Raise(FileErrorCode(errno));
   }
 
   void Replace(const std::string& from, const std::string& to) override {
@@ -173,6 +187,20 @@ class PosixFiles final : public Files {
 
   // The directories resolved so, the last component as spelled.
   std::string ResolveDirectory(const std::string& name) const { return ResolveParts(name, false); }
+
+  // The name exactly as spelled, "\\" read as "/".
+  std::string AsGiven(const std::string& name) const {
+    bool absolute = !name.empty() && (name[0] == '/' || name[0] == '\\');
+    std::string path = absolute ? "" : base_;
+    for (const std::string& part : Components(name)) path += "/" + part;
+    return path.empty() ? "/" : path;
+  }
+
+  // Whether `handle` was opened for reading only.
+  bool ReadOnly(int handle) const {
+    return handle >= 0 && static_cast<std::size_t>(handle) < readOnly_.size() &&
+           readOnly_[static_cast<std::size_t>(handle)];
+  }
 
   std::string ResolveParts(const std::string& name, bool matchLast) const {
     bool absolute = !name.empty() && (name[0] == '/' || name[0] == '\\');
@@ -197,6 +225,7 @@ class PosixFiles final : public Files {
   }
 
   std::string base_;
+  std::vector<bool> readOnly_;  // by descriptor
 };
 
 }  // namespace
