@@ -25,6 +25,29 @@ TEST_F(OpenFileTest, FilesShorterThanTwoBytesCountAsMissingAndAreRemoved) {
   EXPECT_FALSE(std::filesystem::exists(WorkFile("MISSING.DAT")));
 }
 
+// A name in another letter case is the file that is there, for every kind
+// of open: none of them makes a second file beside it; and where two
+// spellings are there, the one given is the one used.
+TEST_F(OpenFileTest, EveryAccessFindsTheFileWhateverItsCase) {
+  Files& files = *door.platform.files;
+  for (FileAccess access : {FileAccess::Read, FileAccess::ReadWrite, FileAccess::Append, FileAccess::Create}) {
+    std::filesystem::remove_all(work.path / "Sub");
+    std::filesystem::create_directories(work.path / "Sub");
+    WriteFile(work.path / "Sub" / "Accounts.Dat", "old");
+    { OpenFile file(files, "Sub/ACCOUNTS.DAT", access); }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(work.path / "Sub"), {}), 1)
+        << static_cast<int>(access);
+  }
+  EXPECT_EQ(files.Size("sub/accounts.dat"), 0);  // the last open emptied it
+  WriteFile(work.path / "Sub" / "ACCOUNTS.DAT", "upper");
+  EXPECT_EQ(files.Size("Sub/ACCOUNTS.DAT"), 5);
+  files.Remove("sub/accounts.dat");  // the first in byte order: ACCOUNTS.DAT
+  EXPECT_FALSE(std::filesystem::exists(work.path / "Sub" / "ACCOUNTS.DAT"));
+  EXPECT_TRUE(std::filesystem::exists(work.path / "Sub" / "Accounts.Dat"));
+  files.Remove("SUB/ACCOUNTS.DAT");
+  EXPECT_FALSE(std::filesystem::exists(work.path / "Sub" / "Accounts.Dat"));
+}
+
 TEST_F(OpenFileTest, LongLinesAreCutAndTheNextLineFollows) {
   WriteFile(work.path / "T.TXT", std::string(10000, 'a') + "\r\nnext\r\n");
   TextReader reader(*door.platform.files, "T.TXT");
