@@ -118,7 +118,7 @@ void ConvertOldDataShown(Door& door) {
 
 void OpenCallerLine(Door& door) {
   const std::string& digit = door.call.comPortDigit;
-  door.platform.line->Open(digit.empty() ? '0' : digit.back(), door.call.baudRate);
+  door.platform.line->Open(digit.empty() ? '0' : digit.back(), door.call.baudRate, door.call.handedLine);
 }
 
 }  // namespace

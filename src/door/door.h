@@ -11,6 +11,15 @@
 
 namespace kelvorin {
 
+// The kinds of drop files a call is read from.
+enum class DropKind : std::uint8_t {
+  QuickBbs,  // EXITINFO.BBS with DORINFO1.DEF or DORINFOx.DEF
+  PcBoard,   // PCBOARD.SYS with PCBOARD.DAT
+  Door32,    // DOOR32.SYS
+  DoorSys,   // DOOR.SYS, 52 lines or the first 31
+  Dorinfo,   // a DORINFOx.DEF alone
+};
+
 struct CallState {
   // From the command line.
   std::string commandLine;
@@ -36,6 +45,13 @@ struct CallState {
   std::int16_t minutesLeft = 0;
   std::int16_t minutesUsed = 0;
   std::string loginTime;
+  DropKind dropKind = DropKind::QuickBbs;
+  bool remoteAccessLayout = false;         // EXITINFO.BBS as RemoteAccess 2.x lays it out
+  std::string dorinfoName = "DORINFO1.DEF";  // the node's DORINFOx.DEF the call was read from
+  // Deposits and withdrawals move minutes between the bank and the board's
+  // clock: only where the board takes its time back from the door.
+  bool depositsOpen = true;
+  HandedLine handedLine;
 
   // When the door's call began, by the wall clock.
   std::string startDate;
@@ -57,6 +73,19 @@ struct CallState {
   std::int16_t lotteryWinnings = 0;
   std::string promptName;
 };
+
+// The name the status bar gives the call's kind of drop files.
+inline std::string DropKindName(const CallState& call) {
+  if (call.pcBoardMode) return "PCBoard 14.x";
+  switch (call.dropKind) {
+    case DropKind::QuickBbs: return call.remoteAccessLayout ? "RemoteAccess 2.x" : "QuickBBS 2.0x";
+    case DropKind::PcBoard: return "PCBoard 14.x";
+    case DropKind::Door32: return "DOOR32.SYS";
+    case DropKind::DoorSys: return "DOOR.SYS";
+    case DropKind::Dorinfo: return call.dorinfoName;
+  }
+  return "";
+}
 
 // The caller's balance as the account file now holds it: the call has no
 // change of its own pending after this.

@@ -14,11 +14,22 @@ namespace kelvorin {
 
 namespace {
 
-// EXITINFO.BBS: the three fields the door reads; the first and the last
-// are written back.
-constexpr int kMinutesUsedOffset = 387;
-constexpr int kLoginTimeOffset = 421;
-constexpr int kTimeLimitOffset = 435;
+// EXITINFO.BBS: the three fields the door reads, where each layout keeps
+// them; the first and the last are written back. RemoteAccess also keeps
+// the caller's name, as a string with its length first.
+struct ExitinfoLayout {
+  int minutesUsed;
+  int loginTime;
+  int timeLimit;
+  int callerName;  // -1: none
+};
+constexpr ExitinfoLayout kQuickbbsLayout = {387, 421, 435, -1};
+constexpr ExitinfoLayout kRemoteAccessLayout = {721, 1279, 1293, 241};
+constexpr int kNameLength = 35;
+
+const ExitinfoLayout& LayoutOf(const CallState& call) {
+  return call.remoteAccessLayout ? kRemoteAccessLayout : kQuickbbsLayout;
+}
 
 // PCBOARD.SYS: the fields the door reads and the three numbers it writes back.
 constexpr int kPcbGraphicsOffset = 11;     // "Y": ANSI
@@ -38,11 +49,20 @@ std::string TextAt(const std::uint8_t* bytes, int offset, int width) {
   return std::string(reinterpret_cast<const char*>(bytes + offset), static_cast<std::size_t>(width));
 }
 
-// The first 453 bytes of EXITINFO.BBS; bytes behind a short file read as 0.
-std::array<std::uint8_t, kExitinfoLength> ReadExitinfo(OpenFile& file) {
-  std::array<std::uint8_t, kExitinfoLength> record{};
+// The record of EXITINFO.BBS up to the last field the door uses; bytes
+// behind a short file read as 0.
+using ExitinfoRecord = std::array<std::uint8_t, kRemoteAccessLayout.timeLimit + 2>;
+ExitinfoRecord ReadExitinfo(OpenFile& file) {
+  ExitinfoRecord record{};
   file.files->ReadAt(file.handle, 0, record);
   return record;
+}
+
+// The name in a record that carries one; empty otherwise.
+std::string ExitinfoCallerName(const ExitinfoRecord& record, const ExitinfoLayout& layout) {
+  if (layout.callerName < 0) return "";
+  const int length = std::min<int>(record[static_cast<std::size_t>(layout.callerName)], kNameLength);
+  return Trim(TextAt(record.data(), layout.callerName + 1, length));
 }
 
 // No board writes a drop file anywhere near this size; a larger one (or a
@@ -71,17 +91,33 @@ std::string SecondWord(const std::string& text) {
   return BeforeBlank(text.substr(blank + 1));
 }
 
+// The caller's name as one text, and its first word and the rest.
+void SetCallerName(CallState& call, const std::string& name) {
+  call.callerName = name;
+  call.callerFirstName = BeforeBlank(name);
+  const std::size_t blank = name.find(' ');
+  call.callerLastName = blank == std::string::npos ? "" : Trim(name.substr(blank + 1));
+}
+
 void ReadQuickbbs(Door& door) {
-  const std::string exitinfo = door.call.dataPath + kExitinfoName;
+  CallState& call = door.call;
+  const std::string exitinfo = call.dataPath + kExitinfoName;
   if (!FileExistsOrRemove(*door.platform.files, exitinfo)) Raise(kFileNotFound);
+  std::string exitinfoName;
   {
     OpenFile file(*door.platform.files, CheckedDropFile(door, exitinfo), FileAccess::Read);
+    call.remoteAccessLayout = file.Length() >= kRemoteAccessExitinfoLength;
+    const ExitinfoLayout& layout = LayoutOf(call);
     auto record = ReadExitinfo(file);
-    door.call.minutesLeft = GetInt16(&record[kTimeLimitOffset]);
-    door.call.minutesUsed = GetInt16(&record[kMinutesUsedOffset]);
-    door.call.loginTime = TextAt(record.data(), kLoginTimeOffset, 5);
+    call.minutesLeft = GetInt16(&record[static_cast<std::size_t>(layout.timeLimit)]);
+    call.minutesUsed = GetInt16(&record[static_cast<std::size_t>(layout.minutesUsed)]);
+    call.loginTime = TextAt(record.data(), layout.loginTime, 5);
+    exitinfoName = ExitinfoCallerName(record, layout);
   }
   ReadDorinfo(door);
+  // Two files of one call that name two callers: one of them was left by
+  // another call, and serving either could open someone else's account.
+  if (!exitinfoName.empty() && UpperCase(exitinfoName) != UpperCase(call.callerName)) Raise(kDropFilesDisagree);
 }
 
 void ReadPcboard(Door& door) {
@@ -123,19 +159,20 @@ int MinutesSinceLogOn(Door& door, const std::string& loginTime) {
 }
 
 FileUpdate QuickbbsTime(Door& door, std::int16_t minutesLeft, std::int16_t minutesUsed) {
+  const ExitinfoLayout& layout = LayoutOf(door.call);
   FileUpdate update;
   update.path = door.call.dataPath + kExitinfoName;
   update.bytes = ReadWholeFile(door, update.path);
-  std::array<std::uint8_t, kExitinfoLength> record{};
+  ExitinfoRecord record{};
   std::copy_n(update.bytes.begin(), std::min(update.bytes.size(), record.size()), record.begin());
-  door.call.loginTime = TextAt(record.data(), kLoginTimeOffset, 5);
+  door.call.loginTime = TextAt(record.data(), layout.loginTime, 5);
   std::int16_t limit = ToInt16(MinutesSinceLogOn(door, door.call.loginTime) + minutesLeft);
   // Only the door's two fields change: every other byte, and the file's
   // length beyond them, stay as the board wrote them.
-  PutInt16At(update.bytes, kMinutesUsedOffset, minutesUsed);
-  PutInt16At(update.bytes, kTimeLimitOffset, limit);
-  update.changedFrom = kMinutesUsedOffset;
-  update.changedTo = kTimeLimitOffset + 2;
+  PutInt16At(update.bytes, layout.minutesUsed, minutesUsed);
+  PutInt16At(update.bytes, layout.timeLimit, limit);
+  update.changedFrom = static_cast<std::size_t>(layout.minutesUsed);
+  update.changedTo = static_cast<std::size_t>(layout.timeLimit + 2);
   return update;
 }
 
@@ -154,12 +191,116 @@ FileUpdate PcboardTime(Door& door, std::int16_t minutesLeft) {
 
 }  // namespace
 
-void ReadDropFiles(Door& door) {
-  if (door.call.pcBoardMode)
-    ReadPcboard(door);
-  else
-    ReadQuickbbs(door);
+namespace {
+
+// The characters a board may give node n in the name DORINFOx.DEF: its
+// number for 1 to 9; for 10 and above Synchronet's hex digit, then the
+// letters that follow 0 as ENiGMA counts (10 is 0, 11 is A, ...).
+std::vector<std::string> DorinfoNamesOfNode(int node) {
+  std::vector<std::string> names;
+  auto add = [&](char c) { names.push_back(std::string("DORINFO") + c + ".DEF"); };
+  if (node >= 1 && node <= 9) add(static_cast<char>('0' + node));
+  if (node >= 10 && node <= 15) add(static_cast<char>('A' + node - 10));
+  if (node == 10) add('0');
+  if (node >= 11 && node <= 36) add(static_cast<char>('A' + node - 11));
+  return names;
+}
+
+// The node's number as the board gives it: the sysop's setting, or
+// Synchronet's; 0 when neither says.
+int NodeNumber(Door& door) {
+  for (const char* name : {kNodeSetting, "SBBSNNUM"}) {
+    std::optional<std::string> value = door.platform.process->Setting(name);
+    if (value && NumberValue(*value) > 0) return static_cast<int>(std::min<std::int64_t>(NumberValue(*value), 999));
+  }
+  return 0;
+}
+
+bool DropFileThere(Door& door, const std::string& name) {
+  return FileExistsOrRemove(*door.platform.files, door.call.dataPath + name);
+}
+
+// The DORINFOx.DEF of this call: the node's own when the board says which
+// node this is (a DORINFO1.DEF beside it may be another door's), else
+// DORINFO1.DEF, else the first other one there; empty when there is none.
+std::string ChosenDorinfo(Door& door) {
+  const int node = NodeNumber(door);
+  std::vector<std::string> names = node > 0 ? DorinfoNamesOfNode(node) : std::vector<std::string>{};
+  names.push_back(kDorinfoName);
+  if (node == 0)
+    for (int n = 2; n <= 36; ++n)
+      for (const std::string& name : DorinfoNamesOfNode(n))
+        if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+  for (const std::string& name : names)
+    if (DropFileThere(door, name)) return name;
+  return "";
+}
+
+// The kind a setting names: a word or one of the kind's file names.
+DropKind KindNamed(const std::string& text) {
+  const std::string name = UpperCase(Trim(text));
+  if (name == "QUICKBBS" || name == "EXITINFO" || name == kExitinfoName) return DropKind::QuickBbs;
+  if (name == "PCBOARD" || name == kPcboardSysName) return DropKind::PcBoard;
+  if (name == "DOOR32" || name == kDoor32Name) return DropKind::Door32;
+  if (name == "DOORSYS" || name == "DOOR" || name == kDoorSysName) return DropKind::DoorSys;
+  if (name == "DORINFO" || (name.rfind("DORINFO", 0) == 0 && name.size() == 12 && name.ends_with(".DEF")))
+    return DropKind::Dorinfo;
+  Raise(kBadFileName);
+}
+
+// The first kind whose files are in the data path; the QuickBBS pair when
+// none is, so that its missing file is the one reported.
+DropKind FoundKind(Door& door, const std::string& dorinfo) {
+  if (!dorinfo.empty() && DropFileThere(door, kExitinfoName)) return DropKind::QuickBbs;
+  if (DropFileThere(door, kDoor32Name)) return DropKind::Door32;
+  if (DropFileThere(door, kDoorSysName)) return DropKind::DoorSys;
+  if (!dorinfo.empty()) return DropKind::Dorinfo;
+  return DropKind::QuickBbs;
+}
+
+// Synchronet leaves SBBSNODE and SBBSCTRL in a door's environment. It reads
+// no time back from the QuickBBS pair or from PCBOARD.SYS.
+bool UnderSynchronet(Door& door) {
+  return door.platform.process->Setting("SBBSNODE") || door.platform.process->Setting("SBBSCTRL");
+}
+
+bool BoardReadsTimeBack(Door& door) {
+  const DropKind kind = door.call.dropKind;
+  return (kind == DropKind::QuickBbs || kind == DropKind::PcBoard) && !UnderSynchronet(door);
+}
+
+// What a kind without the board's and the sysop's names takes from the settings.
+void NamesFromSettings(Door& door) {
   CallState& call = door.call;
+  call.boardName = door.platform.process->Setting(kBoardNameSetting).value_or("The BBS");
+  const std::string sysop = Trim(door.platform.process->Setting(kSysopNameSetting).value_or("Sysop"));
+  call.sysopFirstName = BeforeBlank(sysop);
+  call.sysopLastName = SecondWord(sysop);
+}
+
+}  // namespace
+
+void ReadDropFiles(Door& door) {
+  CallState& call = door.call;
+  call.dorinfoName = ChosenDorinfo(door);
+  if (call.pcBoardMode) {
+    call.dropKind = DropKind::PcBoard;
+  } else if (std::optional<std::string> named = door.platform.process->Setting(kDropFileSetting); named && !named->empty()) {
+    call.dropKind = KindNamed(*named);
+    call.pcBoardMode = call.dropKind == DropKind::PcBoard;
+  } else {
+    call.dropKind = FoundKind(door, call.dorinfoName);
+  }
+  if (call.dorinfoName.empty()) call.dorinfoName = kDorinfoName;  // its absence is the error to report
+  switch (call.dropKind) {
+    case DropKind::QuickBbs: ReadQuickbbs(door); break;
+    case DropKind::PcBoard: ReadPcboard(door); break;
+    case DropKind::Door32: ReadDoor32(door); break;
+    case DropKind::DoorSys: ReadDoorSys(door); break;
+    case DropKind::Dorinfo: ReadDorinfo(door); break;
+  }
+  call.depositsOpen = BoardReadsTimeBack(door) ||
+                      UpperCase(door.platform.process->Setting(kOpenDepositsSetting).value_or("")) == "OPEN";
   call.minutesLeft = ToInt16(call.minutesLeft + 1);
   for (std::string* text : {&call.callerName, &call.callerFirstName, &call.callerLastName, &call.boardName,
                             &call.sysopFirstName, &call.sysopLastName})
@@ -170,7 +311,7 @@ void ReadDropFiles(Door& door) {
 
 void ReadDorinfo(Door& door) {
   CallState& call = door.call;
-  TextReader reader(*door.platform.files, CheckedDropFile(door, call.dataPath + kDorinfoName));
+  TextReader reader(*door.platform.files, CheckedDropFile(door, call.dataPath + call.dorinfoName));
   std::string lines[12];
   for (std::string& line : lines) line = ReadLine(reader);
   call.boardName = lines[0];
@@ -181,6 +322,8 @@ void ReadDorinfo(Door& door) {
   call.callerFirstName = lines[6];
   call.callerLastName = lines[7];
   call.graphicsFlag = ReadNumber(lines[9]);
+  // Read alone, the file may come from ENiGMA, which writes 2 for ANSI.
+  if (call.dropKind == DropKind::Dorinfo && call.graphicsFlag == 2) call.graphicsFlag = 1;
   call.minutesLeft = ReadNumber(lines[11]);
   std::string first = Trim(lines[6]);
   std::string last = Trim(lines[7]);
@@ -213,12 +356,67 @@ void ReadPcboardDat(Door& door) {
   door.call.sysopLastName = SecondWord(sysop);
 }
 
-FileUpdate BoardTimeFor(Door& door, std::int16_t minutesLeft, std::int16_t minutesUsed) {
-  return door.call.pcBoardMode ? PcboardTime(door, minutesLeft) : QuickbbsTime(door, minutesLeft, minutesUsed);
+void ReadDoor32(Door& door) {
+  CallState& call = door.call;
+  TextReader reader(*door.platform.files, CheckedDropFile(door, call.dataPath + kDoor32Name));
+  std::string lines[10];
+  for (std::string& line : lines) line = ReadLine(reader);
+  const std::int64_t commType = NumberValue(lines[0]);
+  const std::int64_t handle = NumberValue(lines[1]);
+  // -1: the board gives the door its standard input and output, whatever
+  // line 1 says (Synchronet writes 0, ENiGMA 2).
+  if (handle == -1)
+    call.handedLine = HandedLine{HandedLine::Kind::Stdio, -1};
+  else if (commType == 2 || commType == 1)
+    call.handedLine = HandedLine{commType == 2 ? HandedLine::Kind::Telnet : HandedLine::Kind::Serial,
+                                 static_cast<int>(std::clamp<std::int64_t>(handle, 0, 65535))};
+  const bool remote = call.handedLine.kind != HandedLine::Kind::None;
+  call.comPortDigit = remote ? "1" : "0";
+  // A remote call that gives no rate is still one.
+  call.baudText = !remote ? "0" : NumberValue(lines[2]) > 0 ? Trim(lines[2]) : "38400";
+  const std::string name = Trim(lines[5]).empty() ? Trim(lines[6]) : Trim(lines[5]);
+  SetCallerName(call, name);
+  // 1 ANSI, 2 Avatar, 3 RIP, 4 the most the terminal has: each shows ANSI.
+  const std::string emulation = UpperCase(Trim(lines[9]));
+  call.graphicsFlag = emulation == "ANSI" || emulation == "AVATAR" || emulation == "RIP" || NumberValue(emulation) >= 1;
+  // WWIV writes the seconds left where the minutes belong.
+  const bool seconds = UpperCase(Trim(lines[3])).rfind("WWIV", 0) == 0;
+  call.minutesLeft = ToInt16(NumberValue(lines[8]) / (seconds ? 60 : 1));
+  NamesFromSettings(door);
+}
+
+void ReadDoorSys(Door& door) {
+  CallState& call = door.call;
+  TextReader reader(*door.platform.files, CheckedDropFile(door, call.dataPath + kDoorSysName));
+  // The first 31 lines are in both forms; the sysop's name only in the long one.
+  std::vector<std::string> lines(35);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i >= 31 && AtEnd(reader)) break;
+    lines[i] = ReadLine(reader);
+  }
+  std::string port = Trim(lines[0]);  // COM1:, COM0: for a local call
+  if (!port.empty() && port.back() == ':') port.pop_back();
+  call.comPortDigit = port.empty() ? "" : port.substr(port.size() - 1);
+  call.baudText = call.comPortDigit == "0" ? "0" : Trim(lines[1]);
+  SetCallerName(call, Trim(lines[9]));
+  call.minutesLeft = ReadNumber(lines[18]);
+  call.graphicsFlag = UpperCase(Trim(lines[19])) == "GR" ? 1 : 0;
+  NamesFromSettings(door);
+  if (!Trim(lines[34]).empty()) {
+    call.sysopFirstName = BeforeBlank(Trim(lines[34]));
+    call.sysopLastName = SecondWord(Trim(lines[34]));
+  }
+}
+
+std::optional<FileUpdate> BoardTimeFor(Door& door, std::int16_t minutesLeft, std::int16_t minutesUsed) {
+  if (door.call.pcBoardMode) return PcboardTime(door, minutesLeft);
+  if (door.call.dropKind == DropKind::QuickBbs) return QuickbbsTime(door, minutesLeft, minutesUsed);
+  return std::nullopt;
 }
 
 void WriteBackBoardTime(Door& door) {
-  ReplaceFile(*door.platform.files, BoardTimeFor(door, door.call.minutesLeft, door.call.minutesUsed));
+  if (std::optional<FileUpdate> update = BoardTimeFor(door, door.call.minutesLeft, door.call.minutesUsed))
+    ReplaceFile(*door.platform.files, *update);
 }
 
 }  // namespace kelvorin

@@ -1,7 +1,9 @@
 #pragma once
 // The board's drop files: what the caller and the board are, read at the
 // call's start, and the caller's new time written back at its end. The
-// room knows only files and the call's record.
+// room knows only files, the call's record and the board's settings.
+
+#include <optional>
 
 #include "door/door.h"
 #include "platform/open_file.h"
@@ -13,21 +15,38 @@ constexpr const char* kDorinfoName = "DORINFO1.DEF";
 constexpr const char* kExitinfoName = "EXITINFO.BBS";
 constexpr const char* kPcboardSysName = "PCBOARD.SYS";
 constexpr const char* kPcboardDatName = "PCBOARD.DAT";
+constexpr const char* kDoor32Name = "DOOR32.SYS";
+constexpr const char* kDoorSysName = "DOOR.SYS";
 
 constexpr int kExitinfoLength = 453;
+// An EXITINFO.BBS this long or longer is laid out as RemoteAccess 2.x (and
+// EleBBS) write it; a shorter one as QuickBBS does.
+constexpr int kRemoteAccessExitinfoLength = 2363;
 constexpr int kPcboardSysLength = 128;
 
+// The settings that tell the door about the board.
+constexpr const char* kDropFileSetting = "KELVORIN_DROPFILE";      // the kind to read
+constexpr const char* kNodeSetting = "KELVORIN_NODE";              // the node's number
+constexpr const char* kBoardNameSetting = "KELVORIN_BOARD_NAME";   // where the drop file has none
+constexpr const char* kSysopNameSetting = "KELVORIN_SYSOP_NAME";   // where the drop file has none
+constexpr const char* kOpenDepositsSetting = "KELVORIN_DEPOSITS";  // "open": even where the board keeps its clock
+
 // Fills the caller, board and connection fields of CallState from the drop
-// files of the board kind the command line names.
+// files: PCBoard's with /PCB14, else the kind the setting names, else the
+// first kind found in the data path, in this order: EXITINFO.BBS with a
+// DORINFOx.DEF, DOOR32.SYS, DOOR.SYS, a DORINFOx.DEF alone.
 void ReadDropFiles(Door& door);
 void ReadDorinfo(Door& door);
 void ReadPcboardSys(Door& door);
 void ReadPcboardDat(Door& door);
+void ReadDoor32(Door& door);
+void ReadDoorSys(Door& door);
 
 // The board's drop file as it is to carry the caller's new time, given the
 // minutes left and used today: EXITINFO.BBS with its two fields, or
 // PCBOARD.SYS with its three, every other byte as the board wrote it.
-FileUpdate BoardTimeFor(Door& door, std::int16_t minutesLeft, std::int16_t minutesUsed);
+// Nothing for a kind the board reads no time back from.
+std::optional<FileUpdate> BoardTimeFor(Door& door, std::int16_t minutesLeft, std::int16_t minutesUsed);
 
 // Gives the board the caller's new time from the call's figures, in one step.
 void WriteBackBoardTime(Door& door);

@@ -49,6 +49,7 @@ const std::map<int, const char*>& Descriptions() {
       {75, "Path/File Access error"},
       {76, "Path not found"},
       {78, "Kelvorin.DAT file Corrupt.  Delete before continuing"},
+      {79, "The drop files name two different callers"},
   };
   return table;
 }

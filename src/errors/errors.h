@@ -32,6 +32,8 @@ inline constexpr int kDiskMediaError = 72;
 inline constexpr int kPathFileAccessError = 75;
 inline constexpr int kPathNotFound = 76;
 inline constexpr int kDamagedAccountFile = 78;
+// Two drop files of one call name two different callers.
+inline constexpr int kDropFilesDisagree = 79;
 
 struct RunTimeError {
   int code;

@@ -18,7 +18,10 @@ bool HungUp(const FakeWorld& w) { return w.hangUpAt >= 0 && w.now >= w.hangUpAt;
 class FakeLine final : public Line {
  public:
   explicit FakeLine(FakeWorld& w) : w_(w) {}
-  void Open(char, std::int32_t) override { w_.lineOpen = true; }
+  void Open(char, std::int32_t, HandedLine handed) override {
+    w_.lineOpen = true;
+    w_.handedLine = handed;
+  }
   void Write(std::string_view bytes) override {
     if (!w_.lineOpen) return;
     if (HungUp(w_) || (w_.failWritesAt >= 0 && w_.now >= w_.failWritesAt)) Raise(kDeviceIoError);

@@ -53,11 +53,21 @@ class Files {
   virtual void Replace(const std::string& from, const std::string& to) = 0;
 };
 
+// A line that the board handed the door already open (DOOR32.SYS): a
+// telnet socket, a serial port's descriptor, or standard input and output.
+struct HandedLine {
+  enum class Kind { None, Telnet, Serial, Stdio };
+  Kind kind = Kind::None;
+  int descriptor = -1;
+};
+
 // The caller's line: a serial port, a socket or a terminal.
 class Line {
  public:
   virtual ~Line() = default;
-  virtual void Open(char portDigit, std::int32_t baudRate) = 0;
+  // The port's setting, when the sysop made one, decides; then a line the
+  // board handed over; then the port itself.
+  virtual void Open(char portDigit, std::int32_t baudRate, HandedLine handed) = 0;
   virtual void Write(std::string_view bytes) = 0;
   virtual int Waiting() = 0;
   virtual std::uint8_t Read() = 0;

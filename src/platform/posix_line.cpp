@@ -60,8 +60,8 @@ class PosixLine final : public Line {
     if (telnet_) telnet_free(telnet_);
   }
 
-  void Open(char digit, std::int32_t baud) override {
-    LineSetting setting = LineSettingFor(digit);
+  void Open(char digit, std::int32_t baud, HandedLine handed) override {
+    LineSetting setting = LineSettingFor(digit, handed);
     switch (setting.kind) {
       case LineSetting::Kind::Stdio: in_ = 0, out_ = 1; break;
       case LineSetting::Kind::Descriptor:
@@ -306,12 +306,16 @@ bool StdinIsSocketOrPipe() {
 
 }  // namespace
 
-LineSetting LineSettingFor(char digit) {
+LineSetting LineSettingFor(char digit, HandedLine handed) {
   std::string name = std::string("KELVORIN_COM") + digit;
   const char* value = std::getenv(name.c_str());
   if (value != nullptr && *value != '\0') return ParseLineSetting(value);
   LineSetting setting;
-  if (StdinIsSocketOrPipe()) {
+  if (handed.kind == HandedLine::Kind::Telnet || handed.kind == HandedLine::Kind::Serial) {
+    setting.kind = LineSetting::Kind::Descriptor;
+    setting.descriptor = handed.descriptor;
+    setting.telnet = handed.kind == HandedLine::Kind::Telnet;
+  } else if (handed.kind == HandedLine::Kind::Stdio || StdinIsSocketOrPipe()) {
     setting.kind = LineSetting::Kind::Stdio;
   } else if (digit == '1' || digit == '2') {
     setting.device = std::string("/dev/ttyS") + static_cast<char>(digit - 1);

@@ -17,11 +17,12 @@ struct LineSetting {
   bool rtsCts = false;  // hardware flow control on a device: ",rtscts" after its path
 };
 
-// The setting for COM port `digit`. Unset, standard input and output when
-// standard input is a socket or a pipe (as boards hand a native door its
-// caller), else /dev/ttyS0 for 1 and /dev/ttyS1 for 2. Error 68 for a
-// setting that names no line.
-LineSetting LineSettingFor(char digit);
+// The setting for COM port `digit`. Unset, the line the board handed over
+// (DOOR32.SYS), else standard input and output when standard input is a
+// socket or a pipe (as boards hand a native door its caller), else
+// /dev/ttyS0 for 1 and /dev/ttyS1 for 2. Error 68 for a setting that names
+// no line.
+LineSetting LineSettingFor(char digit, HandedLine handed);
 LineSetting ParseLineSetting(const std::string& text);
 bool AnyLineUsesStdio();
 

@@ -25,13 +25,10 @@ void StatusBar(Door& door) {
   WriteWindow(door, std::string(79, ' '));
   PlaceCursor(door, 33, 1);
   WriteWindow(door, kVersionText);
-  if (door.call.pcBoardMode) {
-    PlaceCursor(door, 68, 1);
-    WriteWindow(door, "PCBoard 14.x");
-  } else {
-    PlaceCursor(door, 67, 1);
-    WriteWindow(door, "QuickBBS 2.0x");
-  }
+  // The kind of drop files the call uses, ending in column 79.
+  const std::string kind = DropKindName(door.call);
+  PlaceCursor(door, 80 - static_cast<int>(kind.size()), 1);
+  WriteWindow(door, kind);
   PlaceCursor(door, 1, 25);
   WriteWindow(door, std::string(79, ' '));
   PlaceCursor(door, 1, 25);
