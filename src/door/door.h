@@ -46,7 +46,7 @@ struct CallState {
   std::int16_t minutesUsed = 0;
   std::string loginTime;
   DropKind dropKind = DropKind::QuickBbs;
-  bool remoteAccessLayout = false;         // EXITINFO.BBS as RemoteAccess 2.x lays it out
+  bool remoteAccessLayout = false;           // EXITINFO.BBS as RemoteAccess 2.x lays it out
   std::string dorinfoName = "DORINFO1.DEF";  // the node's DORINFOx.DEF the call was read from
   // Deposits and withdrawals move minutes between the bank and the board's
   // clock: only where the board takes its time back from the door.

@@ -285,7 +285,8 @@ void ReadDropFiles(Door& door) {
   call.dorinfoName = ChosenDorinfo(door);
   if (call.pcBoardMode) {
     call.dropKind = DropKind::PcBoard;
-  } else if (std::optional<std::string> named = door.platform.process->Setting(kDropFileSetting); named && !named->empty()) {
+  } else if (std::optional<std::string> named = door.platform.process->Setting(kDropFileSetting);
+             named && !named->empty()) {
     call.dropKind = KindNamed(*named);
     call.pcBoardMode = call.dropKind == DropKind::PcBoard;
   } else {

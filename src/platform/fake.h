@@ -41,7 +41,7 @@ struct FakeWorld {
   std::optional<std::uint8_t> modemStatus;  // overrides the status the line reports
   std::string wire;                         // every byte sent to the caller
   bool lineOpen = false;
-  HandedLine handedLine;  // as the door opened the line
+  HandedLine handedLine;           // as the door opened the line
   std::int64_t failWritesAt = -1;  // writes from this moment fail (error 57)
 
   // The sysop.

@@ -52,6 +52,19 @@ const char* CommitMove(Door& door, const Direction& d, std::int16_t value) {
   return nullptr;
 }
 
+// A board that reads no time back from the door keeps its own clock: a
+// deposit there would take no minute from the caller, and a withdrawal
+// would give none.
+constexpr const char* kClosedHere = "This board keeps its own clock: deposits and withdrawals are closed";
+
+// True, after saying so, where deposits and withdrawals are closed.
+bool ClosedHere(Door& door) {
+  if (door.call.depositsOpen) return false;
+  Refuse(door, kClosedHere);
+  WaitSeconds(door, 1);
+  return true;
+}
+
 void MoveMinutes(Door& door, const Direction& d) {
   CallState& call = door.call;
   for (;;) {
@@ -87,11 +100,13 @@ void MoveMinutes(Door& door, const Direction& d) {
 
 void Deposit(Door& door) {
   TransactionHeading(door, "Deposit");
+  if (ClosedHere(door)) return;
   MoveMinutes(door, kDeposit);
 }
 
 void Withdraw(Door& door) {
   TransactionHeading(door, "Withdrawl");
+  if (ClosedHere(door)) return;
   SendLine(door, "");
   ForeColour(door, kLightRed);
   SendLine(door, "When you withdrawl your time limit will return to its normal level tomorrow");

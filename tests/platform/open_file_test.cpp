@@ -35,8 +35,7 @@ TEST_F(OpenFileTest, EveryAccessFindsTheFileWhateverItsCase) {
     std::filesystem::create_directories(work.path / "Sub");
     WriteFile(work.path / "Sub" / "Accounts.Dat", "old");
     { OpenFile file(files, "Sub/ACCOUNTS.DAT", access); }
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(work.path / "Sub"), {}), 1)
-        << static_cast<int>(access);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(work.path / "Sub"), {}), 1) << static_cast<int>(access);
   }
   EXPECT_EQ(files.Size("sub/accounts.dat"), 0);  // the last open emptied it
   WriteFile(work.path / "Sub" / "ACCOUNTS.DAT", "upper");

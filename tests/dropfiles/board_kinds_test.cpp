@@ -1,0 +1,275 @@
+// The drop files of the boards of today: DOOR32.SYS, DOOR.SYS in both of
+// its forms, a node's own DORINFOx.DEF, RemoteAccess's EXITINFO.BBS; which
+// of them a call uses, and where deposits and withdrawals stay closed.
+#include <functional>
+
+#include "door/little_endian.h"
+#include "dropfiles/drop_files.h"
+#include "errors/errors.h"
+#include "support/door_fixture.h"
+
+namespace kelvorin::testing {
+namespace {
+
+std::string Lines(const std::vector<std::string>& lines, const std::string& end = "\r\n") {
+  std::string text;
+  for (const std::string& line : lines) text += line + end;
+  return text;
+}
+
+std::string Door32(const std::string& commType, const std::string& handle, const std::string& software,
+                   const std::string& minutes, const std::string& emulation) {
+  return Lines({commType, handle, "115200", software, "7", "Mary Jones", "mj", "50", minutes, emulation, "2"}, "\n");
+}
+
+// DOOR.SYS with the values the door reads, the others as boards fill them.
+std::string DoorSys(int lineCount, const std::string& port, const std::string& graphics) {
+  std::vector<std::string> lines(static_cast<std::size_t>(lineCount), "0");
+  lines[0] = port;
+  lines[1] = "57600";
+  lines[3] = "3";
+  lines[9] = "John Smith";
+  lines[17] = "2700";
+  lines[18] = "45";
+  lines[19] = graphics;
+  if (lineCount > 34) lines[34] = "Sam Sysop";
+  return Lines(lines);
+}
+
+// EXITINFO.BBS as RemoteAccess 2.x lays it out, each byte but the door's
+// fields and the name set to a pattern.
+std::string RemoteAccessExitinfo(const std::string& name, std::int16_t elapsed, const std::string& login,
+                                 std::int16_t limit) {
+  std::string bytes(2363, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + 3);
+  bytes[241] = static_cast<char>(name.size());
+  bytes.replace(242, name.size(), name);
+  PutInt16(&bytes[721], elapsed);
+  bytes[1278] = 5;
+  bytes.replace(1279, 5, login);
+  PutInt16(&bytes[1293], limit);
+  return bytes;
+}
+
+class BoardKindsTest : public DoorTest {
+ protected:
+  BoardKindsTest() { door.call.dataPath = board.path.string() + "/"; }
+  void Set(const std::string& name, const std::string& value) { World().settings[name] = value; }
+  // The call's fields as a fresh start reads them.
+  CallState Read() {
+    Door fresh;
+    fresh.platform = door.platform;
+    fresh.call.dataPath = door.call.dataPath;
+    ReadDropFiles(fresh);
+    return fresh.call;
+  }
+  int ErrorOfRead() {
+    try {
+      Read();
+    } catch (const RunTimeError& e) {
+      return e.code;
+    }
+    return 0;
+  }
+};
+
+TEST_F(BoardKindsTest, Door32Fields) {
+  struct Case {
+    const char *commType, *handle, *software, *minutes, *emulation;
+    HandedLine::Kind line;
+    int descriptor;
+    const char* baud;
+    int graphics;
+    int left;
+  } cases[] = {
+      {"2", "7", "Mystic 1.12", "40", "1", HandedLine::Kind::Telnet, 7, "115200", 1, 41},
+      {"0", "-1", "Synchronet 3.20", "40", "0", HandedLine::Kind::Stdio, -1, "115200", 0, 41},
+      {"2", "-1", "ENiGMA 0.0.14", "40", "ANSI", HandedLine::Kind::Stdio, -1, "115200", 1, 41},
+      {"1", "4", "Maximus NG", "40", "ASCII", HandedLine::Kind::Serial, 4, "115200", 0, 41},
+      {"0", "0", "Some BBS", "40", "4", HandedLine::Kind::None, -1, "0", 1, 41},
+      {"2", "9", "WWIV 5.7", "2400", "1", HandedLine::Kind::Telnet, 9, "115200", 1, 41},  // seconds
+  };
+  for (const Case& c : cases) {
+    WriteFile(BoardFile("door32.sys"), Door32(c.commType, c.handle, c.software, c.minutes, c.emulation));
+    const CallState call = Read();
+    EXPECT_EQ(call.dropKind, DropKind::Door32) << c.software;
+    EXPECT_EQ(call.handedLine.kind, c.line) << c.software;
+    EXPECT_EQ(call.handedLine.descriptor, c.descriptor) << c.software;
+    EXPECT_EQ(call.baudText, c.baud) << c.software;
+    EXPECT_EQ(call.graphicsFlag, c.graphics) << c.software;
+    EXPECT_EQ(call.minutesLeft, c.left) << c.software;
+    EXPECT_EQ(call.callerName, "Mary Jones");
+    EXPECT_EQ(call.callerFirstName, "Mary");
+    EXPECT_EQ(call.callerLastName, "Jones");
+    EXPECT_FALSE(call.depositsOpen);
+  }
+  // DOOR32.SYS names neither the board nor its sysop: the settings do.
+  CallState call = Read();
+  EXPECT_EQ(call.boardName, "The BBS");
+  EXPECT_EQ(call.sysopFirstName, "SYSOP");
+  Set(kBoardNameSetting, "Night Owl");
+  Set(kSysopNameSetting, "Ann Lee");
+  call = Read();
+  EXPECT_EQ(call.boardName, "Night Owl");
+  EXPECT_EQ(call.sysopFirstName, "ANN");
+  EXPECT_EQ(call.sysopLastName, "LEE");
+  EXPECT_EQ(DropKindName(call), "DOOR32.SYS");
+}
+
+TEST_F(BoardKindsTest, DoorSysInItsLongAndItsShortForm) {
+  WriteFile(BoardFile("DOOR.SYS"), DoorSys(52, "COM1:", "GR"));
+  CallState call = Read();
+  EXPECT_EQ(call.dropKind, DropKind::DoorSys);
+  EXPECT_EQ(call.comPortDigit, "1");
+  EXPECT_EQ(call.baudText, "57600");
+  EXPECT_EQ(call.callerName, "John Smith");
+  EXPECT_EQ(call.minutesLeft, 46);
+  EXPECT_EQ(call.graphicsFlag, 1);
+  EXPECT_EQ(call.sysopFirstName, "SAM");
+  EXPECT_EQ(call.sysopLastName, "SYSOP");
+  EXPECT_FALSE(call.depositsOpen);
+  // Maximus NG's 31 lines, with LF line ends: no sysop's name, and a local call.
+  std::string shortForm = DoorSys(31, "COM0:", "NG");
+  std::erase(shortForm, '\r');
+  WriteFile(BoardFile("DOOR.SYS"), shortForm);
+  call = Read();
+  EXPECT_EQ(call.baudText, "0");
+  EXPECT_EQ(call.graphicsFlag, 0);
+  EXPECT_EQ(call.sysopFirstName, "SYSOP");
+  EXPECT_EQ(DropKindName(call), "DOOR.SYS");
+  WriteFile(BoardFile("DOOR.SYS"), DoorSys(20, "COM1:", "GR"));
+  EXPECT_EQ(ErrorOfRead(), kInputPastEnd);
+}
+
+// The board says which node this is (its setting, or Synchronet's
+// SBBSNNUM): the node's own DORINFOx.DEF is read, not a DORINFO1.DEF that
+// another door left behind.
+TEST_F(BoardKindsTest, TheNodesOwnDorinfoBesideAStaleOne) {
+  Dorinfo stale;
+  stale.callerFirst = "OTHER";
+  stale.callerLast = "CALLER";
+  WriteFile(BoardFile("DORINFO1.DEF"), stale.Text());
+  WriteFile(BoardFile("EXITINFO.BBS"), Exitinfo(0, "14:00", 45));
+  struct Case {
+    const char* setting;
+    const char* node;
+    const char* file;
+  } cases[] = {{"SBBSNNUM", "2", "DORINFO2.DEF"}, {kNodeSetting, "11", "DORINFOB.DEF"}, {kNodeSetting, "11", "dorinfoa.def"}};
+  for (const Case& c : cases) {
+    World().settings.clear();
+    for (const char* name : {"DORINFO2.DEF", "DORINFOB.DEF", "dorinfoa.def"}) std::filesystem::remove(BoardFile(name));
+    WriteFile(BoardFile(c.file), Dorinfo{}.Text());
+    Set(c.setting, c.node);
+    const CallState call = Read();
+    EXPECT_EQ(call.callerName, "JOHN SMITH") << c.file;
+    EXPECT_EQ(call.dropKind, DropKind::QuickBbs) << c.file;
+  }
+  // Without a node number, DORINFO1.DEF is the one.
+  World().settings.clear();
+  EXPECT_EQ(Read().callerName, "OTHER CALLER");
+}
+
+// A DORINFOx.DEF with nothing beside it, as ENiGMA writes it: 2 means ANSI.
+TEST_F(BoardKindsTest, ADorinfoAlone) {
+  Dorinfo d;
+  d.graphics = "2";
+  WriteFile(BoardFile("DORINFO3.DEF"), d.Text());
+  const CallState call = Read();
+  EXPECT_EQ(call.dropKind, DropKind::Dorinfo);
+  EXPECT_EQ(call.graphicsFlag, 1);
+  EXPECT_EQ(call.callerName, "JOHN SMITH");
+  EXPECT_EQ(call.boardName, "THE TEST BOARD");
+  EXPECT_EQ(DropKindName(call), "DORINFO3.DEF");
+  EXPECT_FALSE(call.depositsOpen);
+}
+
+TEST_F(BoardKindsTest, RemoteAccessExitinfoIsReadAndWrittenBackAtItsOwnOffsets) {
+  const std::string exitinfo = RemoteAccessExitinfo("John Smith", 20, "14:00", 90) + "tail";
+  WriteFile(BoardFile("EXITINFO.BBS"), exitinfo);
+  WriteFile(BoardFile("DORINFO1.DEF"), Dorinfo{}.Text());
+  door.call = Read();
+  EXPECT_TRUE(door.call.remoteAccessLayout);
+  EXPECT_EQ(door.call.minutesUsed, 20);
+  EXPECT_EQ(door.call.loginTime, "14:00");
+  EXPECT_TRUE(door.call.depositsOpen);
+  EXPECT_EQ(DropKindName(door.call), "RemoteAccess 2.x");
+  World().now = Seconds(14 * 3600 + 30 * 60);
+  door.call.minutesLeft = 25;
+  door.call.minutesUsed = 40;
+  WriteBackBoardTime(door);
+  std::string expected = exitinfo;
+  PutInt16(&expected[721], 40);
+  PutInt16(&expected[1293], 55);  // thirty minutes since the log-on and 25 left
+  EXPECT_EQ(ReadFile(BoardFile("EXITINFO.BBS")), expected);
+}
+
+TEST_F(BoardKindsTest, DropFilesThatNameTwoCallersStopTheCall) {
+  WriteFile(BoardFile("EXITINFO.BBS"), RemoteAccessExitinfo("Mary Jones", 0, "14:00", 90));
+  WriteFile(BoardFile("DORINFO1.DEF"), Dorinfo{}.Text());
+  EXPECT_EQ(ErrorOfRead(), kDropFilesDisagree);
+}
+
+TEST_F(BoardKindsTest, TheKindIsChosenInItsOrderOrByTheSetting) {
+  WriteFile(BoardFile("DOOR.SYS"), DoorSys(52, "COM1:", "GR"));
+  WriteFile(BoardFile("DOOR32.SYS"), Door32("2", "7", "Mystic", "40", "1"));
+  EXPECT_EQ(Read().dropKind, DropKind::Door32);
+  WriteFile(BoardFile("DORINFO1.DEF"), Dorinfo{}.Text());
+  EXPECT_EQ(Read().dropKind, DropKind::Door32);  // a DORINFO1.DEF alone comes last
+  WriteFile(BoardFile("EXITINFO.BBS"), Exitinfo(0, "14:00", 45));
+  EXPECT_EQ(Read().dropKind, DropKind::QuickBbs);
+  struct Case {
+    const char* setting;
+    DropKind kind;
+  } cases[] = {{"door.sys", DropKind::DoorSys}, {"DOOR32", DropKind::Door32}, {"dorinfo", DropKind::Dorinfo},
+               {"EXITINFO.BBS", DropKind::QuickBbs}};
+  for (const Case& c : cases) {
+    Set(kDropFileSetting, c.setting);
+    EXPECT_EQ(Read().dropKind, c.kind) << c.setting;
+  }
+  Set(kDropFileSetting, "PCBOARD");
+  EXPECT_EQ(ErrorOfRead(), kFileNotFound);  // the kind named, and its file missing
+  Set(kDropFileSetting, "CHAIN.TXT");
+  EXPECT_EQ(ErrorOfRead(), kBadFileName);
+}
+
+// Synchronet reads no time back from the QuickBBS pair: deposits and
+// withdrawals stay closed there unless the sysop opens them.
+TEST_F(BoardKindsTest, DepositsCloseUnderSynchronetAndTheSettingOpensThem) {
+  WriteQuickbbs();
+  door.call.dataPath = board.path.string() + "/";
+  EXPECT_TRUE(Read().depositsOpen);
+  Set("SBBSCTRL", "/sbbs/ctrl");
+  EXPECT_FALSE(Read().depositsOpen);
+  Set(kOpenDepositsSetting, "open");
+  EXPECT_TRUE(Read().depositsOpen);
+}
+
+}  // namespace
+}  // namespace kelvorin::testing
+
+namespace kelvorin::testing {
+namespace {
+
+// A whole call on DOOR32.SYS: the board's socket is the line, a deposit is
+// refused with nothing changed, a lend goes through.
+TEST_F(BoardKindsTest, ACallOnDoor32) {
+  WriteFile(BoardFile("DOOR32.SYS"), Door32("2", "5", "Mystic 1.12", "40", "1"));
+  Accounts(RecordBytes("MARY JONES", 50) + RecordBytes("JOHN SMITH", 0));
+  Type("\rD");
+  Type("LJOHN SMITH\r20\rYQ", 3);
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(World().handedLine.kind, HandedLine::Kind::Telnet);
+  EXPECT_EQ(World().handedLine.descriptor, 5);
+  EXPECT_NE(PlainWire().find("This board keeps its own clock: deposits and withdrawals are closed"), std::string::npos);
+  EXPECT_NE(Row(1).find("DOOR32.SYS"), std::string::npos);
+  auto records = Records(AccountBytes());
+  EXPECT_EQ(records.at(0).balance, 30);
+  EXPECT_EQ(records.at(1).balance, 20);
+  auto log = LogLines();
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[1].substr(8), " MARY JONES                          LENT OUT  20");
+  EXPECT_EQ(ReadFile(BoardFile("DOOR32.SYS")), Door32("2", "5", "Mystic 1.12", "40", "1"));  // never written
+}
+
+}  // namespace
+}  // namespace kelvorin::testing
