@@ -50,10 +50,12 @@ void CheckLotterySettings(const CallState& call) {
 
 }  // namespace
 
-std::int16_t SwitchValue(const std::string& commandLine, std::string_view switchText) {
+std::int16_t SwitchValue(const std::string& commandLine, std::string_view switchText, std::int16_t absent) {
   std::size_t at = commandLine.find(switchText);
-  if (at == std::string::npos) return 0;
-  return ReadNumber(SwitchText(commandLine, at + 2));
+  if (at == std::string::npos) return absent;
+  const std::string text = SwitchText(commandLine, at + 2);
+  if (text.find_first_of("0123456789") == std::string::npos) return absent;
+  return ReadNumber(text);
 }
 
 Mode ReadCommandLine(Door& door, const std::string& tail) {
@@ -72,7 +74,7 @@ Mode ReadCommandLine(Door& door, const std::string& tail) {
   call.lockedBaud = 0;
   call.houseLimit = SwitchValue(call.commandLine, "/G");
   call.lotterySize = SwitchValue(call.commandLine, "/L");
-  if (call.commandLine.find("/T") != std::string::npos) call.ticketCost = SwitchValue(call.commandLine, "/T");
+  call.ticketCost = SwitchValue(call.commandLine, "/T", call.ticketCost);
   call.lockedBaud = LockedBaud(call.commandLine);
   if (call.commandLine.find("/PCB14") != std::string::npos) call.pcBoardMode = true;
   call.lotteryOn = call.lotterySize > 0;

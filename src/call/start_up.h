@@ -14,9 +14,10 @@ namespace kelvorin {
 
 enum class Mode { Door, Documentation, Editor };
 
-// The number written right after `switchText` in the command line; 0 when
-// the switch is absent or followed by no number.
-std::int16_t SwitchValue(const std::string& commandLine, std::string_view switchText);
+// The number written right after `switchText` in the command line;
+// `absent` when the switch is not there or carries no number (a bare /T
+// keeps the price it had, rather than making tickets free).
+std::int16_t SwitchValue(const std::string& commandLine, std::string_view switchText, std::int16_t absent = 0);
 
 // Fills the settings of CallState from the DOS command tail and says which
 // mode the first word chooses.

@@ -21,7 +21,8 @@ TEST_F(StartUpTest, CommandTails) {
       {"", "\\", 0, 0, 10, 0, 0, Mode::Door},
       {"c:\\bbs /g100 /l200 /t15", "c:\\bbs\\", 100, 200, 15, 0, 0, Mode::Door},
       {"   C:\\BBS\\", "C:\\BBS\\", 0, 0, 10, 0, 0, Mode::Door},
-      {"C:\\BBS /T", "C:\\BBS\\", 0, 0, 0, 0, 0, Mode::Door},
+      {"C:\\BBS /T", "C:\\BBS\\", 0, 0, 10, 0, 0, Mode::Door},  // a bare switch keeps its default
+      {"C:\\BBS /T0", "C:\\BBS\\", 0, 0, 0, 0, 0, Mode::Door},
       {"C:\\BBS /G100/L200", "C:\\BBS\\", 100, 200, 10, 0, 0, Mode::Door},
       {"C:\\BBS /LOCKED19200 /L200", "C:\\BBS\\", 0, 0, 10, 19200, 0, Mode::Door},
       {"C:\\BBS /L200 /LOCKED19200", "C:\\BBS\\", 0, 200, 10, 19200, 0, Mode::Door},
