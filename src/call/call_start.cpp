@@ -129,6 +129,7 @@ void StartCall(Door& door) {
   call.startMinutes = door.platform.clock->SecondsSinceMidnight() / 60;
   if (FileExistsOrRemove(*door.platform.files, kOldDataFileName)) ConvertOldDataShown(door);
   ReadDropFiles(door);
+  if (call.handedLine.kind == HandedLine::Kind::Stdio) door.platform.process->CallerIsOnStandardIo();
   call.baudRate = ToInt32(NumberValue(call.baudText));
   if (call.lockedBaud > 0 && call.baudRate != 0) call.baudRate = call.lockedBaud;
   LoadAccount(door);

@@ -142,6 +142,7 @@ class FakeProcess final : public Process {
   bool EndRequested() override { return w_.endRequestedAt >= 0 && w_.now >= w_.endRequestedAt; }
   bool ScreenShown() override { return w_.screenShown; }
   void WriteError(std::string_view text) override { w_.errorOutput += text; }
+  void CallerIsOnStandardIo() override {}
   void WriteOutput(std::string_view text) override { w_.output += text; }
   std::optional<std::string> Setting(const std::string& name) override {
     auto it = w_.settings.find(name);

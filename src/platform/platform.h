@@ -125,7 +125,12 @@ class Process {
   virtual bool EndRequested() = 0;
   // True when the local screen is shown on a terminal.
   virtual bool ScreenShown() = 0;
+  // A report for the sysop: on standard error, unless that is the caller's
+  // own line, in which case it goes to the board's log.
   virtual void WriteError(std::string_view text) = 0;
+  // The drop file gives the caller standard input and output, before the
+  // line is open.
+  virtual void CallerIsOnStandardIo() = 0;
   // Text for standard output, in code page 437 (shown there as UTF-8).
   virtual void WriteOutput(std::string_view text) = 0;
   // A setting from the environment; nullopt when it is not set at all.

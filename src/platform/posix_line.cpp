@@ -63,7 +63,7 @@ class PosixLine final : public Line {
   void Open(char digit, std::int32_t baud, HandedLine handed) override {
     LineSetting setting = LineSettingFor(digit, handed);
     switch (setting.kind) {
-      case LineSetting::Kind::Stdio: in_ = 0, out_ = 1; break;
+      case LineSetting::Kind::Stdio: in_ = 0, out_ = 1, usedStdio_ = true; break;
       case LineSetting::Kind::Descriptor:
         if (fcntl(setting.descriptor, F_GETFD) < 0) Raise(kDeviceUnavailable);
         in_ = out_ = setting.descriptor;
@@ -188,6 +188,7 @@ class PosixLine final : public Line {
   }
 
   int Descriptor() const { return open_ ? in_ : -1; }
+  bool UsedStdio() const { return usedStdio_; }
 
  private:
   // The carrier checks run at every line the door sends: looking at the
@@ -290,6 +291,7 @@ class PosixLine final : public Line {
   int in_ = -1;
   int out_ = -1;
   bool open_ = false;
+  bool usedStdio_ = false;
   bool device_ = false;
   bool terminal_ = false;
   bool gone_ = false;
@@ -371,6 +373,8 @@ PosixLinePtr MakePosixLine() { return PosixLinePtr(new PosixLine); }
 Line& LineOf(PosixLine& line) { return line; }
 
 int LineDescriptor(const PosixLine& line) { return line.Descriptor(); }
+
+bool LineUsedStdio(const PosixLine& line) { return line.UsedStdio(); }
 
 void RestoreLine(PosixLine& line) { line.Close(); }
 

@@ -36,6 +36,8 @@ PosixLinePtr MakePosixLine();
 Line& LineOf(PosixLine& line);
 // The descriptor to wait on for the caller's bytes; -1 when closed.
 int LineDescriptor(const PosixLine& line);
+// True once the line has been the door's standard input and output.
+bool LineUsedStdio(const PosixLine& line);
 // Sends what the door has gathered for the caller; error 57 when the caller is gone.
 void FlushLine(PosixLine& line);
 // Puts a terminal line's settings back; safe to call more than once.

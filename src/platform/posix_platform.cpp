@@ -2,6 +2,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <syslog.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -73,6 +75,22 @@ struct Terminal {
   Screen shown;  // as last drawn
   bool everShown = false;
   bool sixteenColours = false;
+  bool wanted = false;  // standard input and output are a terminal that no setting gives the caller
+  bool tried = false;
+  const PosixLine* line = nullptr;
+
+  // The screen starts at its first use, by when the door knows where its
+  // caller is: a board that hands the caller standard input and output
+  // (DOOR32.SYS) leaves no room for the sysop's screen there.
+  bool Ready() {
+    const bool callerOnStdio = line != nullptr && LineUsedStdio(*line);
+    if (active && callerOnStdio) Stop();
+    if (!tried && wanted && !callerOnStdio) {
+      tried = true;
+      Start();
+    }
+    return active;
+  }
 
   void Start() {
     setenv("ESCDELAY", "25", 0);
@@ -111,7 +129,7 @@ struct Terminal {
   }
 
   void Show(const Screen& screen) {
-    if (!active || (everShown && SameView(screen, shown))) return;
+    if (!Ready() || (everShown && SameView(screen, shown))) return;
     for (int r = 0; r < kScreenRows; ++r) {
       for (int c = 0; c < kScreenColumns; ++c) {
         const Cell& cell = CellAt(screen, r, c);
@@ -143,7 +161,7 @@ struct Terminal {
   }
 
   std::string Poll() {
-    if (!active) return "";
+    if (!Ready()) return "";
     int ch = getch();
     switch (ch) {
       case ERR: return "";
@@ -173,7 +191,7 @@ struct Terminal {
   static std::string Extended(int scan) { return std::string{'\0', static_cast<char>(scan)}; }
 
   bool Pending() {
-    if (!active) return false;
+    if (!Ready()) return false;
     int ch = getch();
     if (ch == ERR) return false;
     ungetch(ch);
@@ -283,12 +301,52 @@ class PosixRandom final : public Random {
   std::mt19937 engine_{std::random_device{}()};
 };
 
+// True when standard error is the very file that standard input is: the
+// terminal or socket of a board that hands its caller standard input and
+// output (Synchronet forwards the door's standard error to the caller).
+bool StandardErrorIsStandardInput() {
+  struct stat in {}, err {};
+  return fstat(0, &in) == 0 && fstat(2, &err) == 0 && in.st_dev == err.st_dev && in.st_ino == err.st_ino;
+}
+
+// The report for the board's log: the file the setting names, else syslog.
+void WriteToBoardLog(std::string_view text) {
+  const char* path = std::getenv("KELVORIN_ERROR_LOG");
+  if (path != nullptr && *path != '\0') {
+    int fd = ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd >= 0) {
+      WriteAll(fd, text);
+      ::close(fd);
+      return;
+    }
+  }
+  openlog("kelvorin", LOG_PID, LOG_USER);
+  std::size_t from = 0;
+  while (from < text.size()) {
+    std::size_t end = text.find('\n', from);
+    if (end == std::string_view::npos) end = text.size();
+    if (end > from) syslog(LOG_ERR, "%.*s", static_cast<int>(end - from), text.data() + from);
+    from = end + 1;
+  }
+  closelog();
+}
+
 class PosixProcess final : public Process {
  public:
   explicit PosixProcess(Terminal& t) : terminal_(t) {}
   bool EndRequested() override { return endRequested != 0; }
-  bool ScreenShown() override { return terminal_.active; }
-  void WriteError(std::string_view text) override { WriteAll(2, text); }
+  bool ScreenShown() override { return terminal_.Ready(); }
+  // Never to the caller: where standard error is the caller's own line,
+  // the report goes to the board's log.
+  void WriteError(std::string_view text) override {
+    const bool callerOnStdio =
+        callerOnStdio_ || AnyLineUsesStdio() || (terminal_.line != nullptr && LineUsedStdio(*terminal_.line));
+    if (callerOnStdio && StandardErrorIsStandardInput())
+      WriteToBoardLog(text);
+    else
+      WriteAll(2, text);
+  }
+  void CallerIsOnStandardIo() override { callerOnStdio_ = true; }
   void WriteOutput(std::string_view text) override { WriteAll(1, Utf8FromCp437(text)); }
   std::optional<std::string> Setting(const std::string& name) override {
     const char* value = std::getenv(name.c_str());
@@ -298,6 +356,7 @@ class PosixProcess final : public Process {
 
  private:
   Terminal& terminal_;
+  bool callerOnStdio_ = false;
 };
 
 }  // namespace
@@ -331,7 +390,8 @@ PosixPlatformPtr MakePosixPlatform() {
   sigaction(SIGTERM, &action, nullptr);
 
   PosixPlatformPtr posix(new PosixPlatform);
-  if (!AnyLineUsesStdio() && isatty(1) && isatty(0)) posix->terminal.Start();
+  posix->terminal.wanted = !AnyLineUsesStdio() && isatty(1) && isatty(0);
+  posix->terminal.line = posix->line.get();
   posix->platform = Platform{posix->files.get(), &LineOf(*posix->line), &posix->screen,      &posix->keyboard,
                              &posix->clock,      &posix->waiter,        posix->random.get(), &posix->process};
   return posix;
