@@ -305,7 +305,8 @@ class PosixRandom final : public Random {
 // terminal or socket of a board that hands its caller standard input and
 // output (Synchronet forwards the door's standard error to the caller).
 bool StandardErrorIsStandardInput() {
-  struct stat in {}, err {};
+  struct stat in {
+  }, err{};
   return fstat(0, &in) == 0 && fstat(2, &err) == 0 && in.st_dev == err.st_dev && in.st_ino == err.st_ino;
 }
 

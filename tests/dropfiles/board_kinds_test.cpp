@@ -154,7 +154,8 @@ TEST_F(BoardKindsTest, TheNodesOwnDorinfoBesideAStaleOne) {
     const char* setting;
     const char* node;
     const char* file;
-  } cases[] = {{"SBBSNNUM", "2", "DORINFO2.DEF"}, {kNodeSetting, "11", "DORINFOB.DEF"}, {kNodeSetting, "11", "dorinfoa.def"}};
+  } cases[] = {
+      {"SBBSNNUM", "2", "DORINFO2.DEF"}, {kNodeSetting, "11", "DORINFOB.DEF"}, {kNodeSetting, "11", "dorinfoa.def"}};
   for (const Case& c : cases) {
     World().settings.clear();
     for (const char* name : {"DORINFO2.DEF", "DORINFOB.DEF", "dorinfoa.def"}) std::filesystem::remove(BoardFile(name));
@@ -220,7 +221,9 @@ TEST_F(BoardKindsTest, TheKindIsChosenInItsOrderOrByTheSetting) {
   struct Case {
     const char* setting;
     DropKind kind;
-  } cases[] = {{"door.sys", DropKind::DoorSys}, {"DOOR32", DropKind::Door32}, {"dorinfo", DropKind::Dorinfo},
+  } cases[] = {{"door.sys", DropKind::DoorSys},
+               {"DOOR32", DropKind::Door32},
+               {"dorinfo", DropKind::Dorinfo},
                {"EXITINFO.BBS", DropKind::QuickBbs}};
   for (const Case& c : cases) {
     Set(kDropFileSetting, c.setting);

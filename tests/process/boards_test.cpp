@@ -1,0 +1,121 @@
+// The real executable started as the boards of today start it: a DOOR32.SYS
+// call on the board's own socket, a node's own DORINFOx.DEF, drop files that
+// disagree, a bare switch, and a report kept off the caller's terminal.
+#include <fcntl.h>
+#include <pty.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "door/little_endian.h"
+#include "support/door_fixture.h"
+#include "support/process.h"
+
+namespace kelvorin::testing {
+namespace {
+
+class BoardsTest : public DoorTest {
+ protected:
+  std::string BoardPath() const { return board.path.string(); }
+};
+
+// The board keeps the caller's telnet socket open as descriptor 9 and names
+// it on DOOR32.SYS line 2; nothing in the environment says where the caller is.
+TEST_F(BoardsTest, ACallOnDoor32OnTheBoardsSocket) {
+  const std::string door32 = "2\n9\n38400\nMystic 1.12 A48\n1\nMary Jones\nmj\n10\n40\n1\n1\n";
+  WriteFile(BoardFile("door32.sys"), door32);
+  Accounts(RecordBytes("MARY JONES", 50) + RecordBytes("JOHN SMITH", 0));
+  int pair[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(pair[0]);
+    dup2(pair[1], 9);
+    int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(null, 2);
+    Exec({BoardPath()}, {}, work.path);
+  }
+  close(pair[1]);
+  const std::string keys = std::string("\r\0D", 3) + "LJOHN SMITH\r\n20\r\nYQ";
+  ASSERT_EQ(write(pair[0], keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  const std::string wire = ReadAll(pair[0], 20'000);
+  close(pair[0]);
+  EXPECT_EQ(Wait(pid), 0);
+  EXPECT_NE(wire.find("\xff\xfb\x01"), std::string::npos);  // telnet: IAC WILL ECHO
+  EXPECT_NE(wire.find("This board keeps its own clock: deposits and withdrawals are closed"), std::string::npos);
+  auto records = Records(AccountBytes());
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0].balance, 30);
+  EXPECT_EQ(records[1].balance, 20);
+  auto log = LogLines();
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[1].substr(8), " MARY JONES                          LENT OUT  20");
+  EXPECT_EQ(ReadFile(BoardFile("door32.sys")), door32);
+}
+
+// A remote call on standard input and output, keys typed ahead.
+Outcome CallOnSocket(const std::vector<std::string>& args, const std::filesystem::path& cwd, const std::string& keys,
+                     const std::vector<std::string>& env) {
+  SocketCall call = StartOnSocket(args, cwd, env);
+  EXPECT_EQ(write(call.line, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  Outcome o;
+  o.output = ReadAll(call.line, 20'000);
+  close(call.line);
+  o.exitCode = Wait(call.pid);
+  return o;
+}
+
+// Synchronet on node 2 writes DORINFO2.DEF; another door left DORINFO1.DEF.
+TEST_F(BoardsTest, TheNodesOwnDorinfoBesideAStaleOne) {
+  Dorinfo stale;
+  stale.callerFirst = "OTHER";
+  stale.callerLast = "CALLER";
+  WriteQuickbbs(stale);
+  WriteFile(BoardFile("DORINFO2.DEF"), Dorinfo{}.Text());
+  Outcome o = CallOnSocket({BoardPath()}, work.path, "\rQ", {"KELVORIN_COM1=stdio", "SBBSNNUM=2"});
+  EXPECT_EQ(o.exitCode, 0);
+  auto records = Records(AccountBytes());
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(TrimRight(records[0].name), "JOHN SMITH");
+}
+
+TEST_F(BoardsTest, DropFilesThatNameTwoCallersEndInTheReport) {
+  std::string exitinfo(2363, '\0');
+  exitinfo[241] = 10;
+  exitinfo.replace(242, 10, "Mary Jones");
+  exitinfo.replace(1279, 5, "14:00");
+  PutInt16(&exitinfo[1293], 60);
+  WriteFile(BoardFile("EXITINFO.BBS"), exitinfo);
+  WriteFile(BoardFile("DORINFO1.DEF"), Dorinfo{}.Text());
+  Outcome o = RunHeadless({BoardPath()}, work.path);
+  EXPECT_EQ(o.exitCode, 1);
+  EXPECT_NE(o.errors.find("Code #79)"), std::string::npos) << o.errors;
+  EXPECT_FALSE(std::filesystem::exists(WorkFile("KELVORIN.DAT")));  // nobody's account was opened
+}
+
+TEST_F(BoardsTest, ABareSwitchKeepsItsDefault) {
+  WriteQuickbbs();
+  Accounts(RecordBytes("JOHN SMITH", 50));
+  Outcome o = CallOnSocket({BoardPath(), "/L5", "/T"}, work.path, "\rBNQ", {"KELVORIN_COM1=stdio"});
+  EXPECT_EQ(o.exitCode, 0);
+  EXPECT_NE(o.output.find("They sell for 10 each"), std::string::npos) << o.output;
+}
+
+// Synchronet's standard I/O: the caller's terminal is the door's standard
+// input, output and error. The report goes to the board's log instead.
+TEST_F(BoardsTest, TheReportStaysOffTheCallersTerminal) {
+  const std::filesystem::path log = work.path / "errors.log";
+  int master = -1;
+  winsize size{25, 80, 0, 0};
+  pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+  if (pid == 0) Exec({BoardPath()}, {"KELVORIN_COM1=stdio", "TERM=xterm", "KELVORIN_ERROR_LOG=" + log.string()}, work.path);
+  const std::string caller = ReadAll(master, 5000);
+  close(master);
+  EXPECT_EQ(Wait(pid), 1);
+  EXPECT_EQ(caller.find("Code #53)"), std::string::npos) << caller;
+  EXPECT_NE(ReadFile(log).find("Code #53)"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kelvorin::testing
