@@ -3,6 +3,7 @@
 #include "call/main_menu.h"
 #include "door/colours.h"
 #include "door/numbers.h"
+#include "door/settings.h"
 #include "door/version.h"
 #include "dropfiles/drop_files.h"
 #include "store/account_file.h"
@@ -135,6 +136,7 @@ void StartCall(Door& door) {
   LoadAccount(door);
   RenewDailyLog(door);
   call.ansiOn = call.graphicsFlag == 1;
+  call.ansiClear = call.ansiOn && SettingIsOn(door.platform.process->Setting(kAnsiClearSetting));
   StatusBar(door);
   PlaceCursor(door, CursorColumn(door), 2);
   if (call.baudRate > 0) OpenCallerLine(door);

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "door/door.h"
+#include "door/settings.h"
 #include "platform/open_file.h"
 
 namespace kelvorin {
@@ -23,13 +24,6 @@ constexpr int kExitinfoLength = 453;
 // EleBBS) write it; a shorter one as QuickBBS does.
 constexpr int kRemoteAccessExitinfoLength = 2363;
 constexpr int kPcboardSysLength = 128;
-
-// The settings that tell the door about the board.
-constexpr const char* kDropFileSetting = "KELVORIN_DROPFILE";      // the kind to read
-constexpr const char* kNodeSetting = "KELVORIN_NODE";              // the node's number
-constexpr const char* kBoardNameSetting = "KELVORIN_BOARD_NAME";   // where the drop file has none
-constexpr const char* kSysopNameSetting = "KELVORIN_SYSOP_NAME";   // where the drop file has none
-constexpr const char* kOpenDepositsSetting = "KELVORIN_DEPOSITS";  // "open": even where the board keeps its clock
 
 // Fills the caller, board and connection fields of CallState from the drop
 // files: PCBoard's with /PCB14, else the kind the setting names, else the

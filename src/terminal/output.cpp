@@ -29,11 +29,24 @@ const char* BackgroundCode(int colour) {
   return colour >= kBlack && colour <= kLightGrey ? codes[colour] : "";
 }
 
+// Terminals of today take a form feed for a line feed at most: the ANSI
+// clear after it empties their screen too.
+void AppendForTheWire(std::string& wire, std::string_view text, bool ansiClear) {
+  if (!ansiClear) {
+    wire += text;
+    return;
+  }
+  for (char c : text) {
+    wire += c;
+    if (c == '\x0c') wire += "\x1b[2J\x1b[H";
+  }
+}
+
 void Send(Door& door, std::string_view text, bool endsLine) {
   std::string sequence = ColourSequence(door, endsLine);
   if (door.call.baudRate > 0) {
     std::string wire = sequence;
-    wire += text;
+    AppendForTheWire(wire, text, door.call.ansiClear);
     if (endsLine) wire += "\r\n\r";
     door.platform.line->Write(wire);
   }

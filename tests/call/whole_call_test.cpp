@@ -81,3 +81,37 @@ TEST_F(WholeCallTest, TheNodeDirectoryIsSharedGround) {
 
 }  // namespace
 }  // namespace kelvorin::testing
+
+namespace kelvorin::testing {
+namespace {
+
+// Terminals of today ignore a form feed: the setting sends the ANSI clear
+// after each one, to ANSI callers only; unset, the bytes are as they were.
+struct AnsiClearCase {
+  const char* setting;
+  const char* graphics;
+  bool cleared;
+};
+
+class AnsiClearTest : public DoorTest, public ::testing::WithParamInterface<AnsiClearCase> {};
+
+TEST_P(AnsiClearTest, FollowsEachFormFeedWhenSet) {
+  const AnsiClearCase& c = GetParam();
+  Dorinfo d;
+  d.graphics = c.graphics;
+  WriteQuickbbs(d);
+  if (c.setting) World().settings["KELVORIN_ANSI_CLEAR"] = c.setting;
+  Type("\rQ");
+  EXPECT_EQ(Run(), 0);
+  const std::string wire = WireText();
+  ASSERT_NE(wire.find('\x0c'), std::string::npos);
+  EXPECT_EQ(wire.find("\x0c\x1b[2J\x1b[H") != std::string::npos, c.cleared);
+  EXPECT_EQ(wire.find("\x1b[2J") != std::string::npos, c.cleared);
+}
+
+INSTANTIATE_TEST_SUITE_P(Callers, AnsiClearTest,
+                         ::testing::Values(AnsiClearCase{nullptr, "1", false}, AnsiClearCase{"on", "1", true},
+                                           AnsiClearCase{"on", "0", false}));
+
+}  // namespace
+}  // namespace kelvorin::testing

@@ -1,0 +1,26 @@
+#pragma once
+// The settings a sysop gives the door in its environment, beside the
+// command line's switches: what the board's drop files do not say.
+
+#include <optional>
+#include <string>
+
+#include "door/numbers.h"
+
+namespace kelvorin {
+
+constexpr const char* kDropFileSetting = "KELVORIN_DROPFILE";      // the kind of drop files to read
+constexpr const char* kNodeSetting = "KELVORIN_NODE";              // the node's number
+constexpr const char* kBoardNameSetting = "KELVORIN_BOARD_NAME";   // where the drop file has none
+constexpr const char* kSysopNameSetting = "KELVORIN_SYSOP_NAME";   // where the drop file has none
+constexpr const char* kOpenDepositsSetting = "KELVORIN_DEPOSITS";  // "open": even where the board keeps its clock
+constexpr const char* kAnsiClearSetting = "KELVORIN_ANSI_CLEAR";   // "on": ESC [2J ESC [H after each form feed
+
+// "on", "yes" or "1", in any case.
+inline bool SettingIsOn(const std::optional<std::string>& value) {
+  if (!value) return false;
+  const std::string word = UpperCase(Trim(*value));
+  return word == "ON" || word == "YES" || word == "1";
+}
+
+}  // namespace kelvorin
