@@ -60,7 +60,7 @@ struct CallState {
   // From the call start and the account file.
   std::int32_t baudRate = 0;  // 32-bit: 57600 and 115200 connections are common
   bool ansiOn = false;
-  bool ansiClear = false;  // each form feed to the caller is followed by ESC [2J ESC [H
+  bool ansiClear = false;        // each form feed to the caller is followed by ESC [2J ESC [H
   std::int32_t recordCount = 0;  // 32-bit: a board may serve more than 32767 clients
   std::int32_t clientRecord = 0;
   std::string accountName;

@@ -28,4 +28,31 @@ constexpr char32_t kTable[256] = {
 
 char32_t Cp437ToUnicode(std::uint8_t byte) { return kTable[byte]; }
 
+char Cp437ToAscii(std::uint8_t byte) {
+  // 0x80 to 0xAF: accented letters and signs; 0xE0 to 0xFF: Greek and mathematics.
+  static const char kLetters[] = "CueaaaaceeeiiiAAEaAooouuyOUcLYPfaiounNao?--42!<>";
+  static const char kSigns[] = "aBGpSsutPTOd8pen=+><()/~o..Vn2# ";
+  if (byte >= 0x20 && byte < 0x7F) return static_cast<char>(byte);
+  if (byte >= 0x80 && byte <= 0xAF) return kLetters[byte - 0x80];
+  if (byte >= 0xE0) return kSigns[byte - 0xE0];
+  switch (byte) {
+    case 0x00: return ' ';
+    case 0xB0: return '.';
+    case 0xB1: return ':';
+    case 0xB2:
+    case 0xDB:
+    case 0xDC:
+    case 0xDD:
+    case 0xDE:
+    case 0xDF: return '#';
+    case 0xB3:
+    case 0xBA: return '|';
+    case 0xC4: return '-';
+    case 0xCD: return '=';
+    default: break;
+  }
+  if (byte >= 0xB4 && byte <= 0xDA) return '+';  // the corners and joins of frames
+  return '*';                                    // the small pictures of 1 to 31 and 127
+}
+
 }  // namespace kelvorin

@@ -1,5 +1,6 @@
 #include <curses.h>
 #include <fcntl.h>
+#include <langinfo.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -48,15 +49,29 @@ void AppendUtf8(std::string& out, char32_t c) {
   }
 }
 
-std::string Utf8FromCp437(std::string_view text) {
-  std::string utf8;
+// The characters of the sysop's locale (LC_CTYPE alone: numbers and dates
+// keep their one form): UTF-8, or ASCII look-alikes where it is not.
+bool LocaleIsUtf8() {
+  static const bool utf8 = [] {
+    setlocale(LC_CTYPE, "");
+    return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  }();
+  return utf8;
+}
+
+// Text in code page 437 as the sysop's terminal shows it.
+std::string TextForTheLocale(std::string_view text) {
+  std::string out;
+  const bool utf8 = LocaleIsUtf8();
   for (char c : text) {
     if (c == '\n')
-      utf8 += c;  // a line end, not the glyph of byte 10
+      out += c;  // a line end, not the glyph of byte 10
+    else if (utf8)
+      AppendUtf8(out, Cp437ToUnicode(static_cast<std::uint8_t>(c)));
     else
-      AppendUtf8(utf8, Cp437ToUnicode(static_cast<std::uint8_t>(c)));
+      out += Cp437ToAscii(static_cast<std::uint8_t>(c));
   }
-  return utf8;
+  return out;
 }
 
 void WriteAll(int fd, std::string_view text) {
@@ -75,7 +90,8 @@ struct Terminal {
   Screen shown;  // as last drawn
   bool everShown = false;
   bool sixteenColours = false;
-  bool wanted = false;  // standard input and output are a terminal that no setting gives the caller
+  bool wanted = false;   // standard input and output are a terminal that no setting gives the caller
+  bool unicode = false;  // the locale's characters are UTF-8
   bool tried = false;
   const PosixLine* line = nullptr;
 
@@ -94,7 +110,9 @@ struct Terminal {
 
   void Start() {
     setenv("ESCDELAY", "25", 0);
-    setlocale(LC_ALL, "");
+    // The sysop's locale says what the terminal shows; one that is not
+    // UTF-8 gets ASCII look-alikes of the frames and the block letters.
+    unicode = LocaleIsUtf8();
     // newterm, unlike initscr, gives NULL for a TERM that is unset or unknown
     // instead of ending the program: the door then goes on without a screen.
     terminal = newterm(nullptr, stdout, stdin);
@@ -128,9 +146,21 @@ struct Terminal {
            a.cursorTop == b.cursorTop && a.cursorVisible == b.cursorVisible;
   }
 
+  // The terminal's row for row `r` of the screen. The bottom status row is
+  // always the terminal's last; a terminal with fewer than 25 rows leaves
+  // out the rows at the top. -1: not shown.
+  static int RowOnTerminal(int r) {
+    const int rows = std::min(LINES, kScreenRows);
+    if (r == kScreenRows - 1) return rows - 1;
+    const int at = r - (kScreenRows - rows);
+    return at >= 0 ? at : -1;
+  }
+
   void Show(const Screen& screen) {
     if (!Ready() || (everShown && SameView(screen, shown))) return;
     for (int r = 0; r < kScreenRows; ++r) {
+      const int row = RowOnTerminal(r);
+      if (row < 0) continue;
       for (int c = 0; c < kScreenColumns; ++c) {
         const Cell& cell = CellAt(screen, r, c);
         const Cell& before = CellAt(shown, r, c);
@@ -144,19 +174,21 @@ struct Terminal {
           attrs |= A_BOLD;
           fg &= 7;
         }
-        wchar_t text[2] = {static_cast<wchar_t>(Cp437ToUnicode(cell.byte)), 0};
+        wchar_t text[2] = {
+            unicode ? static_cast<wchar_t>(Cp437ToUnicode(cell.byte)) : static_cast<wchar_t>(Cp437ToAscii(cell.byte)),
+            0};
         cchar_t ch;
         setcchar(&ch, text, attrs, has_colors() ? static_cast<short>(bg * 16 + fg + 1) : 0, nullptr);
-        if (r == kScreenRows - 1 && c == kScreenColumns - 1)
-          mvins_wch(r, c, &ch);  // the last cell, without scrolling
-        else
-          mvadd_wch(r, c, &ch);
+        if (row == LINES - 1 && c == COLS - 1)
+          mvins_wch(row, c, &ch);  // the last cell, without scrolling
+        else if (c < COLS)
+          mvadd_wch(row, c, &ch);
       }
     }
     shown = screen;
     everShown = true;
     curs_set(screen.cursorVisible ? (screen.cursorTop <= 3 ? 2 : 1) : 0);
-    move(screen.row, screen.column);
+    move(std::max(RowOnTerminal(screen.row), 0), std::min<int>(screen.column, COLS - 1));
     refresh();
   }
 
@@ -180,6 +212,7 @@ struct Terminal {
       case KEY_ENTER: return "\r";
       case KEY_RESIZE:
         everShown = false;  // drawn whole again
+        clear();
         return "";
       default: break;
     }
@@ -348,7 +381,7 @@ class PosixProcess final : public Process {
       WriteAll(2, text);
   }
   void CallerIsOnStandardIo() override { callerOnStdio_ = true; }
-  void WriteOutput(std::string_view text) override { WriteAll(1, Utf8FromCp437(text)); }
+  void WriteOutput(std::string_view text) override { WriteAll(1, TextForTheLocale(text)); }
   std::optional<std::string> Setting(const std::string& name) override {
     const char* value = std::getenv(name.c_str());
     if (value == nullptr) return std::nullopt;
@@ -411,7 +444,7 @@ std::string ScreenAsText(const Screen& screen) {
     std::string row = RowText(screen, r);
     row.erase(row.find_last_not_of(' ') + 1);
     written = written || !row.empty();
-    text += Utf8FromCp437(row) + "\n";
+    text += TextForTheLocale(row) + "\n";
   }
   return written ? text : "";
 }

@@ -349,13 +349,43 @@ def test_serial_line_with_picocom_and_hang_up():
         board.close()
 
 
+def test_sysop_screen_in_a_plain_locale_on_80x24():
+    """No UTF-8 locale: the frame in ASCII look-alikes; 24 rows: the bottom
+    status row stays on the screen's last row, the top bar gives way."""
+    board = Board(speed="0")
+    try:
+        pid, master = pty.fork()
+        if pid == 0:
+            os.chdir(board.work)
+            # xterm-color: a terminal without the repeat sequence, which pyte does not know.
+            plain = {k: v for k, v in env(TERM="xterm-color", COLUMNS="80", LINES="24", LANG="C").items()
+                     if k not in ("LC_ALL", "LC_CTYPE")}
+            os.execve(EXE, [EXE, board.board], plain)
+        screen = pyte.Screen(80, 24)
+        stream = pyte.ByteStream(screen)
+        deadline = time.time() + 10
+        while time.time() < deadline and "Continue" not in "".join(screen.display):
+            ready, _, _ = select.select([master], [], [], 0.5)
+            if ready:
+                stream.feed(os.read(master, 65536))
+        rows = [r.rstrip() for r in screen.display]
+        assert rows[23] == "JOHN SMITH" + " " * 52 + "[ESC] User Logoff", rows[23]
+        assert rows[1] == "      +" + "=" * 64 + "+", rows[1]
+        assert all(set(r[8:70]) <= set(" #") for r in rows[3:6]), rows[3:6]
+        os.write(master, b"\x1b")
+        os.waitpid(pid, 0)
+        os.close(master)
+    finally:
+        board.close()
+
+
 def test_sysop_screen_under_ncurses():
     board = Board(speed="0")
     try:
         pid, master = pty.fork()
         if pid == 0:
             os.chdir(board.work)
-            os.execve(EXE, [EXE, board.board], env(TERM="xterm", COLUMNS="80", LINES="25"))
+            os.execve(EXE, [EXE, board.board], env(TERM="xterm", COLUMNS="80", LINES="25", LANG="C.UTF-8"))
         screen = pyte.Screen(80, 25)
         stream = pyte.ByteStream(screen)
         deadline = time.time() + 10

@@ -109,7 +109,8 @@ TEST_F(BoardsTest, TheReportStaysOffTheCallersTerminal) {
   int master = -1;
   winsize size{25, 80, 0, 0};
   pid_t pid = forkpty(&master, nullptr, nullptr, &size);
-  if (pid == 0) Exec({BoardPath()}, {"KELVORIN_COM1=stdio", "TERM=xterm", "KELVORIN_ERROR_LOG=" + log.string()}, work.path);
+  if (pid == 0)
+    Exec({BoardPath()}, {"KELVORIN_COM1=stdio", "TERM=xterm", "KELVORIN_ERROR_LOG=" + log.string()}, work.path);
   const std::string caller = ReadAll(master, 5000);
   close(master);
   EXPECT_EQ(Wait(pid), 1);
