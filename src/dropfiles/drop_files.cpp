@@ -280,15 +280,36 @@ void NamesFromSettings(Door& door) {
 
 }  // namespace
 
+// A data path that names a drop file itself (as a board's %F gives it):
+// the path becomes its directory, and the file's name the kind to read.
+std::optional<std::string> DropFileNamedByThePath(Door& door) {
+  CallState& call = door.call;
+  const std::string path = call.dataPath.substr(0, call.dataPath.size() - 1);
+  try {
+    if (path.empty() || !door.platform.files->Size(path)) return std::nullopt;
+  } catch (const RunTimeError&) {
+    return std::nullopt;  // a path that is not there: its drop file is what goes missing
+  }
+  const std::size_t slash = path.find_last_of("/\\");
+  call.dataPath = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  return path.substr(slash == std::string::npos ? 0 : slash + 1);
+}
+
 void ReadDropFiles(Door& door) {
   CallState& call = door.call;
+  std::optional<std::string> named = DropFileNamedByThePath(door);
+  if (!named) named = door.platform.process->Setting(kDropFileSetting);
   call.dorinfoName = ChosenDorinfo(door);
   if (call.pcBoardMode) {
     call.dropKind = DropKind::PcBoard;
-  } else if (std::optional<std::string> named = door.platform.process->Setting(kDropFileSetting);
-             named && !named->empty()) {
+  } else if (named && !named->empty()) {
     call.dropKind = KindNamed(*named);
     call.pcBoardMode = call.dropKind == DropKind::PcBoard;
+    // A DORINFOx.DEF named is the one, with EXITINFO.BBS beside it or alone.
+    if (call.dropKind == DropKind::Dorinfo && UpperCase(*named).rfind("DORINFO", 0) == 0 && named->size() == 12) {
+      call.dorinfoName = *named;
+      if (DropFileThere(door, kExitinfoName)) call.dropKind = DropKind::QuickBbs;
+    }
   } else {
     call.dropKind = FoundKind(door, call.dorinfoName);
   }

@@ -276,3 +276,24 @@ TEST_F(BoardKindsTest, ACallOnDoor32) {
 
 }  // namespace
 }  // namespace kelvorin::testing
+
+namespace kelvorin::testing {
+namespace {
+
+// Boards name the drop file itself in a door's command line (Synchronet's
+// %F, WWIV's %E): its directory is the data path, its name the kind.
+TEST_F(BoardKindsTest, ADataPathThatNamesTheDropFile) {
+  WriteFile(BoardFile("door32.sys"), Door32("2", "7", "WWIV 5.7", "600", "1"));
+  WriteFile(BoardFile("DOOR.SYS"), DoorSys(52, "COM1:", "GR"));
+  WriteQuickbbs();
+  door.call.dataPath = (board.path / "door32.sys").string() + "\\";
+  CallState call = Read();
+  EXPECT_EQ(call.dropKind, DropKind::Door32);
+  EXPECT_EQ(call.minutesLeft, 11);
+  EXPECT_EQ(call.dataPath, board.path.string() + "/");
+  door.call.dataPath = (board.path / "DORINFO1.DEF").string() + "\\";
+  EXPECT_EQ(Read().dropKind, DropKind::QuickBbs);
+}
+
+}  // namespace
+}  // namespace kelvorin::testing
