@@ -94,12 +94,15 @@ struct Terminal {
   bool unicode = false;  // the locale's characters are UTF-8
   bool tried = false;
   const PosixLine* line = nullptr;
+  bool callerToldOnStdio = false;  // the drop file said so before the line opened
+
+  bool CallerOnStdio() const { return callerToldOnStdio || (line != nullptr && LineUsedStdio(*line)); }
 
   // The screen starts at its first use, by when the door knows where its
   // caller is: a board that hands the caller standard input and output
   // (DOOR32.SYS) leaves no room for the sysop's screen there.
   bool Ready() {
-    const bool callerOnStdio = line != nullptr && LineUsedStdio(*line);
+    const bool callerOnStdio = CallerOnStdio();
     if (active && callerOnStdio) Stop();
     if (!tried && wanted && !callerOnStdio) {
       tried = true;
@@ -373,14 +376,12 @@ class PosixProcess final : public Process {
   // Never to the caller: where standard error is the caller's own line,
   // the report goes to the board's log.
   void WriteError(std::string_view text) override {
-    const bool callerOnStdio =
-        callerOnStdio_ || AnyLineUsesStdio() || (terminal_.line != nullptr && LineUsedStdio(*terminal_.line));
-    if (callerOnStdio && StandardErrorIsStandardInput())
+    if ((terminal_.CallerOnStdio() || AnyLineUsesStdio()) && StandardErrorIsStandardInput())
       WriteToBoardLog(text);
     else
       WriteAll(2, text);
   }
-  void CallerIsOnStandardIo() override { callerOnStdio_ = true; }
+  void CallerIsOnStandardIo() override { terminal_.callerToldOnStdio = true; }
   void WriteOutput(std::string_view text) override { WriteAll(1, TextForTheLocale(text)); }
   std::optional<std::string> Setting(const std::string& name) override {
     const char* value = std::getenv(name.c_str());
@@ -390,7 +391,6 @@ class PosixProcess final : public Process {
 
  private:
   Terminal& terminal_;
-  bool callerOnStdio_ = false;
 };
 
 }  // namespace

@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Door door;
   door.platform = fake->platform;
   door.call.dataPath = Directory().string() + "/";
-  const std::uint8_t choice = data[0] % 5;
+  const std::uint8_t choice = data[0] % 7;
   ++data, --size;
   static const std::uint8_t dorinfo[] = "B\r\nS\r\nS\r\nCOM1\r\n2400\r\n\r\nA\r\nB\r\n\r\n1\r\n\r\n45\r\n";
   static std::uint8_t exitinfo[453] = {};
@@ -69,6 +69,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           Write("PCBOARD.SYS", reinterpret_cast<const std::uint8_t*>(sys.data()), sys.size());
           Write("PCBOARD.DAT", data, size);
         }
+        ReadDropFiles(door);
+        WriteBackBoardTime(door);
+        break;
+      case 5:  // DOOR32.SYS
+      case 6:  // DOOR.SYS
+        Write(choice == 5 ? "DOOR32.SYS" : "DOOR.SYS", data, size);
         ReadDropFiles(door);
         WriteBackBoardTime(door);
         break;
