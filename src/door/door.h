@@ -52,6 +52,9 @@ struct CallState {
   // clock: only where the board takes its time back from the door.
   bool depositsOpen = true;
   HandedLine handedLine;
+  // The minutes this call's deposits took from the board's time, less
+  // those its withdrawals gave back.
+  std::int16_t minutesMoved = 0;
 
   // When the door's call began, by the wall clock.
   std::string startDate;

@@ -297,6 +297,7 @@ std::optional<std::string> DropFileNamedByThePath(Door& door) {
 
 void ReadDropFiles(Door& door) {
   CallState& call = door.call;
+  call.minutesMoved = 0;
   std::optional<std::string> named = DropFileNamedByThePath(door);
   if (!named) named = door.platform.process->Setting(kDropFileSetting);
   call.dorinfoName = ChosenDorinfo(door);
@@ -436,9 +437,24 @@ std::optional<FileUpdate> BoardTimeFor(Door& door, std::int16_t minutesLeft, std
   return std::nullopt;
 }
 
+FileUpdate CallResultFor(const Door& door, std::int16_t minutesLeft, std::int16_t minutesUsed, std::int16_t moved) {
+  const CallState& call = door.call;
+  const std::string text = "name=" + call.callerName + "\nkind=" + DropKindName(call) + "\nmoved=" +
+                           std::to_string(moved) + "\nleft=" + std::to_string(minutesLeft) +
+                           "\nused=" + std::to_string(minutesUsed) + "\n";
+  FileUpdate update;
+  update.path = call.dataPath + kResultName;
+  update.bytes.assign(text.begin(), text.end());
+  update.changedTo = update.bytes.size();
+  update.temporaryName = "KELVORIN.RE$";
+  return update;
+}
+
 void WriteBackBoardTime(Door& door) {
-  if (std::optional<FileUpdate> update = BoardTimeFor(door, door.call.minutesLeft, door.call.minutesUsed))
+  CallState& call = door.call;
+  if (std::optional<FileUpdate> update = BoardTimeFor(door, call.minutesLeft, call.minutesUsed))
     ReplaceFile(*door.platform.files, *update);
+  ReplaceFile(*door.platform.files, CallResultFor(door, call.minutesLeft, call.minutesUsed, call.minutesMoved));
 }
 
 }  // namespace kelvorin

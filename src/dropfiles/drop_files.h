@@ -42,7 +42,15 @@ void ReadDoorSys(Door& door);
 // Nothing for a kind the board reads no time back from.
 std::optional<FileUpdate> BoardTimeFor(Door& door, std::int16_t minutesLeft, std::int16_t minutesUsed);
 
-// Gives the board the caller's new time from the call's figures, in one step.
+// KELVORIN.RES beside the drop file, for a script of the board: lines of
+// name=value that say whose call it was (name, kind), the minutes its
+// deposits and withdrawals moved from the board's time into the bank, net
+// (moved), and the minutes left and used today (left, used).
+constexpr const char* kResultName = "KELVORIN.RES";
+FileUpdate CallResultFor(const Door& door, std::int16_t minutesLeft, std::int16_t minutesUsed, std::int16_t moved);
+
+// Gives the board the caller's new time from the call's figures, in one
+// step, and puts the call's result beside it.
 void WriteBackBoardTime(Door& door);
 
 }  // namespace kelvorin

@@ -55,9 +55,9 @@ std::string ReadLine(TextReader& reader) {
   return line;
 }
 
-std::string TemporaryBeside(const std::string& target) {
+std::string TemporaryBeside(const std::string& target, const std::string& name) {
   std::size_t slash = target.find_last_of("/\\");
-  return (slash == std::string::npos ? "" : target.substr(0, slash + 1)) + "KELVORIN.$$$";
+  return (slash == std::string::npos ? "" : target.substr(0, slash + 1)) + name;
 }
 
 namespace {
@@ -103,7 +103,7 @@ bool NoNewFileThere(const RunTimeError& error) {
 }
 
 void ReplaceFile(Files& files, const FileUpdate& update) {
-  const std::string temporary = TemporaryBeside(update.path);
+  const std::string temporary = TemporaryBeside(update.path, update.temporaryName);
   try {
     WriteNewFile(files, temporary, update.bytes);
   } catch (const RunTimeError& error) {

@@ -58,6 +58,9 @@ struct FileUpdate {
   std::vector<std::uint8_t> bytes;
   std::size_t changedFrom = 0;
   std::size_t changedTo = 0;
+  // The name the new file waits under beside the old one: files updated in
+  // one commit each have their own.
+  std::string temporaryName = "KELVORIN.$$$";
 };
 
 // Writes the changed range of `update` in place and gives the file its new
@@ -78,9 +81,9 @@ bool NoNewFileThere(const RunTimeError& error);
 // by one writer at a time: the node's own door, or the holder of a lock.
 void WriteNewFile(Files& files, const std::string& name, std::span<const std::uint8_t> bytes);
 
-// The temporary name for a new file that is to replace `target`:
-// KELVORIN.$$$ in the same directory, so that the rename stays on one disk.
-std::string TemporaryBeside(const std::string& target);
+// The temporary name for a new file that is to replace `target`: `name`
+// in the same directory, so that the rename stays on one disk.
+std::string TemporaryBeside(const std::string& target, const std::string& name = "KELVORIN.$$$");
 
 // True for a file of 2 bytes or more. A shorter one (0 or 1 byte, as a
 // board or an old door may leave behind) counts as missing and is removed.

@@ -24,6 +24,7 @@ constexpr char kBoardInPlace = 'P';   // the drop file's changed range is writte
 constexpr char kRecord = 'R';
 constexpr char kFieldOfAll = 'F';
 constexpr char kLogLine = 'L';
+constexpr char kWholeFile = 'W';  // a small file put in place whole, as a final value
 constexpr char kEnd = 'E';
 
 struct Writer {
@@ -93,6 +94,7 @@ struct Journal {
   std::optional<BoardPart> board;
   std::vector<std::variant<SetRecord, SetFieldOfAll>> steps;
   std::optional<LogPart> log;
+  std::optional<FileUpdate> wholeFile;
 };
 
 std::vector<std::uint8_t> Encode(const Journal& journal) {
@@ -123,6 +125,12 @@ std::vector<std::uint8_t> Encode(const Journal& journal) {
     w.Byte(kLogLine);
     w.Number(journal.log->lengthBefore);
     w.Text(journal.log->line);
+  }
+  if (journal.wholeFile) {
+    w.Byte(kWholeFile);
+    w.Text(journal.wholeFile->path);
+    w.Text(journal.wholeFile->temporaryName);
+    w.Bytes(journal.wholeFile->bytes);
   }
   w.Byte(kEnd);
   return w.bytes;
@@ -163,6 +171,13 @@ std::optional<Journal> Decode(std::span<const std::uint8_t> bytes) try {
       log.lengthBefore = r.Number();
       log.line = r.Text();
       journal.log = log;
+    } else if (kind == kWholeFile) {
+      FileUpdate file;
+      file.path = r.Text();
+      file.temporaryName = r.Text();
+      file.bytes = r.Bytes();
+      file.changedTo = file.bytes.size();
+      journal.wholeFile = file;
     } else {
       Raise(kDamagedJournal);
     }
@@ -228,6 +243,7 @@ void ApplySteps(Door& door, AccountFile& accounts, const Journal& journal, HeldL
     accounts.file.files->WriteAt(accounts.file.handle, std::int64_t{set.n - 1} * kRecordLength, set.bytes);
   }
   passOverFields();
+  if (journal.wholeFile) ReplaceFile(*door.platform.files, *journal.wholeFile);
   if (!journal.log) return;
   if (log) return AppendLogOnce(*log, *journal.log);
   HeldLog held(door);
@@ -275,7 +291,7 @@ BoardPart PrepareBoardFile(Files& files, const FileUpdate& update) {
   BoardPart board;
   board.path = update.path;
   try {
-    board.temporary = TemporaryBeside(update.path);
+    board.temporary = TemporaryBeside(update.path, update.temporaryName);
     WriteNewFile(files, board.temporary, update.bytes);
     return board;
   } catch (const RunTimeError& error) {
@@ -313,6 +329,7 @@ void Commit(Door& door, Ledger& ledger, const Changes& changes) {
     log.emplace(door);
     journal.log = LogPart{log->file.Length(), DailyLogLine(door, changes.logWord, changes.logAmount) + "\r\n"};
   }
+  journal.wholeFile = changes.resultFile;
   if (changes.boardFile) journal.board = PrepareBoardFile(files, *changes.boardFile);
   try {
     // Written under the ledger, so by one node at a time, and straight

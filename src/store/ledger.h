@@ -6,8 +6,7 @@
 // A transaction holds the ledger (the account file's exclusive lock) while
 // it reads what it checks and commits what it changes. The commit writes a
 // journal, KELVORIN.JNL beside the account file, that says every change as
-// a final value, puts it in place in one rename, applies the changes and
-// removes it. A journal found by the next ledger of any node is finished
+// a final value, applies the changes and removes it. A journal found by the next ledger of any node is finished
 // first: its changes are final values, so applying them again is harmless.
 // With a drop file, the moment the new drop file is renamed into place is
 // the transaction's moment: a journal whose new drop file still waits beside
@@ -52,6 +51,7 @@ struct SetFieldOfAll {
 struct Changes {
   std::vector<std::variant<SetRecord, SetFieldOfAll>> steps;  // in this order
   std::optional<FileUpdate> boardFile;                        // the caller's new time
+  std::optional<FileUpdate> resultFile;                       // put in place whole once the commit stands
   std::string logWord;                                        // a log line when not empty
   std::string logAmount;
 };

@@ -42,13 +42,16 @@ const char* CommitMove(Door& door, const Direction& d, std::int16_t value) {
   own.balance = static_cast<std::int16_t>(balance);
   const std::int16_t minutesLeft = ToInt16(call.minutesLeft - d.sign * value);
   const std::int16_t minutesUsed = ToInt16(call.minutesUsed + d.sign * value);
+  const auto moved = ToInt16(call.minutesMoved + d.sign * value);
   Changes changes;
   changes.boardFile = BoardTimeFor(door, minutesLeft, minutesUsed);
+  changes.resultFile = CallResultFor(door, minutesLeft, minutesUsed, moved);
   changes.logWord = d.logWord;
   changes.logAmount = ShowNumber(value);
   CommitWithCallerRecord(door, ledger, own, changes);
   call.minutesLeft = minutesLeft;
   call.minutesUsed = minutesUsed;
+  call.minutesMoved = moved;
   return nullptr;
 }
 

@@ -186,7 +186,9 @@ TEST_F(DropFilesTest, PcboardWriteBackIsExactly128Bytes) {
   expected[61] = 50, expected[62] = 0;
   expected[109] = 50, expected[110] = 0;
   EXPECT_EQ(ReadFile(BoardFile("PCBOARD.SYS")), expected);
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(board.path), {}), 1);  // no temporary left
+  // No temporary left: the drop file and the call's result alone.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(board.path), {}), 2);
+  EXPECT_TRUE(std::filesystem::exists(BoardFile("KELVORIN.RES")));
 }
 
 // What no board writes is refused at once with the report: a drop file far

@@ -78,7 +78,9 @@ bool RunWithFault(FaultPlan plan, Totals& totals) {
   for (const auto& entry : std::filesystem::directory_iterator(h.board.path)) {
     // A temporary file that a failure could not remove is replaced at the next use.
     const std::string name = UpperCase(entry.path().filename().string());
-    EXPECT_TRUE(name == "EXITINFO.BBS" || name == "DORINFO1.DEF" || name == "KELVORIN.$$$") << why << name;
+    EXPECT_TRUE(name == "EXITINFO.BBS" || name == "DORINFO1.DEF" || name == "KELVORIN.$$$" || name == "KELVORIN.RES" ||
+                name == "KELVORIN.RE$")
+        << why << name;
   }
   int bank = 0;
   for (const AccountRecord& record : Records(h.AccountBytes())) bank += record.balance;
