@@ -55,6 +55,10 @@ struct CallState {
   // The minutes this call's deposits took from the board's time, less
   // those its withdrawals gave back.
   std::int16_t minutesMoved = 0;
+  // Maximus's copy of the caller's user record, when a setting names it and
+  // it is the caller's: its minutes left as Maximus wrote them.
+  std::string maximusUserFile;
+  std::int16_t maximusTimeRemaining = 0;
 
   // When the door's call began, by the wall clock.
   std::string startDate;

@@ -9,12 +9,13 @@
 
 namespace kelvorin {
 
-constexpr const char* kDropFileSetting = "KELVORIN_DROPFILE";      // the kind of drop files to read
-constexpr const char* kNodeSetting = "KELVORIN_NODE";              // the node's number
-constexpr const char* kBoardNameSetting = "KELVORIN_BOARD_NAME";   // where the drop file has none
-constexpr const char* kSysopNameSetting = "KELVORIN_SYSOP_NAME";   // where the drop file has none
-constexpr const char* kOpenDepositsSetting = "KELVORIN_DEPOSITS";  // "open": even where the board keeps its clock
-constexpr const char* kAnsiClearSetting = "KELVORIN_ANSI_CLEAR";   // "on": ESC [2J ESC [H after each form feed
+constexpr const char* kDropFileSetting = "KELVORIN_DROPFILE";         // the kind of drop files to read
+constexpr const char* kNodeSetting = "KELVORIN_NODE";                 // the node's number
+constexpr const char* kBoardNameSetting = "KELVORIN_BOARD_NAME";      // where the drop file has none
+constexpr const char* kSysopNameSetting = "KELVORIN_SYSOP_NAME";      // where the drop file has none
+constexpr const char* kOpenDepositsSetting = "KELVORIN_DEPOSITS";     // "open": even where the board keeps its clock
+constexpr const char* kAnsiClearSetting = "KELVORIN_ANSI_CLEAR";      // "on": ESC [2J ESC [H after each form feed
+constexpr const char* kMaximusUserSetting = "KELVORIN_MAXIMUS_USER";  // Maximus's lastus.bbs, read back after the door
 
 // "on", "yes" or "1", in any case.
 inline bool SettingIsOn(const std::optional<std::string>& value) {

@@ -264,8 +264,65 @@ bool UnderSynchronet(Door& door) {
   return door.platform.process->Setting("SBBSNODE") || door.platform.process->Setting("SBBSCTRL");
 }
 
+// The file Synchronet's companion script leaves beside the drop file while
+// it runs the door: it moves the caller's time by the call's result. One
+// call's token: the door takes it away.
+constexpr const char* kCompanionName = "KELVORIN.CMP";
+
+bool RunByTheCompanion(Door& door) {
+  if (!UnderSynchronet(door) || !door.platform.files->Size(door.call.dataPath + kCompanionName)) return false;
+  try {
+    door.platform.files->Remove(door.call.dataPath + kCompanionName);
+  } catch (const RunTimeError&) {
+    return false;  // a token that stays would open the next call too
+  }
+  return true;
+}
+
+// Maximus's user record: 460 bytes, the name first (ended by a 0), the
+// minutes left this call at 110. With Reread, Maximus adds to the call the
+// change the door made there.
+constexpr std::int64_t kMaximusRecordLength = 460;
+constexpr int kMaximusTimeRemainingOffset = 110;
+
+void FindMaximusRecord(Door& door) {
+  CallState& call = door.call;
+  call.maximusUserFile.clear();
+  std::optional<std::string> named = door.platform.process->Setting(kMaximusUserSetting);
+  if (!named || Trim(*named).empty()) return;
+  std::string path = Trim(*named);
+  if (path[0] != '/' && path[0] != '\\') path = call.dataPath + path;
+  try {
+    OpenFile file(*door.platform.files, path, FileAccess::Read);
+    if (file.Length() != kMaximusRecordLength) return;
+    std::array<std::uint8_t, kMaximusRecordLength> record{};
+    file.files->ReadAt(file.handle, 0, record);
+    std::string stored = TextAt(record.data(), 0, 36);
+    stored = stored.substr(0, stored.find('\0'));
+    if (UpperCase(Trim(stored)) != UpperCase(call.callerName)) return;
+    call.maximusTimeRemaining = GetInt16(&record[kMaximusTimeRemainingOffset]);
+    call.maximusUserFile = path;
+  } catch (const RunTimeError&) {
+    // Not there or not readable: Maximus's time stays out of reach.
+  }
+}
+
+FileUpdate MaximusTime(Door& door, std::int16_t moved) {
+  FileUpdate update;
+  update.path = door.call.maximusUserFile;
+  update.bytes = ReadWholeFile(door, update.path);
+  if (static_cast<std::int64_t>(update.bytes.size()) != kMaximusRecordLength) Raise(kPathFileAccessError);
+  PutInt16(&update.bytes[kMaximusTimeRemainingOffset], ToInt16(door.call.maximusTimeRemaining - moved));
+  update.changedFrom = kMaximusTimeRemainingOffset;
+  update.changedTo = kMaximusTimeRemainingOffset + 2;
+  update.inPlace = true;
+  return update;
+}
+
 bool BoardReadsTimeBack(Door& door) {
   const DropKind kind = door.call.dropKind;
+  if (!door.call.maximusUserFile.empty()) return true;
+  if (RunByTheCompanion(door)) return true;
   return (kind == DropKind::QuickBbs || kind == DropKind::PcBoard) && !UnderSynchronet(door);
 }
 
@@ -322,6 +379,7 @@ void ReadDropFiles(Door& door) {
     case DropKind::DoorSys: ReadDoorSys(door); break;
     case DropKind::Dorinfo: ReadDorinfo(door); break;
   }
+  FindMaximusRecord(door);
   call.depositsOpen = BoardReadsTimeBack(door) ||
                       UpperCase(door.platform.process->Setting(kOpenDepositsSetting).value_or("")) == "OPEN";
   call.minutesLeft = ToInt16(call.minutesLeft + 1);
@@ -434,13 +492,15 @@ void ReadDoorSys(Door& door) {
 std::optional<FileUpdate> BoardTimeFor(Door& door, std::int16_t minutesLeft, std::int16_t minutesUsed) {
   if (door.call.pcBoardMode) return PcboardTime(door, minutesLeft);
   if (door.call.dropKind == DropKind::QuickBbs) return QuickbbsTime(door, minutesLeft, minutesUsed);
+  if (!door.call.maximusUserFile.empty())
+    return MaximusTime(door, ToInt16(door.call.minutesMoved + door.call.minutesLeft - minutesLeft));
   return std::nullopt;
 }
 
 FileUpdate CallResultFor(const Door& door, std::int16_t minutesLeft, std::int16_t minutesUsed, std::int16_t moved) {
   const CallState& call = door.call;
-  const std::string text = "name=" + call.callerName + "\nkind=" + DropKindName(call) + "\nmoved=" +
-                           std::to_string(moved) + "\nleft=" + std::to_string(minutesLeft) +
+  const std::string text = "name=" + call.callerName + "\nkind=" + DropKindName(call) +
+                           "\nmoved=" + std::to_string(moved) + "\nleft=" + std::to_string(minutesLeft) +
                            "\nused=" + std::to_string(minutesUsed) + "\n";
   FileUpdate update;
   update.path = call.dataPath + kResultName;

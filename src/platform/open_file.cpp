@@ -103,6 +103,7 @@ bool NoNewFileThere(const RunTimeError& error) {
 }
 
 void ReplaceFile(Files& files, const FileUpdate& update) {
+  if (update.inPlace) return WriteInPlace(files, update);
   const std::string temporary = TemporaryBeside(update.path, update.temporaryName);
   try {
     WriteNewFile(files, temporary, update.bytes);

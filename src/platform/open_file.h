@@ -61,6 +61,9 @@ struct FileUpdate {
   // The name the new file waits under beside the old one: files updated in
   // one commit each have their own.
   std::string temporaryName = "KELVORIN.$$$";
+  // Changed where it lies, never replaced: a file the board reads back by
+  // its place (Maximus's user record).
+  bool inPlace = false;
 };
 
 // Writes the changed range of `update` in place and gives the file its new

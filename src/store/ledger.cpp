@@ -290,13 +290,13 @@ void FinishJournal(Door& door, AccountFile& accounts) {
 BoardPart PrepareBoardFile(Files& files, const FileUpdate& update) {
   BoardPart board;
   board.path = update.path;
-  try {
-    board.temporary = TemporaryBeside(update.path, update.temporaryName);
-    WriteNewFile(files, board.temporary, update.bytes);
-    return board;
-  } catch (const RunTimeError& error) {
-    if (!NoNewFileThere(error)) throw;
-  }
+  if (!update.inPlace) try {
+      board.temporary = TemporaryBeside(update.path, update.temporaryName);
+      WriteNewFile(files, board.temporary, update.bytes);
+      return board;
+    } catch (const RunTimeError& error) {
+      if (!NoNewFileThere(error)) throw;
+    }
   board.inPlace = true;
   board.from = static_cast<std::int64_t>(update.changedFrom);
   board.newBytes.assign(update.bytes.begin() + static_cast<std::ptrdiff_t>(update.changedFrom),

@@ -79,12 +79,6 @@ TEST_F(WholeCallTest, TheNodeDirectoryIsSharedGround) {
   }
 }
 
-}  // namespace
-}  // namespace kelvorin::testing
-
-namespace kelvorin::testing {
-namespace {
-
 // Terminals of today ignore a form feed: the setting sends the ANSI clear
 // after each one, to ANSI callers only; unset, the bytes are as they were.
 struct AnsiClearCase {

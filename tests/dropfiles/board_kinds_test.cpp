@@ -247,12 +247,6 @@ TEST_F(BoardKindsTest, DepositsCloseUnderSynchronetAndTheSettingOpensThem) {
   EXPECT_TRUE(Read().depositsOpen);
 }
 
-}  // namespace
-}  // namespace kelvorin::testing
-
-namespace kelvorin::testing {
-namespace {
-
 // A whole call on DOOR32.SYS: the board's socket is the line, a deposit is
 // refused with nothing changed, a lend goes through.
 TEST_F(BoardKindsTest, ACallOnDoor32) {
@@ -274,12 +268,6 @@ TEST_F(BoardKindsTest, ACallOnDoor32) {
   EXPECT_EQ(ReadFile(BoardFile("DOOR32.SYS")), Door32("2", "5", "Mystic 1.12", "40", "1"));  // never written
 }
 
-}  // namespace
-}  // namespace kelvorin::testing
-
-namespace kelvorin::testing {
-namespace {
-
 // Boards name the drop file itself in a door's command line (Synchronet's
 // %F, WWIV's %E): its directory is the data path, its name the kind.
 TEST_F(BoardKindsTest, ADataPathThatNamesTheDropFile) {
@@ -293,6 +281,60 @@ TEST_F(BoardKindsTest, ADataPathThatNamesTheDropFile) {
   EXPECT_EQ(call.dataPath, board.path.string() + "/");
   door.call.dataPath = (board.path / "DORINFO1.DEF").string() + "\\";
   EXPECT_EQ(Read().dropKind, DropKind::QuickBbs);
+}
+
+// Maximus with Reread reads lastus.bbs back and adds the change the door
+// made to its minutes left (offset 110) to the call.
+std::string MaximusRecord(const std::string& name, std::int16_t timeRemaining, std::size_t length = 460) {
+  std::string bytes(length, '\0');
+  for (std::size_t i = 36; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 5 + 1);
+  bytes.replace(0, name.size(), name);
+  bytes[name.size()] = '\0';
+  if (length >= 112) PutInt16(&bytes[110], timeRemaining);
+  return bytes;
+}
+
+TEST_F(BoardKindsTest, DepositsOnMaximusChangeOnlyItsMinutesLeft) {
+  WriteFile(BoardFile("door32.sys"), Door32("2", "5", "Maximus NG", "40", "ANSI"));
+  Set(kMaximusUserSetting, "lastus.bbs");
+  const std::string record = MaximusRecord("Mary Jones", 50);
+  WriteFile(BoardFile("lastus.bbs"), record);
+  Accounts(RecordBytes("MARY JONES", 5));
+  std::string afterDeposit;
+  World().events.emplace_back(At(5), [&] { afterDeposit = ReadFile(BoardFile("lastus.bbs")); });
+  Type("\rD10\rY");
+  Type("W3\rYQ", 6);
+  EXPECT_EQ(Run(), 0);
+  std::string expected = record;
+  PutInt16(&expected[110], 40);
+  EXPECT_EQ(afterDeposit, expected);
+  PutInt16(&expected[110], 43);  // 10 deposited, 3 withdrawn
+  EXPECT_EQ(ReadFile(BoardFile("lastus.bbs")), expected);
+  EXPECT_EQ(Records(AccountBytes()).at(0).balance, 12);
+}
+
+TEST_F(BoardKindsTest, AMaximusRecordOfAnotherCallerOrLengthIsLeftAlone) {
+  WriteFile(BoardFile("door32.sys"), Door32("2", "5", "Maximus NG", "40", "ANSI"));
+  Set(kMaximusUserSetting, (board.path / "lastus.bbs").string());
+  for (const std::string& record : {MaximusRecord("John Smith", 50), MaximusRecord("Mary Jones", 50, 470)}) {
+    WriteFile(BoardFile("lastus.bbs"), record);
+    EXPECT_FALSE(Read().depositsOpen);
+    EXPECT_EQ(ReadFile(BoardFile("lastus.bbs")), record);
+  }
+  WriteFile(BoardFile("lastus.bbs"), MaximusRecord("MARY JONES", 50));
+  EXPECT_TRUE(Read().depositsOpen);
+}
+
+// Synchronet's companion script leaves its token beside the drop file while
+// it runs the door: deposits open for that call, and the token goes.
+TEST_F(BoardKindsTest, TheSynchronetCompanionOpensDepositsForOneCall) {
+  WriteFile(BoardFile("DOOR32.SYS"), Door32("0", "-1", "Synchronet 3.22", "40", "1"));
+  Set("SBBSNODE", board.path.string());
+  EXPECT_FALSE(Read().depositsOpen);
+  WriteFile(BoardFile("KELVORIN.CMP"), "");
+  EXPECT_TRUE(Read().depositsOpen);
+  EXPECT_FALSE(std::filesystem::exists(BoardFile("KELVORIN.CMP")));
+  EXPECT_FALSE(Read().depositsOpen);
 }
 
 }  // namespace
