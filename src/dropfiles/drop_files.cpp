@@ -512,9 +512,15 @@ FileUpdate CallResultFor(const Door& door, std::int16_t minutesLeft, std::int16_
 
 void WriteBackBoardTime(Door& door) {
   CallState& call = door.call;
-  if (std::optional<FileUpdate> update = BoardTimeFor(door, call.minutesLeft, call.minutesUsed))
-    ReplaceFile(*door.platform.files, *update);
-  ReplaceFile(*door.platform.files, CallResultFor(door, call.minutesLeft, call.minutesUsed, call.minutesMoved));
+  const FileUpdate result = CallResultFor(door, call.minutesLeft, call.minutesUsed, call.minutesMoved);
+  std::optional<FileUpdate> update = BoardTimeFor(door, call.minutesLeft, call.minutesUsed);
+  if (!update) return ReplaceFile(*door.platform.files, result);  // the board's only news of the call
+  ReplaceFile(*door.platform.files, *update);
+  try {
+    ReplaceFile(*door.platform.files, result);
+  } catch (const RunTimeError&) {
+    // The drop file carried the time: the result only reports it.
+  }
 }
 
 }  // namespace kelvorin

@@ -226,6 +226,16 @@ void AppendLogOnce(HeldLog& log, const LogPart& part) {
   AppendLogLine(log, part.line);
 }
 
+// A file that reports what the drop file already carried: one that cannot
+// be written (a node directory that takes no new file) stops nothing, or
+// the journal could never be finished.
+void PutReportInPlace(Files& files, const FileUpdate& report) {
+  try {
+    ReplaceFile(files, report);
+  } catch (const RunTimeError&) {
+  }
+}
+
 // `log` is the log already held, or nothing when the steps are to hold it.
 void ApplySteps(Door& door, AccountFile& accounts, const Journal& journal, HeldLog* log) {
   std::vector<SetFieldOfAll> fields;
@@ -243,7 +253,7 @@ void ApplySteps(Door& door, AccountFile& accounts, const Journal& journal, HeldL
     accounts.file.files->WriteAt(accounts.file.handle, std::int64_t{set.n - 1} * kRecordLength, set.bytes);
   }
   passOverFields();
-  if (journal.wholeFile) ReplaceFile(*door.platform.files, *journal.wholeFile);
+  if (journal.wholeFile) PutReportInPlace(*door.platform.files, *journal.wholeFile);
   if (!journal.log) return;
   if (log) return AppendLogOnce(*log, *journal.log);
   HeldLog held(door);

@@ -45,7 +45,13 @@ const char* CommitMove(Door& door, const Direction& d, std::int16_t value) {
   const auto moved = ToInt16(call.minutesMoved + d.sign * value);
   Changes changes;
   changes.boardFile = BoardTimeFor(door, minutesLeft, minutesUsed);
-  changes.resultFile = CallResultFor(door, minutesLeft, minutesUsed, moved);
+  // Where no drop file carries the time back, the result is what a script
+  // of the board moves the time by: its arrival is the commit's moment.
+  FileUpdate result = CallResultFor(door, minutesLeft, minutesUsed, moved);
+  if (changes.boardFile)
+    changes.resultFile = std::move(result);
+  else
+    changes.boardFile = std::move(result);
   changes.logWord = d.logWord;
   changes.logAmount = ShowNumber(value);
   CommitWithCallerRecord(door, ledger, own, changes);

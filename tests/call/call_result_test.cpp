@@ -1,6 +1,8 @@
 // KELVORIN.RES: what the call moved between the board's time and the bank,
 // for a script of the board, current after every deposit and withdrawal.
+#include "errors/errors.h"
 #include "support/door_fixture.h"
+#include "support/forwarding_files.h"
 
 namespace kelvorin::testing {
 namespace {
@@ -51,6 +53,43 @@ TEST_F(CallResultTest, CurrentAfterEachMoveAndAfterAHangUp) {
   EXPECT_EQ(Run(), 0);
   EXPECT_EQ(afterDeposit, Expected(10, 35, 21));
   EXPECT_NE(Result().find("moved=10\n"), std::string::npos);
+}
+
+// Where the result is all the board gets (Synchronet's companion runs the
+// door on DOOR32.SYS), it is the drop file of the commit: there at once.
+TEST_F(CallResultTest, UnderTheSynchronetCompanionTheResultIsTheBoardsFile) {
+  std::filesystem::remove(BoardFile("EXITINFO.BBS"));
+  std::filesystem::remove(BoardFile("DORINFO1.DEF"));
+  WriteFile(BoardFile("DOOR32.SYS"), "0\n-1\n38400\nSynchronet 3.22\n1\nJohn Smith\njs\n10\n40\n1\n1\n");
+  WriteFile(BoardFile("KELVORIN.CMP"), "");
+  World().settings["SBBSNODE"] = board.path.string();
+  std::string afterDeposit;
+  World().events.emplace_back(At(5), [&] { afterDeposit = Result(); });
+  Type("\rD10\rY");
+  Type("Q", 6);
+  EXPECT_EQ(Run(), 0);
+  EXPECT_NE(afterDeposit.find("kind=DOOR32.SYS\nmoved=10\n"), std::string::npos) << afterDeposit;
+  EXPECT_NE(Result().find("moved=10\n"), std::string::npos);
+  EXPECT_EQ(Records(AccountBytes()).at(0).balance, 10);
+}
+
+// Where the drop file carries the time, a result that cannot be written
+// stops nothing: the deposit stands, and no journal is left to finish.
+TEST_F(CallResultTest, AResultThatCannotBeWrittenStopsNothingWhereTheDropFileCarriesTheTime) {
+  struct NoResult : ForwardingFiles {
+    using ForwardingFiles::ForwardingFiles;
+    int Open(const std::string& name, FileAccess access) override {
+      if (name.find("KELVORIN.RE") != std::string::npos) Raise(kPermissionDenied);
+      return real_.Open(name, access);
+    }
+  } noResult(*fake->files);
+  door.platform.files = &noResult;
+  Type("\rD10\rYQ");
+  EXPECT_EQ(Run(), 0) << ScreenText();
+  EXPECT_EQ(Records(AccountBytes()).at(0).balance, 10);
+  EXPECT_EQ(Int16In(ReadFile(BoardFile("EXITINFO.BBS")), 435), 35);
+  EXPECT_FALSE(std::filesystem::exists(WorkFile("KELVORIN.JNL")));
+  EXPECT_FALSE(std::filesystem::exists(BoardFile("KELVORIN.RES")));
 }
 
 }  // namespace

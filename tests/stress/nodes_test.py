@@ -394,7 +394,8 @@ def test_kills_at_random_moments():
             assert held + given - bank.casino_net() == start, \
                 f"kill {kill}: {held} held, {given} given to the board, {bank.casino_net()} from the casino"
             leftovers = [e for e in os.listdir(bank.node(1))
-                         if e.upper() not in ("DORINFO1.DEF", "EXITINFO.BBS", "KELVORIN.$$$")]
+                         if e.upper() not in ("DORINFO1.DEF", "EXITINFO.BBS", "KELVORIN.$$$", "KELVORIN.RES",
+                                              "KELVORIN.RE$")]
             assert not leftovers, leftovers
             assert not os.path.exists(find(bank.work, "KELVORIN.JNL"))
             survived += 1
