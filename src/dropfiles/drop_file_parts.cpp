@@ -1,0 +1,57 @@
+#include "dropfiles/drop_file_parts.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "door/numbers.h"
+#include "door/settings.h"
+#include "errors/errors.h"
+#include "platform/open_file.h"
+
+namespace kelvorin {
+
+std::string TextAt(const std::uint8_t* bytes, int offset, int width) {
+  return std::string(reinterpret_cast<const char*>(bytes + offset), static_cast<std::size_t>(width));
+}
+
+const std::string& CheckedDropFile(Door& door, const std::string& path) {
+  std::optional<std::int64_t> size = door.platform.files->Size(path);
+  if (size && *size > kLargestDropFile) Raise(kPathFileAccessError);
+  return path;
+}
+
+std::vector<std::uint8_t> ReadWholeFile(Door& door, const std::string& path) {
+  OpenFile file(*door.platform.files, CheckedDropFile(door, path), FileAccess::Read);
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::min(file.Length(), kLargestDropFile)));
+  bytes.resize(file.files->ReadAt(file.handle, 0, bytes));
+  return bytes;
+}
+
+bool DropFileThere(Door& door, const std::string& name) {
+  return FileExistsOrRemove(*door.platform.files, door.call.dataPath + name);
+}
+
+std::string BeforeBlank(const std::string& text) { return text.substr(0, text.find(' ')); }
+
+std::string SecondWord(const std::string& text) {
+  std::size_t blank = text.find(' ');
+  if (blank == std::string::npos) return "";
+  return BeforeBlank(text.substr(blank + 1));
+}
+
+void SetCallerName(CallState& call, const std::string& name) {
+  call.callerName = name;
+  call.callerFirstName = BeforeBlank(name);
+  const std::size_t blank = name.find(' ');
+  call.callerLastName = blank == std::string::npos ? "" : Trim(name.substr(blank + 1));
+}
+
+void NamesFromSettings(Door& door) {
+  CallState& call = door.call;
+  call.boardName = door.platform.process->Setting(kBoardNameSetting).value_or("The BBS");
+  const std::string sysop = Trim(door.platform.process->Setting(kSysopNameSetting).value_or("Sysop"));
+  call.sysopFirstName = BeforeBlank(sysop);
+  call.sysopLastName = SecondWord(sysop);
+}
+
+}  // namespace kelvorin
