@@ -364,7 +364,9 @@ def test_sysop_screen_in_a_plain_locale_on_80x24():
         screen = pyte.Screen(80, 24)
         stream = pyte.ByteStream(screen)
         deadline = time.time() + 10
-        while time.time() < deadline and "Continue" not in "".join(screen.display):
+        # Until the banner's prompt and the bottom status row are both drawn:
+        # one refresh can arrive in several reads.
+        while time.time() < deadline and not all(m in "".join(screen.display) for m in ("Continue", "User Logoff")):
             ready, _, _ = select.select([master], [], [], 0.5)
             if ready:
                 stream.feed(os.read(master, 65536))
@@ -389,7 +391,9 @@ def test_sysop_screen_under_ncurses():
         screen = pyte.Screen(80, 25)
         stream = pyte.ByteStream(screen)
         deadline = time.time() + 10
-        while time.time() < deadline and "Continue" not in "".join(screen.display):
+        # Until the banner's prompt and the bottom status row are both drawn:
+        # one refresh can arrive in several reads.
+        while time.time() < deadline and not all(m in "".join(screen.display) for m in ("Continue", "User Logoff")):
             ready, _, _ = select.select([master], [], [], 0.5)
             if ready:
                 stream.feed(os.read(master, 65536))
