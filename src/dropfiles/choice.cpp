@@ -69,13 +69,20 @@ DropKind KindNamed(const std::string& text) {
 }
 
 // The first kind whose files are in the data path; the QuickBBS pair when
-// none is, so that its missing file is the one reported.
-DropKind FoundKind(Door& door, const std::string& dorinfo) {
-  if (!dorinfo.empty() && DropFileThere(door, kExitinfoName)) return DropKind::QuickBbs;
+// none is, so that its missing file is the one reported. The DORINFOx.DEF
+// of the QuickBBS pair or of a DORINFOx.DEF alone is looked for only where
+// it can be the one: without EXITINFO.BBS, after DOOR32.SYS and DOOR.SYS.
+DropKind FoundKind(Door& door) {
+  CallState& call = door.call;
+  const bool exitinfo = DropFileThere(door, kExitinfoName);
+  if (exitinfo) {
+    call.dorinfoName = ChosenDorinfo(door);
+    if (!call.dorinfoName.empty()) return DropKind::QuickBbs;
+  }
   if (DropFileThere(door, kDoor32Name)) return DropKind::Door32;
   if (DropFileThere(door, kDoorSysName)) return DropKind::DoorSys;
-  if (!dorinfo.empty()) return DropKind::Dorinfo;
-  return DropKind::QuickBbs;
+  if (!exitinfo) call.dorinfoName = ChosenDorinfo(door);
+  return call.dorinfoName.empty() ? DropKind::QuickBbs : DropKind::Dorinfo;
 }
 
 // Synchronet leaves SBBSNODE and SBBSCTRL in a door's environment. It reads
@@ -150,19 +157,21 @@ void ReadDropFiles(Door& door) {
   call.minutesMoved = 0;
   std::optional<std::string> named = DropFileNamedByThePath(door);
   if (!named) named = door.platform.process->Setting(kDropFileSetting);
-  call.dorinfoName = ChosenDorinfo(door);
+  call.dorinfoName.clear();
   if (call.pcBoardMode) {
     call.dropKind = DropKind::PcBoard;
   } else if (named && !named->empty()) {
     call.dropKind = KindNamed(*named);
     call.pcBoardMode = call.dropKind == DropKind::PcBoard;
+    if (call.dropKind == DropKind::QuickBbs || call.dropKind == DropKind::Dorinfo)
+      call.dorinfoName = ChosenDorinfo(door);
     // A DORINFOx.DEF named is the one, with EXITINFO.BBS beside it or alone.
     if (call.dropKind == DropKind::Dorinfo && UpperCase(*named).rfind("DORINFO", 0) == 0 && named->size() == 12) {
       call.dorinfoName = *named;
       if (DropFileThere(door, kExitinfoName)) call.dropKind = DropKind::QuickBbs;
     }
   } else {
-    call.dropKind = FoundKind(door, call.dorinfoName);
+    call.dropKind = FoundKind(door);
   }
   if (call.dorinfoName.empty()) call.dorinfoName = kDorinfoName;  // its absence is the error to report
   switch (call.dropKind) {
