@@ -17,8 +17,11 @@ for target in drop_files screen call; do
   (cd "$work" && "$OLDPWD/build/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
      "$work/$target" "$OLDPWD/tests/fuzz/corpus/$target" 2>&1 |
      grep -E "stat::number_of_executed_units|ERROR|SUMMARY|Test unit written") || true
-  if ls "$work"/crash-* "$work"/timeout-* "$work"/leak-* >/dev/null 2>&1; then
-    echo "fuzz_$target found a fault: $(ls "$work"/crash-* "$work"/timeout-* "$work"/leak-* 2>/dev/null)"
+  # Any one kind of artifact is a fault (ls of several patterns fails when
+  # one of them matches nothing).
+  faults=$(find "$work" -maxdepth 1 \( -name 'crash-*' -o -name 'timeout-*' -o -name 'leak-*' \) -print)
+  if [ -n "$faults" ]; then
+    echo "fuzz_$target found a fault: $faults"
     status=1
   fi
 done
