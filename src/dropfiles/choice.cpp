@@ -135,8 +135,6 @@ bool BoardReadsTimeBack(Door& door) {
   return (kind == DropKind::QuickBbs || kind == DropKind::PcBoard) && !UnderSynchronet(door);
 }
 
-}  // namespace
-
 // A data path that names a drop file itself (as a board's %F gives it):
 // the path becomes its directory, and the file's name the kind to read.
 std::optional<std::string> DropFileNamedByThePath(Door& door) {
@@ -152,27 +150,36 @@ std::optional<std::string> DropFileNamedByThePath(Door& door) {
   return path.substr(slash == std::string::npos ? 0 : slash + 1);
 }
 
+// The kind named by a drop file in the data path, or by the setting:
+// that kind, and for a DORINFOx.DEF named, that file, with EXITINFO.BBS
+// beside it or alone.
+DropKind NamedKind(Door& door, const std::string& named) {
+  CallState& call = door.call;
+  const DropKind kind = KindNamed(named);
+  call.pcBoardMode = kind == DropKind::PcBoard;
+  if (kind != DropKind::QuickBbs && kind != DropKind::Dorinfo) return kind;
+  call.dorinfoName = ChosenDorinfo(door);
+  if (kind == DropKind::QuickBbs || UpperCase(named).rfind("DORINFO", 0) != 0 || named.size() != 12) return kind;
+  call.dorinfoName = named;
+  return DropFileThere(door, kExitinfoName) ? DropKind::QuickBbs : DropKind::Dorinfo;
+}
+
+// PCBoard's pair with /PCB14, else the kind a name says, else the first found.
+DropKind ChosenKind(Door& door) {
+  if (door.call.pcBoardMode) return DropKind::PcBoard;
+  std::optional<std::string> named = DropFileNamedByThePath(door);
+  if (!named) named = door.platform.process->Setting(kDropFileSetting);
+  if (named && !named->empty()) return NamedKind(door, *named);
+  return FoundKind(door);
+}
+
+}  // namespace
+
 void ReadDropFiles(Door& door) {
   CallState& call = door.call;
   call.minutesMoved = 0;
-  std::optional<std::string> named = DropFileNamedByThePath(door);
-  if (!named) named = door.platform.process->Setting(kDropFileSetting);
   call.dorinfoName.clear();
-  if (call.pcBoardMode) {
-    call.dropKind = DropKind::PcBoard;
-  } else if (named && !named->empty()) {
-    call.dropKind = KindNamed(*named);
-    call.pcBoardMode = call.dropKind == DropKind::PcBoard;
-    if (call.dropKind == DropKind::QuickBbs || call.dropKind == DropKind::Dorinfo)
-      call.dorinfoName = ChosenDorinfo(door);
-    // A DORINFOx.DEF named is the one, with EXITINFO.BBS beside it or alone.
-    if (call.dropKind == DropKind::Dorinfo && UpperCase(*named).rfind("DORINFO", 0) == 0 && named->size() == 12) {
-      call.dorinfoName = *named;
-      if (DropFileThere(door, kExitinfoName)) call.dropKind = DropKind::QuickBbs;
-    }
-  } else {
-    call.dropKind = FoundKind(door);
-  }
+  call.dropKind = ChosenKind(door);
   if (call.dorinfoName.empty()) call.dorinfoName = kDorinfoName;  // its absence is the error to report
   switch (call.dropKind) {
     case DropKind::QuickBbs: ReadQuickbbs(door); break;
