@@ -55,6 +55,9 @@ struct CallState {
   // The minutes this call's deposits took from the board's time, less
   // those its withdrawals gave back.
   std::int16_t minutesMoved = 0;
+  // The board takes the time back from the call's result, not from its drop
+  // file: a script of the board (Synchronet's companion) reads it.
+  bool resultCarriesTime = false;
   // Maximus's copy of the caller's user record, when a setting names it and
   // it is the caller's: its minutes left as Maximus wrote them.
   std::string maximusUserFile;

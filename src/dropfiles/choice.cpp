@@ -131,7 +131,8 @@ void FindMaximusRecord(Door& door) {
 bool BoardReadsTimeBack(Door& door) {
   const DropKind kind = door.call.dropKind;
   if (!door.call.maximusUserFile.empty()) return true;
-  if (RunByTheCompanion(door)) return true;
+  door.call.resultCarriesTime = RunByTheCompanion(door);
+  if (door.call.resultCarriesTime) return true;
   return (kind == DropKind::QuickBbs || kind == DropKind::PcBoard) && !UnderSynchronet(door);
 }
 
@@ -178,6 +179,7 @@ DropKind ChosenKind(Door& door) {
 void ReadDropFiles(Door& door) {
   CallState& call = door.call;
   call.minutesMoved = 0;
+  call.resultCarriesTime = false;
   call.dorinfoName.clear();
   call.dropKind = ChosenKind(door);
   if (call.dorinfoName.empty()) call.dorinfoName = kDorinfoName;  // its absence is the error to report

@@ -298,8 +298,8 @@ void WriteBackBoardTime(Door& door) {
   CallState& call = door.call;
   const FileUpdate result = CallResultFor(door, call.minutesLeft, call.minutesUsed, call.minutesMoved);
   std::optional<FileUpdate> update = BoardTimeFor(door, call.minutesLeft, call.minutesUsed);
-  if (!update) return ReplaceFile(*door.platform.files, result);  // the board's only news of the call
-  ReplaceFile(*door.platform.files, *update);
+  if (update) ReplaceFile(*door.platform.files, *update);
+  if (!update || call.resultCarriesTime) return ReplaceFile(*door.platform.files, result);
   try {
     ReplaceFile(*door.platform.files, result);
   } catch (const RunTimeError&) {

@@ -44,14 +44,18 @@ const char* CommitMove(Door& door, const Direction& d, std::int16_t value) {
   const std::int16_t minutesUsed = ToInt16(call.minutesUsed + d.sign * value);
   const auto moved = ToInt16(call.minutesMoved + d.sign * value);
   Changes changes;
-  changes.boardFile = BoardTimeFor(door, minutesLeft, minutesUsed);
   // Where no drop file carries the time back, the result is what a script
-  // of the board moves the time by: its arrival is the commit's moment.
+  // of the board moves the time by: its arrival is the commit's moment, and
+  // a drop file beside it only reports.
+  std::optional<FileUpdate> dropFile = BoardTimeFor(door, minutesLeft, minutesUsed);
   FileUpdate result = CallResultFor(door, minutesLeft, minutesUsed, moved);
-  if (changes.boardFile)
+  if (dropFile && !call.resultCarriesTime) {
+    changes.boardFile = std::move(dropFile);
     changes.resultFile = std::move(result);
-  else
+  } else {
     changes.boardFile = std::move(result);
+    changes.resultFile = std::move(dropFile);
+  }
   changes.logWord = d.logWord;
   changes.logAmount = ShowNumber(value);
   CommitWithCallerRecord(door, ledger, own, changes);

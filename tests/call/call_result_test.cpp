@@ -92,5 +92,27 @@ TEST_F(CallResultTest, AResultThatCannotBeWrittenStopsNothingWhereTheDropFileCar
   EXPECT_FALSE(std::filesystem::exists(BoardFile("KELVORIN.RES")));
 }
 
+// Under the companion the result is the board's only news of a move, even
+// beside the QuickBBS pair: a result that cannot be written leaves the
+// bank and the board as they were.
+TEST_F(CallResultTest, UnderTheCompanionAResultThatCannotBeWrittenChangesNothing) {
+  struct NoResult : ForwardingFiles {
+    using ForwardingFiles::ForwardingFiles;
+    int Open(const std::string& name, FileAccess access) override {
+      if (name.find("KELVORIN.RE") != std::string::npos) Raise(kPermissionDenied);
+      return real_.Open(name, access);
+    }
+  } noResult(*fake->files);
+  WriteFile(BoardFile("KELVORIN.CMP"), "");
+  World().settings["SBBSNODE"] = board.path.string();
+  const std::string exitinfo = ReadFile(BoardFile("EXITINFO.BBS"));
+  door.platform.files = &noResult;
+  Type("\rD10\rYQ");
+  EXPECT_EQ(Run(), 1);
+  EXPECT_EQ(Records(AccountBytes()).at(0).balance, 0);
+  EXPECT_EQ(ReadFile(BoardFile("EXITINFO.BBS")), exitinfo);
+  EXPECT_FALSE(std::filesystem::exists(WorkFile("KELVORIN.JNL")));
+}
+
 }  // namespace
 }  // namespace kelvorin::testing
