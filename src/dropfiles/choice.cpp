@@ -128,11 +128,11 @@ void FindMaximusRecord(Door& door) {
   }
 }
 
-bool BoardReadsTimeBack(Door& door) {
+// The board takes the caller's time back from its drop file: QuickBBS's,
+// RemoteAccess's or PCBoard's pair, not under Synchronet, or Maximus's record.
+bool DropFileCarriesTime(Door& door) {
   const DropKind kind = door.call.dropKind;
   if (!door.call.maximusUserFile.empty()) return true;
-  door.call.resultCarriesTime = RunByTheCompanion(door);
-  if (door.call.resultCarriesTime) return true;
   return (kind == DropKind::QuickBbs || kind == DropKind::PcBoard) && !UnderSynchronet(door);
 }
 
@@ -179,7 +179,6 @@ DropKind ChosenKind(Door& door) {
 void ReadDropFiles(Door& door) {
   CallState& call = door.call;
   call.minutesMoved = 0;
-  call.resultCarriesTime = false;
   call.dorinfoName.clear();
   call.dropKind = ChosenKind(door);
   if (call.dorinfoName.empty()) call.dorinfoName = kDorinfoName;  // its absence is the error to report
@@ -191,7 +190,8 @@ void ReadDropFiles(Door& door) {
     case DropKind::Dorinfo: ReadDorinfo(door); break;
   }
   FindMaximusRecord(door);
-  call.depositsOpen = BoardReadsTimeBack(door) ||
+  call.resultCarriesTime = RunByTheCompanion(door);
+  call.depositsOpen = DropFileCarriesTime(door) || call.resultCarriesTime ||
                       UpperCase(door.platform.process->Setting(kOpenDepositsSetting).value_or("")) == "OPEN";
   call.minutesLeft = ToInt16(call.minutesLeft + 1);
   for (std::string* text : {&call.callerName, &call.callerFirstName, &call.callerLastName, &call.boardName,

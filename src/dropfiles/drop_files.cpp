@@ -251,9 +251,9 @@ void ReadDoorSys(Door& door) {
   call.minutesLeft = ReadNumber(lines[18]);
   call.graphicsFlag = UpperCase(Trim(lines[19])) == "GR" ? 1 : 0;
   NamesFromSettings(door);
-  if (!Trim(lines[34]).empty()) {
-    call.sysopFirstName = BeforeBlank(Trim(lines[34]));
-    call.sysopLastName = SecondWord(Trim(lines[34]));
+  if (const std::string sysop = Trim(lines[34]); !sysop.empty()) {
+    call.sysopFirstName = BeforeBlank(sysop);
+    call.sysopLastName = SecondWord(sysop);
   }
 }
 
@@ -271,17 +271,17 @@ FileUpdate MaximusTime(Door& door, std::int16_t moved) {
   return update;
 }
 
-}  // namespace
-
-std::optional<FileUpdate> BoardTimeFor(Door& door, std::int16_t minutesLeft, std::int16_t minutesUsed) {
+// The board's drop file with the caller's new time; nothing for a kind the
+// board reads no time back from.
+std::optional<FileUpdate> DropFileTime(Door& door, std::int16_t minutesLeft, std::int16_t minutesUsed,
+                                       std::int16_t moved) {
   if (door.call.pcBoardMode) return PcboardTime(door, minutesLeft);
   if (door.call.dropKind == DropKind::QuickBbs) return QuickbbsTime(door, minutesLeft, minutesUsed);
-  if (!door.call.maximusUserFile.empty())
-    return MaximusTime(door, ToInt16(door.call.minutesMoved + door.call.minutesLeft - minutesLeft));
+  if (!door.call.maximusUserFile.empty()) return MaximusTime(door, moved);
   return std::nullopt;
 }
 
-FileUpdate CallResultFor(const Door& door, std::int16_t minutesLeft, std::int16_t minutesUsed, std::int16_t moved) {
+FileUpdate CallResult(const Door& door, std::int16_t minutesLeft, std::int16_t minutesUsed, std::int16_t moved) {
   const CallState& call = door.call;
   const std::string text = "name=" + call.callerName + "\nkind=" + DropKindName(call) +
                            "\nmoved=" + std::to_string(moved) + "\nleft=" + std::to_string(minutesLeft) +
@@ -294,17 +294,20 @@ FileUpdate CallResultFor(const Door& door, std::int16_t minutesLeft, std::int16_
   return update;
 }
 
+}  // namespace
+
+BoardTime BoardTimeFor(Door& door, std::int16_t minutesLeft, std::int16_t minutesUsed, std::int16_t moved) {
+  std::optional<FileUpdate> dropFile = DropFileTime(door, minutesLeft, minutesUsed, moved);
+  FileUpdate result = CallResult(door, minutesLeft, minutesUsed, moved);
+  if (dropFile && !door.call.resultCarriesTime) return BoardTime{std::move(*dropFile), std::move(result)};
+  return BoardTime{std::move(result), std::move(dropFile)};
+}
+
 void WriteBackBoardTime(Door& door) {
   CallState& call = door.call;
-  const FileUpdate result = CallResultFor(door, call.minutesLeft, call.minutesUsed, call.minutesMoved);
-  std::optional<FileUpdate> update = BoardTimeFor(door, call.minutesLeft, call.minutesUsed);
-  if (update) ReplaceFile(*door.platform.files, *update);
-  if (!update || call.resultCarriesTime) return ReplaceFile(*door.platform.files, result);
-  try {
-    ReplaceFile(*door.platform.files, result);
-  } catch (const RunTimeError&) {
-    // The drop file carried the time: the result only reports it.
-  }
+  BoardTime time = BoardTimeFor(door, call.minutesLeft, call.minutesUsed, call.minutesMoved);
+  ReplaceFile(*door.platform.files, time.carrier);
+  if (time.report) ReplaceFileIfItCan(*door.platform.files, *time.report);
 }
 
 }  // namespace kelvorin

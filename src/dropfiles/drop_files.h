@@ -36,18 +36,24 @@ void ReadPcboardDat(Door& door);
 void ReadDoor32(Door& door);
 void ReadDoorSys(Door& door);
 
-// The board's drop file as it is to carry the caller's new time, given the
-// minutes left and used today: EXITINFO.BBS with its two fields, or
-// PCBOARD.SYS with its three, every other byte as the board wrote it.
-// Nothing for a kind the board reads no time back from.
-std::optional<FileUpdate> BoardTimeFor(Door& door, std::int16_t minutesLeft, std::int16_t minutesUsed);
-
 // KELVORIN.RES beside the drop file, for a script of the board: lines of
 // name=value that say whose call it was (name, kind), the minutes its
 // deposits and withdrawals moved from the board's time into the bank, net
 // (moved), and the minutes left and used today (left, used).
 constexpr const char* kResultName = "KELVORIN.RES";
-FileUpdate CallResultFor(const Door& door, std::int16_t minutesLeft, std::int16_t minutesUsed, std::int16_t moved);
+
+// The files that give the board the caller's new time, given the minutes
+// left, used today and moved into the bank. The carrier is the one the
+// board takes the time from: its drop file (EXITINFO.BBS with its two
+// fields, PCBOARD.SYS with its three, Maximus's record with one, every
+// other byte as the board wrote it), or the call's result where no drop
+// file carries the time back or a script of the board reads the result
+// (Synchronet's companion). The report, when there is one, only tells.
+struct BoardTime {
+  FileUpdate carrier;
+  std::optional<FileUpdate> report;
+};
+BoardTime BoardTimeFor(Door& door, std::int16_t minutesLeft, std::int16_t minutesUsed, std::int16_t moved);
 
 // Gives the board the caller's new time from the call's figures, in one
 // step, and puts the call's result beside it.

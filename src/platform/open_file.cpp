@@ -115,6 +115,14 @@ void ReplaceFile(Files& files, const FileUpdate& update) {
   files.Replace(temporary, update.path);
 }
 
+void ReplaceFileIfItCan(Files& files, const FileUpdate& update) {
+  try {
+    ReplaceFile(files, update);
+  } catch (const RunTimeError&) {
+    // A report only: what it reports stands without it.
+  }
+}
+
 bool FileExistsOrRemove(Files& files, const std::string& name) {
   std::optional<std::int64_t> size = files.Size(name);
   if (!size) return false;

@@ -75,6 +75,10 @@ void WriteInPlace(Files& files, const FileUpdate& update);
 // where the directory takes no new file (full, read-only), in place.
 void ReplaceFile(Files& files, const FileUpdate& update);
 
+// As ReplaceFile, for a file that only reports what another carried: one
+// that cannot be written (a directory that takes no new file) stops nothing.
+void ReplaceFileIfItCan(Files& files, const FileUpdate& update);
+
 // True when `error` says the directory has no room for a new file or may not be written.
 bool NoNewFileThere(const RunTimeError& error);
 

@@ -90,8 +90,7 @@ struct Terminal {
   Screen shown;  // as last drawn
   bool everShown = false;
   bool sixteenColours = false;
-  bool wanted = false;   // standard input and output are a terminal that no setting gives the caller
-  bool unicode = false;  // the locale's characters are UTF-8
+  bool wanted = false;  // standard input and output are a terminal that no setting gives the caller
   bool tried = false;
   const PosixLine* line = nullptr;
   bool callerToldOnStdio = false;  // the drop file said so before the line opened
@@ -113,9 +112,7 @@ struct Terminal {
 
   void Start() {
     setenv("ESCDELAY", "25", 0);
-    // The sysop's locale says what the terminal shows; one that is not
-    // UTF-8 gets ASCII look-alikes of the frames and the block letters.
-    unicode = LocaleIsUtf8();
+    LocaleIsUtf8();  // ncurses takes its characters from the locale set before it starts
     // newterm, unlike initscr, gives NULL for a TERM that is unset or unknown
     // instead of ending the program: the door then goes on without a screen.
     terminal = newterm(nullptr, stdout, stdin);
@@ -177,9 +174,11 @@ struct Terminal {
           attrs |= A_BOLD;
           fg &= 7;
         }
-        wchar_t text[2] = {
-            unicode ? static_cast<wchar_t>(Cp437ToUnicode(cell.byte)) : static_cast<wchar_t>(Cp437ToAscii(cell.byte)),
-            0};
+        // The sysop's locale says what the terminal shows; one that is not
+        // UTF-8 gets ASCII look-alikes of the frames and the block letters.
+        wchar_t text[2] = {LocaleIsUtf8() ? static_cast<wchar_t>(Cp437ToUnicode(cell.byte))
+                                          : static_cast<wchar_t>(Cp437ToAscii(cell.byte)),
+                           0};
         cchar_t ch;
         setcchar(&ch, text, attrs, has_colors() ? static_cast<short>(bg * 16 + fg + 1) : 0, nullptr);
         if (row == LINES - 1 && c == COLS - 1)
@@ -341,8 +340,8 @@ class PosixRandom final : public Random {
 // terminal or socket of a board that hands its caller standard input and
 // output (Synchronet forwards the door's standard error to the caller).
 bool StandardErrorIsStandardInput() {
-  struct stat in {
-  }, err{};
+  struct stat in {};
+  struct stat err {};
   return fstat(0, &in) == 0 && fstat(2, &err) == 0 && in.st_dev == err.st_dev && in.st_ino == err.st_ino;
 }
 

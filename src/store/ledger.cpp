@@ -226,16 +226,6 @@ void AppendLogOnce(HeldLog& log, const LogPart& part) {
   AppendLogLine(log, part.line);
 }
 
-// A file that reports what the drop file already carried: one that cannot
-// be written (a node directory that takes no new file) stops nothing, or
-// the journal could never be finished.
-void PutReportInPlace(Files& files, const FileUpdate& report) {
-  try {
-    ReplaceFile(files, report);
-  } catch (const RunTimeError&) {
-  }
-}
-
 // `log` is the log already held, or nothing when the steps are to hold it.
 void ApplySteps(Door& door, AccountFile& accounts, const Journal& journal, HeldLog* log) {
   std::vector<SetFieldOfAll> fields;
@@ -253,7 +243,9 @@ void ApplySteps(Door& door, AccountFile& accounts, const Journal& journal, HeldL
     accounts.file.files->WriteAt(accounts.file.handle, std::int64_t{set.n - 1} * kRecordLength, set.bytes);
   }
   passOverFields();
-  if (journal.wholeFile) PutReportInPlace(*door.platform.files, *journal.wholeFile);
+  // A report that cannot be written stops nothing, or the journal could
+  // never be finished.
+  if (journal.wholeFile) ReplaceFileIfItCan(*door.platform.files, *journal.wholeFile);
   if (!journal.log) return;
   if (log) return AppendLogOnce(*log, *journal.log);
   HeldLog held(door);
@@ -339,7 +331,7 @@ void Commit(Door& door, Ledger& ledger, const Changes& changes) {
     log.emplace(door);
     journal.log = LogPart{log->file.Length(), DailyLogLine(door, changes.logWord, changes.logAmount) + "\r\n"};
   }
-  journal.wholeFile = changes.resultFile;
+  journal.wholeFile = changes.reportFile;
   if (changes.boardFile) journal.board = PrepareBoardFile(files, *changes.boardFile);
   try {
     // Written under the ledger, so by one node at a time, and straight

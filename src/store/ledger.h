@@ -51,8 +51,8 @@ struct SetFieldOfAll {
 struct Changes {
   std::vector<std::variant<SetRecord, SetFieldOfAll>> steps;  // in this order
   std::optional<FileUpdate> boardFile;                        // the caller's new time
-  std::optional<FileUpdate> resultFile;  // a report beside the drop file, as far as it can be written
-  std::string logWord;                   // a log line when not empty
+  std::optional<FileUpdate> reportFile;                       // beside the drop file, as far as it can be written
+  std::string logWord;                                        // a log line when not empty
   std::string logAmount;
 };
 

@@ -43,19 +43,10 @@ const char* CommitMove(Door& door, const Direction& d, std::int16_t value) {
   const std::int16_t minutesLeft = ToInt16(call.minutesLeft - d.sign * value);
   const std::int16_t minutesUsed = ToInt16(call.minutesUsed + d.sign * value);
   const auto moved = ToInt16(call.minutesMoved + d.sign * value);
+  BoardTime time = BoardTimeFor(door, minutesLeft, minutesUsed, moved);
   Changes changes;
-  // Where no drop file carries the time back, the result is what a script
-  // of the board moves the time by: its arrival is the commit's moment, and
-  // a drop file beside it only reports.
-  std::optional<FileUpdate> dropFile = BoardTimeFor(door, minutesLeft, minutesUsed);
-  FileUpdate result = CallResultFor(door, minutesLeft, minutesUsed, moved);
-  if (dropFile && !call.resultCarriesTime) {
-    changes.boardFile = std::move(dropFile);
-    changes.resultFile = std::move(result);
-  } else {
-    changes.boardFile = std::move(result);
-    changes.resultFile = std::move(dropFile);
-  }
+  changes.boardFile = std::move(time.carrier);
+  changes.reportFile = std::move(time.report);
   changes.logWord = d.logWord;
   changes.logAmount = ShowNumber(value);
   CommitWithCallerRecord(door, ledger, own, changes);

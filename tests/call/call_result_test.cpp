@@ -7,6 +7,15 @@
 namespace kelvorin::testing {
 namespace {
 
+// A node directory where the call's result cannot be written.
+struct NoResult : ForwardingFiles {
+  using ForwardingFiles::ForwardingFiles;
+  int Open(const std::string& name, FileAccess access) override {
+    if (name.find("KELVORIN.RE") != std::string::npos) Raise(kPermissionDenied);
+    return real_.Open(name, access);
+  }
+};
+
 class CallResultTest : public DoorTest {
  protected:
   CallResultTest() { WriteQuickbbs(); }
@@ -76,13 +85,7 @@ TEST_F(CallResultTest, UnderTheSynchronetCompanionTheResultIsTheBoardsFile) {
 // Where the drop file carries the time, a result that cannot be written
 // stops nothing: the deposit stands, and no journal is left to finish.
 TEST_F(CallResultTest, AResultThatCannotBeWrittenStopsNothingWhereTheDropFileCarriesTheTime) {
-  struct NoResult : ForwardingFiles {
-    using ForwardingFiles::ForwardingFiles;
-    int Open(const std::string& name, FileAccess access) override {
-      if (name.find("KELVORIN.RE") != std::string::npos) Raise(kPermissionDenied);
-      return real_.Open(name, access);
-    }
-  } noResult(*fake->files);
+  NoResult noResult(*fake->files);
   door.platform.files = &noResult;
   Type("\rD10\rYQ");
   EXPECT_EQ(Run(), 0) << ScreenText();
@@ -96,13 +99,7 @@ TEST_F(CallResultTest, AResultThatCannotBeWrittenStopsNothingWhereTheDropFileCar
 // beside the QuickBBS pair: a result that cannot be written leaves the
 // bank and the board as they were.
 TEST_F(CallResultTest, UnderTheCompanionAResultThatCannotBeWrittenChangesNothing) {
-  struct NoResult : ForwardingFiles {
-    using ForwardingFiles::ForwardingFiles;
-    int Open(const std::string& name, FileAccess access) override {
-      if (name.find("KELVORIN.RE") != std::string::npos) Raise(kPermissionDenied);
-      return real_.Open(name, access);
-    }
-  } noResult(*fake->files);
+  NoResult noResult(*fake->files);
   WriteFile(BoardFile("KELVORIN.CMP"), "");
   World().settings["SBBSNODE"] = board.path.string();
   const std::string exitinfo = ReadFile(BoardFile("EXITINFO.BBS"));

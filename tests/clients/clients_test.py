@@ -349,27 +349,34 @@ def test_serial_line_with_picocom_and_hang_up():
         board.close()
 
 
+def sysop_screen(board, environment, rows):
+    """Starts the door on a pseudo-terminal as the sysop sees it, and gives
+    the door's process, the terminal's end and the pyte screen once the
+    banner's prompt and the bottom status row are both drawn (one refresh
+    can arrive in several reads)."""
+    pid, master = pty.fork()
+    if pid == 0:
+        os.chdir(board.work)
+        os.execve(EXE, [EXE, board.board], environment)
+    screen = pyte.Screen(80, rows)
+    stream = pyte.ByteStream(screen)
+    deadline = time.time() + 10
+    while time.time() < deadline and not all(m in "".join(screen.display) for m in ("Continue", "User Logoff")):
+        ready, _, _ = select.select([master], [], [], 0.5)
+        if ready:
+            stream.feed(os.read(master, 65536))
+    return pid, master, screen
+
+
 def test_sysop_screen_in_a_plain_locale_on_80x24():
     """No UTF-8 locale: the frame in ASCII look-alikes; 24 rows: the bottom
     status row stays on the screen's last row, the top bar gives way."""
     board = Board(speed="0")
     try:
-        pid, master = pty.fork()
-        if pid == 0:
-            os.chdir(board.work)
-            # xterm-color: a terminal without the repeat sequence, which pyte does not know.
-            plain = {k: v for k, v in env(TERM="xterm-color", COLUMNS="80", LINES="24", LANG="C").items()
-                     if k not in ("LC_ALL", "LC_CTYPE")}
-            os.execve(EXE, [EXE, board.board], plain)
-        screen = pyte.Screen(80, 24)
-        stream = pyte.ByteStream(screen)
-        deadline = time.time() + 10
-        # Until the banner's prompt and the bottom status row are both drawn:
-        # one refresh can arrive in several reads.
-        while time.time() < deadline and not all(m in "".join(screen.display) for m in ("Continue", "User Logoff")):
-            ready, _, _ = select.select([master], [], [], 0.5)
-            if ready:
-                stream.feed(os.read(master, 65536))
+        # xterm-color: a terminal without the repeat sequence, which pyte does not know.
+        plain = {k: v for k, v in env(TERM="xterm-color", COLUMNS="80", LINES="24", LANG="C").items()
+                 if k not in ("LC_ALL", "LC_CTYPE")}
+        pid, master, screen = sysop_screen(board, plain, 24)
         rows = [r.rstrip() for r in screen.display]
         assert rows[23] == "JOHN SMITH" + " " * 52 + "[ESC] User Logoff", rows[23]
         assert rows[1] == "      +" + "=" * 64 + "+", rows[1]
@@ -384,19 +391,7 @@ def test_sysop_screen_in_a_plain_locale_on_80x24():
 def test_sysop_screen_under_ncurses():
     board = Board(speed="0")
     try:
-        pid, master = pty.fork()
-        if pid == 0:
-            os.chdir(board.work)
-            os.execve(EXE, [EXE, board.board], env(TERM="xterm", COLUMNS="80", LINES="25", LANG="C.UTF-8"))
-        screen = pyte.Screen(80, 25)
-        stream = pyte.ByteStream(screen)
-        deadline = time.time() + 10
-        # Until the banner's prompt and the bottom status row are both drawn:
-        # one refresh can arrive in several reads.
-        while time.time() < deadline and not all(m in "".join(screen.display) for m in ("Continue", "User Logoff")):
-            ready, _, _ = select.select([master], [], [], 0.5)
-            if ready:
-                stream.feed(os.read(master, 65536))
+        pid, master, screen = sysop_screen(board, env(TERM="xterm", COLUMNS="80", LINES="25", LANG="C.UTF-8"), 25)
         rows = [r.rstrip() for r in screen.display]
         assert rows[0][32:] == "Kelvorin v1.41                    QuickBBS 2.0x", rows[0]
         assert rows[24] == "JOHN SMITH" + " " * 52 + "[ESC] User Logoff", rows[24]

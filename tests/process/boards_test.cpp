@@ -54,18 +54,6 @@ TEST_F(BoardsTest, ACallOnDoor32OnTheBoardsSocket) {
   EXPECT_EQ(ReadFile(BoardFile("door32.sys")), door32);
 }
 
-// A remote call on standard input and output, keys typed ahead.
-Outcome CallOnSocket(const std::vector<std::string>& args, const std::filesystem::path& cwd, const std::string& keys,
-                     const std::vector<std::string>& env) {
-  SocketCall call = StartOnSocket(args, cwd, env);
-  EXPECT_EQ(write(call.line, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
-  Outcome o;
-  o.output = ReadAll(call.line, 20'000);
-  close(call.line);
-  o.exitCode = Wait(call.pid);
-  return o;
-}
-
 // Synchronet on node 2 writes DORINFO2.DEF; another door left DORINFO1.DEF.
 TEST_F(BoardsTest, TheNodesOwnDorinfoBesideAStaleOne) {
   Dorinfo stale;

@@ -92,13 +92,7 @@ class RemoteCallTest : public ExecutableTest {
   // Types `keys` one by one, gives the caller time to read, and closes the
   // line after `closeAfterMs` (0: waits for the door to end).
   Outcome Call(const std::string& keys, int closeAfterMs = 0, const std::string& switches = "") {
-    SocketCall call = StartOnSocket({BoardPath(), switches}, work.path);
-    Outcome o;
-    EXPECT_EQ(write(call.line, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
-    o.output = ReadAll(call.line, closeAfterMs > 0 ? closeAfterMs : 20'000);
-    close(call.line);
-    o.exitCode = Wait(call.pid);
-    return o;
+    return CallOnSocket({BoardPath(), switches}, work.path, keys, {"KELVORIN_COM1=stdio"}, closeAfterMs);
   }
 };
 

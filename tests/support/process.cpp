@@ -117,6 +117,17 @@ SocketCall StartOnSocket(const std::vector<std::string>& args, const std::filesy
   return SocketCall{pid, pair[0]};
 }
 
+Outcome CallOnSocket(const std::vector<std::string>& args, const std::filesystem::path& cwd, const std::string& keys,
+                     const std::vector<std::string>& env, int closeAfterMs) {
+  SocketCall call = StartOnSocket(args, cwd, env);
+  EXPECT_EQ(write(call.line, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  Outcome o;
+  o.output = ReadAll(call.line, closeAfterMs > 0 ? closeAfterMs : 20'000);
+  close(call.line);
+  o.exitCode = Wait(call.pid);
+  return o;
+}
+
 long PeakMemoryKib(pid_t pid) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
   std::string word;

@@ -44,6 +44,11 @@ struct SocketCall {
 SocketCall StartOnSocket(const std::vector<std::string>& args, const std::filesystem::path& cwd,
                          const std::vector<std::string>& env = {"KELVORIN_COM1=stdio"});
 
+// A whole call on a socket line: `keys` typed ahead, what the caller reads
+// until the door closes the line (or `closeAfterMs` passes, when above 0).
+Outcome CallOnSocket(const std::vector<std::string>& args, const std::filesystem::path& cwd, const std::string& keys,
+                     const std::vector<std::string>& env = {"KELVORIN_COM1=stdio"}, int closeAfterMs = 0);
+
 // The most memory the process has used so far, in KiB (VmHWM).
 long PeakMemoryKib(pid_t pid);
 
