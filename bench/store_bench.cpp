@@ -9,12 +9,12 @@
 #include <memory>
 #include <string>
 
+#include "bank/client_list.h"
+#include "bank/lottery.h"
 #include "door/numbers.h"
 #include "platform/fake.h"
 #include "platform/open_file.h"
 #include "store/account_file.h"
-#include "transactions/client_list.h"
-#include "transactions/lottery.h"
 
 namespace kelvorin {
 namespace {
@@ -101,8 +101,7 @@ BENCHMARK(LotteryDraw)->Apply(Sizes);
 void ClientListFirstPass(benchmark::State& state) {
   Bank& bank = BankOf(static_cast<int>(state.range(0)));
   for (auto _ : state) {
-    Totals totals;
-    benchmark::DoNotOptimize(UpdateAndRead(bank.door, totals));
+    benchmark::DoNotOptimize(ReadClientList(bank.door));
   }
 }
 BENCHMARK(ClientListFirstPass)->Apply(Sizes);

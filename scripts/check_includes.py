@@ -15,9 +15,10 @@ ALLOWED = {
     "store": {"errors", "platform", "door"},
     "dropfiles": {"errors", "platform", "door"},
     "terminal": {"errors", "platform", "door"},
-    "transactions": {"errors", "platform", "door", "store", "dropfiles", "terminal"},
+    "bank": {"errors", "platform", "door", "store", "dropfiles"},
+    "transactions": {"errors", "platform", "door", "store", "dropfiles", "bank", "terminal"},
     "sysop": {"errors", "platform", "door", "store", "terminal"},
-    "call": {"errors", "platform", "door", "store", "dropfiles", "terminal", "transactions", "sysop"},
+    "call": {"errors", "platform", "door", "store", "dropfiles", "bank", "terminal", "transactions", "sysop"},
 }
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([a-z_]+)/[^"]+"')
 

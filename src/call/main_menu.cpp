@@ -63,19 +63,6 @@ void BalanceLine(Door& door) {
   SendLine(door, " Minutes on hand");
 }
 
-void LotteryNotice(Door& door) {
-  ForeColour(door, kLightRed);
-  SendLine(door, "");
-  SendLine(door, "You have won the lottery!");
-  ForeColour(door, kLightGreen);
-  SendLine(door, "");
-  SendLine(door, "You now have " + ShowNumber(door.call.lotteryWinnings) + " minutes more!");
-  // A prize drawn on another node since the call began stays pending.
-  ClaimLotteryWinnings(door, door.call.lotteryWinnings);
-  WaitSeconds(door, 3);
-  door.call.lotteryWinnings = 0;
-}
-
 void LotteryStatus(Door& door) {
   SendLine(door, "");
   TextAndNumber(door, "The local Lottery has ", door.call.ticketsSold);
@@ -136,7 +123,7 @@ void MainMenu(Door& door) {
     SendLine(door, "");
     BalanceLine(door);
     if (call.lotteryWinnings > 0) {
-      LotteryNotice(door);
+      ClaimAnnouncedWinnings(door, true);
       continue;
     }
     if (call.lotteryOn) LotteryStatus(door);

@@ -16,6 +16,7 @@ constexpr const char* kSysopNameSetting = "KELVORIN_SYSOP_NAME";      // where t
 constexpr const char* kOpenDepositsSetting = "KELVORIN_DEPOSITS";     // "open": even where the board keeps its clock
 constexpr const char* kAnsiClearSetting = "KELVORIN_ANSI_CLEAR";      // "on": ESC [2J ESC [H after each form feed
 constexpr const char* kMaximusUserSetting = "KELVORIN_MAXIMUS_USER";  // Maximus's lastus.bbs, read back after the door
+constexpr const char* kAlwaysWinSetting = "KELVORIN_ALWAYS_WIN";      // names the casino lets win, ";" between
 
 // "on", "yes" or "1", in any case.
 inline bool SettingIsOn(const std::optional<std::string>& value) {

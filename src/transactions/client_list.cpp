@@ -2,42 +2,14 @@
 
 #include <vector>
 
+#include "bank/client_list.h"
 #include "door/colours.h"
-#include "door/little_endian.h"
 #include "door/numbers.h"
-#include "store/daily_log.h"
-#include "store/ledger.h"
 #include "terminal/input.h"
 #include "terminal/output.h"
 #include "terminal/paging.h"
 
 namespace kelvorin {
-
-std::vector<std::uint8_t> UpdateAndRead(Door& door, Totals& totals) {
-  CallState& call = door.call;
-  Ledger ledger(door);
-  call.recordCount = RecordCount(ledger.accounts);
-  std::vector<std::uint8_t> records = ReadAllRecordBytes(ledger.accounts);
-  Changes changes;
-  const std::size_t ownAt = static_cast<std::size_t>(call.clientRecord - 1) * kRecordLength;
-  const bool ownFound = call.clientRecord >= 1 && ownAt + kRecordLength <= records.size();
-  if (ownFound) {
-    // Only the caller's own record: another record under the same name keeps
-    // its own figures, or viewing the list would copy minutes into it.
-    AccountRecord own = MergedCallerRecord(door, DecodeRecord(&records[ownAt]));
-    auto bytes = EncodeRecord(own);
-    std::copy(bytes.begin(), bytes.end(), records.begin() + static_cast<std::ptrdiff_t>(ownAt));
-    changes.steps.push_back(SetRecord{call.clientRecord, bytes});
-  }
-  for (std::size_t at = 0; at < records.size(); at += kRecordLength) {
-    totals.minutes += GetInt16(&records[at + kBalanceOffset]);
-    totals.tickets += GetInt16(&records[at + kTicketsHeldOffset]);
-  }
-  changes.logWord = kClientListWord;
-  Commit(door, ledger, changes);
-  if (ownFound) BalanceFromFile(call, GetInt16(&records[ownAt + kBalanceOffset]));
-  return records;
-}
 
 std::string Centred(const std::string& text) {
   // A line too long to centre starts at the left edge.
@@ -53,8 +25,9 @@ std::string ClientLine(const AccountRecord& record) {
 void ShowClientList(Door& door) {
   CallState& call = door.call;
   SendLine(door, "\x0c");
-  Totals totals;
-  std::vector<std::uint8_t> records = UpdateAndRead(door, totals);
+  const ClientList list = ReadClientList(door);
+  const std::vector<std::uint8_t>& records = list.records;
+  const Totals& totals = list.totals;
 
   ForeColour(door, kLightRed);
   SendLine(door, Centred("The Bank of " + call.boardName));

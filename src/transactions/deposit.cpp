@@ -1,10 +1,7 @@
 #include "transactions/deposit.h"
 
+#include "bank/deposit.h"
 #include "door/colours.h"
-#include "door/numbers.h"
-#include "dropfiles/drop_files.h"
-#include "store/daily_log.h"
-#include "store/ledger.h"
 #include "terminal/input.h"
 #include "terminal/output.h"
 #include "transactions/dialogue.h"
@@ -13,47 +10,21 @@ namespace kelvorin {
 
 namespace {
 
-// The moves of minutes between the time on hand and the account.
-struct Direction {
+// What the caller reads of each move.
+struct MoveTexts {
   const char* question;
   const char* tooMuch;
   const char* overCeiling;
-  const char* logWord;
-  int sign;  // +1: to the account, -1: from it
 };
 
-const Direction kDeposit = {"How much time do you wish to deposit [Limit ", "You dont have that much to deposit!",
-                            "House Limit is 30,000 minutes in accounts!", kDepositWord, +1};
-const Direction kWithdraw = {"How much time do you wish to withdrawl [Limit ",
-                             "You don't have that much in storage to withdrawl!",
-                             "You cant have more than 30,000 minutes on the board!", kWithdrawWord, -1};
+const MoveTexts kDepositTexts = {"How much time do you wish to deposit [Limit ", "You dont have that much to deposit!",
+                                 "House Limit is 30,000 minutes in accounts!"};
+const MoveTexts kWithdrawTexts = {"How much time do you wish to withdrawl [Limit ",
+                                  "You don't have that much in storage to withdrawl!",
+                                  "You cant have more than 30,000 minutes on the board!"};
 
-// Moves `value` minutes under the ledger: the caller's record, the board's
-// drop file and the log line together. The account's side is checked as
-// the file holds it, since another node may have changed it while the
-// caller answered; gives the refusal when it no longer allows the move.
-const char* CommitMove(Door& door, const Direction& d, std::int16_t value) {
-  CallState& call = door.call;
-  Ledger ledger(door);
-  AccountRecord own = CallerRecord(door, ledger.accounts);
-  const std::int32_t balance = own.balance + d.sign * value;
-  if (balance < 0) return d.tooMuch;
-  if (balance > MinuteCeiling) return d.overCeiling;
-  own.balance = static_cast<std::int16_t>(balance);
-  const std::int16_t minutesLeft = ToInt16(call.minutesLeft - d.sign * value);
-  const std::int16_t minutesUsed = ToInt16(call.minutesUsed + d.sign * value);
-  const auto moved = ToInt16(call.minutesMoved + d.sign * value);
-  BoardTime time = BoardTimeFor(door, minutesLeft, minutesUsed, moved);
-  Changes changes;
-  changes.boardFile = std::move(time.carrier);
-  changes.reportFile = std::move(time.report);
-  changes.logWord = d.logWord;
-  changes.logAmount = ShowNumber(value);
-  CommitWithCallerRecord(door, ledger, own, changes);
-  call.minutesLeft = minutesLeft;
-  call.minutesUsed = minutesUsed;
-  call.minutesMoved = moved;
-  return nullptr;
+const char* RefusalText(const MoveTexts& texts, Refusal refusal) {
+  return refusal == Refusal::TooLittle ? texts.tooMuch : texts.overCeiling;
 }
 
 // A board that reads no time back from the door keeps its own clock: a
@@ -69,28 +40,21 @@ bool ClosedHere(Door& door) {
   return true;
 }
 
-void MoveMinutes(Door& door, const Direction& d) {
-  CallState& call = door.call;
+void AskAndMove(Door& door, MinutesMove move, const MoveTexts& texts) {
+  const bool withdrawal = move == MinutesMove::Withdrawal;
   for (;;) {
-    const std::int16_t source = d.sign > 0 ? call.minutesLeft : call.balance;
-    const std::int16_t target = d.sign > 0 ? call.balance : call.minutesLeft;
-    std::string amount = AmountPrompt(door, d.question, source, kDigits, d.sign < 0);
+    std::string amount = AmountPrompt(door, texts.question, MoveSource(door.call, move), kDigits, withdrawal);
     if (amount.empty()) return;
-    if (AmountAbove(amount, source)) {
-      Refuse(door, d.tooMuch);
-      continue;
-    }
-    if (AmountAbove(amount, MinuteCeiling - std::int64_t{target})) {
-      Refuse(door, d.overCeiling);
+    if (Refusal refusal = CheckMinutesMove(door.call, move, amount); refusal != Refusal::None) {
+      Refuse(door, RefusalText(texts, refusal));
       continue;
     }
     if (!ConfirmPrompt(door)) continue;
     SendText(door, "Yes");
     // The minutes counted up to this moment, so the board's time is exact.
     WatchCaller(door);
-    const char* refusal = CommitMove(door, d, AmountValue(amount));
-    if (refusal != nullptr) {
-      Refuse(door, refusal);
+    if (Refusal refusal = MoveMinutes(door, move, AmountValue(amount)); refusal != Refusal::None) {
+      Refuse(door, RefusalText(texts, refusal));
       WaitSeconds(door, 1);
       return;
     }
@@ -105,7 +69,7 @@ void MoveMinutes(Door& door, const Direction& d) {
 void Deposit(Door& door) {
   TransactionHeading(door, "Deposit");
   if (ClosedHere(door)) return;
-  MoveMinutes(door, kDeposit);
+  AskAndMove(door, MinutesMove::Deposit, kDepositTexts);
 }
 
 void Withdraw(Door& door) {
@@ -114,7 +78,7 @@ void Withdraw(Door& door) {
   SendLine(door, "");
   ForeColour(door, kLightRed);
   SendLine(door, "When you withdrawl your time limit will return to its normal level tomorrow");
-  MoveMinutes(door, kWithdraw);
+  AskAndMove(door, MinutesMove::Withdrawal, kWithdrawTexts);
 }
 
 }  // namespace kelvorin

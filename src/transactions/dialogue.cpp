@@ -20,10 +20,6 @@ void TransactionHeading(Door& door, std::string_view title) {
   SendLine(door, title);
 }
 
-bool AmountAbove(const std::string& digits, std::int64_t bound) { return CompareDigits(digits, bound) > 0; }
-
-std::int16_t AmountValue(const std::string& digits) { return ToInt16(NumberValue(digits)); }
-
 std::string AmountPrompt(Door& door, std::string_view question, std::int64_t limit, std::string_view allowed,
                          bool colourFirst) {
   if (colourFirst) ForeColour(door, kYellow);

@@ -1,6 +1,6 @@
 #pragma once
-// The transactions room: the bank's operations that the menu offers, each in
-// its file, and here the dialogue they share.
+// The transactions room: the dialogue of each operation that the menu offers,
+// each in its file, asking bank/ for the rules; here the steps they share.
 //
 // The dialogue steps every transaction shares: its heading, the amount
 // question, the refusal, the confirmation and the closing "Done!".
@@ -9,15 +9,13 @@
 #include <string>
 #include <string_view>
 
+#include "bank/rules.h"
 #include "door/door.h"
 
 namespace kelvorin {
 
 // The caller's screen cleared, then the title in light green.
 void TransactionHeading(Door& door, std::string_view title);
-
-// No balance is raised above this, nor the minutes on hand by a withdrawal.
-constexpr int MinuteCeiling = 30000;
 
 constexpr const char* kDigits = "0123456789";
 
@@ -29,11 +27,6 @@ std::string AmountPrompt(Door& door, std::string_view question, std::int64_t lim
 
 // "Are you sure (y/N)? "; true for Y. "No" is echoed here, "Yes" by the caller.
 bool ConfirmPrompt(Door& door);
-
-// The exact comparison of a typed amount (any number of digits) with a bound.
-bool AmountAbove(const std::string& digits, std::int64_t bound);
-// The amount as a number, once the checks have kept it within bounds.
-std::int16_t AmountValue(const std::string& digits);
 
 // A refused amount: the red message, then the question again in yellow.
 void Refuse(Door& door, std::string_view message);

@@ -1,13 +1,8 @@
 #include "transactions/lending.h"
 
-#include <optional>
-
+#include "bank/lending.h"
 #include "door/colours.h"
-#include "door/little_endian.h"
 #include "door/numbers.h"
-#include "store/account_file.h"
-#include "store/daily_log.h"
-#include "store/ledger.h"
 #include "terminal/field.h"
 #include "terminal/input.h"
 #include "terminal/output.h"
@@ -18,53 +13,20 @@ namespace kelvorin {
 namespace {
 
 constexpr const char* kNameCharacters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ .'0123456789";
-constexpr const char* kTooLittle = "You dont have that much in storage to withdrawl!";
-constexpr const char* kOverCeiling = "House Limit is 30,000 minutes in accounts!";
 
-struct Borrower {
-  int record;
-  std::int16_t balance;
-  std::string name;  // trimmed, upper-cased
-};
-
-std::optional<Borrower> FindBorrower(Door& door, const std::string& wanted) {
-  AccountFile accounts(door);
-  FileLock lock = LockAllRecords(accounts, false);
-  door.call.recordCount = RecordCount(accounts);
-  std::optional<Borrower> found;
-  FirstRecordWhere(accounts, [&](const std::uint8_t* record, std::int32_t n) {
-    if (!NameMatches(std::string_view(reinterpret_cast<const char*>(record), kNameLength), wanted)) return false;
-    found = Borrower{n, GetInt16(record + kBalanceOffset), wanted};
-    return true;
-  });
-  return found;
+const char* RefusalText(Refusal refusal) {
+  switch (refusal) {
+    case Refusal::NoSuchClient: return "User not found";
+    case Refusal::ToOneself: return "You can't lend time to yourself!";
+    case Refusal::OverCeiling: return "House Limit is 30,000 minutes in accounts!";
+    default: return "You dont have that much in storage to withdrawl!";
+  }
 }
 
-// Moves the amount from the caller's record to the borrower's, both as the
-// file holds them now (another node may have changed either while the
-// caller answered), with the log line; gives the refusal when the move no
-// longer fits.
-const char* PayBorrower(Door& door, const Borrower& borrower, std::int16_t amount) {
-  Ledger ledger(door);
-  AccountRecord own = CallerRecord(door, ledger.accounts);
-  AccountRecord record = ReadRecord(ledger.accounts, borrower.record);
-  if (own.balance < amount) return kTooLittle;
-  if (record.balance + amount > MinuteCeiling) return kOverCeiling;
-  own.balance = static_cast<std::int16_t>(own.balance - amount);
-  record.name = PadTo(borrower.name, kNameLength);
-  record.balance = static_cast<std::int16_t>(record.balance + amount);
-  Changes changes;
-  changes.steps.push_back(SetRecord{borrower.record, record});
-  changes.logWord = kLendWord;
-  changes.logAmount = ShowNumber(amount);
-  CommitWithCallerRecord(door, ledger, own, changes);
-  return nullptr;
-}
-
-void ShortRefusal(Door& door, const char* message) {
+void ShortRefusal(Door& door, Refusal refusal) {
   SendLine(door, "");
   ForeColour(door, kLightRed);
-  SendText(door, message);
+  SendText(door, RefusalText(refusal));
   WaitSeconds(door, 1);
   SendLine(door, "");
 }
@@ -79,31 +41,24 @@ void Lend(Door& door) {
   SendLine(door, "To which player do you wish to lend time to?");
   std::string wanted = Trim(InputField(door, "=> ", 70, kNameCharacters));
   if (wanted.empty()) return;
-  std::optional<Borrower> borrower = FindBorrower(door, wanted);
-  if (!borrower) return ShortRefusal(door, "User not found");
-  // Both sides would be the one record.
-  if (borrower->record == call.clientRecord || borrower->name == ComparableName(call.callerName))
-    return ShortRefusal(door, "You can't lend time to yourself!");
+  const Outcome<Borrower> borrower = FindBorrower(door, wanted);
+  if (!borrower.Done()) return ShortRefusal(door, borrower.refusal);
 
   std::string amount;
   for (;;) {
     ForeColour(door, kLightGreen);
     SendLine(door, "");
-    SendLine(door, "Found: " + borrower->name);
+    SendLine(door, "Found: " + borrower.value.name);
     amount = AmountPrompt(door, "How much time do you wish to lend [Limit ", call.balance, kDigits, true);
     if (amount.empty()) return;
-    if (AmountAbove(amount, call.balance)) {
-      Refuse(door, kTooLittle);
-    } else if (AmountAbove(amount, MinuteCeiling - std::int64_t{borrower->balance})) {
-      Refuse(door, kOverCeiling);
-    } else {
-      break;
-    }
+    const Refusal refusal = CheckLoan(call, borrower.value, amount);
+    if (refusal == Refusal::None) break;
+    Refuse(door, RefusalText(refusal));
   }
   if (!ConfirmPrompt(door)) return;
   SendText(door, "Yes");
-  if (const char* refusal = PayBorrower(door, *borrower, AmountValue(amount))) {
-    Refuse(door, refusal);
+  if (Refusal refusal = PayBorrower(door, borrower.value, AmountValue(amount)); refusal != Refusal::None) {
+    Refuse(door, RefusalText(refusal));
     WaitSeconds(door, 1);
     return;
   }

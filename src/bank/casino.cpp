@@ -1,0 +1,54 @@
+#include "bank/casino.h"
+
+#include <algorithm>
+
+#include "door/numbers.h"
+#include "door/settings.h"
+#include "store/daily_log.h"
+#include "store/ledger.h"
+
+namespace kelvorin {
+
+Refusal CheckStake(const CallState& call, const std::string& digits) {
+  if (AmountAbove(digits, call.houseLimit)) return Refusal::OverHouseLimit;
+  return CheckTransfer(digits, call.balance, call.balance);
+}
+
+int DieValue(Door& door, int faces, int first) {
+  return static_cast<int>(door.platform.random->Next() * faces + first);
+}
+
+std::vector<std::string> AlwaysWinNames(Door& door) {
+  std::optional<std::string> setting = door.platform.process->Setting(kAlwaysWinSetting);
+  if (!setting) return {"BARTHOLD ZUMVEL", "BART ZUMVEL", "TOMAS GREBLING"};
+  std::vector<std::string> names;
+  std::size_t start = 0;
+  while (start <= setting->size()) {
+    std::size_t end = setting->find(';', start);
+    if (end == std::string::npos) end = setting->size();
+    std::string name = UpperCase(setting->substr(start, end - start));
+    if (!name.empty()) names.push_back(name);
+    start = end + 1;
+  }
+  return names;
+}
+
+bool AlwaysWins(Door& door, const std::string& callerName) {
+  const std::vector<std::string> winners = AlwaysWinNames(door);
+  return std::find(winners.begin(), winners.end(), UpperCase(callerName)) != winners.end();
+}
+
+Refusal SettleStake(Door& door, bool won, std::int16_t stake) {
+  Ledger ledger(door);
+  AccountRecord own = CallerRecord(door, ledger.accounts);
+  if (own.balance < stake) return Refusal::TooLittle;
+  if (won && own.balance + stake > MinuteCeiling) return Refusal::OverCeiling;
+  own.balance = static_cast<std::int16_t>(won ? own.balance + stake : own.balance - stake);
+  Changes changes;
+  changes.logWord = won ? kWonWord : kLostWord;
+  changes.logAmount = ShowNumber(stake);
+  CommitWithCallerRecord(door, ledger, own, changes);
+  return Refusal::None;
+}
+
+}  // namespace kelvorin

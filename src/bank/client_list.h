@@ -1,0 +1,27 @@
+#pragma once
+// The client list's pass: the caller's record brought up to date, the bank
+// summed and the viewing logged, in one pass under the ledger.
+
+#include <cstdint>
+#include <vector>
+
+#include "door/door.h"
+
+namespace kelvorin {
+
+struct Totals {
+  std::int32_t minutes = 0;
+  std::int32_t tickets = 0;
+};
+
+struct ClientList {
+  // The file's bytes, 43 a record, so the copy takes no more memory than the
+  // file; the list is shown from it, and the lock is never held while the
+  // caller reads.
+  std::vector<std::uint8_t> records;
+  Totals totals;
+};
+
+ClientList ReadClientList(Door& door);
+
+}  // namespace kelvorin

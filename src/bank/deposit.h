@@ -1,0 +1,29 @@
+#pragma once
+// Deposit and withdrawal: minutes between the board's time on hand and the
+// account, with the board's drop file changed in the same commit.
+
+#include <cstdint>
+#include <string>
+
+#include "bank/rules.h"
+#include "door/door.h"
+
+namespace kelvorin {
+
+enum class MinutesMove : std::uint8_t {
+  Deposit,     // from the time on hand into the account
+  Withdrawal,  // from the account back to the time on hand
+};
+
+// The call's own side of the move: where the minutes come from and where
+// they go, as the call knows them.
+std::int16_t MoveSource(const CallState& call, MinutesMove move);
+Refusal CheckMinutesMove(const CallState& call, MinutesMove move, const std::string& digits);
+
+// Moves `amount` minutes under the ledger: the caller's record, the board's
+// drop file and the log line together, then the call's time. The account's
+// side is checked as the file holds it, since another node may have changed
+// it while the caller answered.
+Refusal MoveMinutes(Door& door, MinutesMove move, std::int16_t amount);
+
+}  // namespace kelvorin

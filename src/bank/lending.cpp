@@ -1,0 +1,50 @@
+#include "bank/lending.h"
+
+#include "door/little_endian.h"
+#include "door/numbers.h"
+#include "platform/open_file.h"
+#include "store/account_file.h"
+#include "store/daily_log.h"
+#include "store/ledger.h"
+
+namespace kelvorin {
+
+Outcome<Borrower> FindBorrower(Door& door, const std::string& wanted) {
+  CallState& call = door.call;
+  Outcome<Borrower> found{Refusal::NoSuchClient, {}};
+  AccountFile accounts(door);
+  FileLock lock = LockAllRecords(accounts, false);
+  call.recordCount = RecordCount(accounts);
+  FirstRecordWhere(accounts, [&](const std::uint8_t* record, std::int32_t n) {
+    if (!NameMatches(std::string_view(reinterpret_cast<const char*>(record), kNameLength), wanted)) return false;
+    found = {Refusal::None, Borrower{n, GetInt16(record + kBalanceOffset), wanted}};
+    return true;
+  });
+  // Both sides would be the one record.
+  if (found.Done() && (found.value.record == call.clientRecord || wanted == ComparableName(call.callerName)))
+    found.refusal = Refusal::ToOneself;
+  return found;
+}
+
+Refusal CheckLoan(const CallState& call, const Borrower& borrower, const std::string& digits) {
+  return CheckTransfer(digits, call.balance, borrower.balance);
+}
+
+Refusal PayBorrower(Door& door, const Borrower& borrower, std::int16_t amount) {
+  Ledger ledger(door);
+  AccountRecord own = CallerRecord(door, ledger.accounts);
+  AccountRecord record = ReadRecord(ledger.accounts, borrower.record);
+  if (own.balance < amount) return Refusal::TooLittle;
+  if (record.balance + amount > MinuteCeiling) return Refusal::OverCeiling;
+  own.balance = static_cast<std::int16_t>(own.balance - amount);
+  record.name = PadTo(borrower.name, kNameLength);
+  record.balance = static_cast<std::int16_t>(record.balance + amount);
+  Changes changes;
+  changes.steps.push_back(SetRecord{borrower.record, record});
+  changes.logWord = kLendWord;
+  changes.logAmount = ShowNumber(amount);
+  CommitWithCallerRecord(door, ledger, own, changes);
+  return Refusal::None;
+}
+
+}  // namespace kelvorin

@@ -1,0 +1,115 @@
+#include "bank/lottery.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "door/little_endian.h"
+#include "door/numbers.h"
+#include "store/account_file.h"
+#include "store/daily_log.h"
+#include "store/ledger.h"
+
+namespace kelvorin {
+
+namespace {
+
+// A prize waits in the winner's record as pending winnings, which hold up to
+// 32767 minutes; what does not fit there goes into the stored balance.
+void CreditWinner(AccountRecord& winner, std::int16_t prize) {
+  int pendingRoom = INT16_MAX - std::max<int>(winner.lotteryWinnings, 0);
+  int toPending = std::min<int>(prize, pendingRoom);
+  winner.lotteryWinnings = static_cast<std::int16_t>(winner.lotteryWinnings + toPending);
+  winner.balance = ToInt16(winner.balance + (prize - toPending));
+}
+
+// The record (from 1) that holds the winning ticket: the tickets held are
+// counted in record order, one block at a time, `own` standing for the
+// caller's record as the purchase leaves it; 0 when no ticket matches.
+std::int32_t WinningRecord(AccountFile& accounts, std::int32_t ownRecord, const AccountRecord& own,
+                           std::int64_t winning) {
+  std::int64_t running = 0;
+  return FirstRecordWhere(accounts, [&](const std::uint8_t* record, std::int32_t n) {
+    running += n == ownRecord ? own.ticketsHeld : GetInt16(record + kTicketsHeldOffset);
+    return running >= winning;
+  });
+}
+
+// Chooses the winning ticket and starts a new lottery: the prize goes to
+// the winner's record, every ticket of every record is void.
+DrawResult Draw(Door& door, Ledger& ledger, AccountRecord& own, std::int16_t sold, Changes& changes) {
+  CallState& call = door.call;
+  DrawResult result;
+  // Only /T or /L changed while tickets sold under the old settings are
+  // still out could make the pot pass 16 bits; the prize then stops there.
+  result.prize = static_cast<std::int16_t>(std::min<std::int64_t>(std::int64_t{call.ticketCost} * sold, INT16_MAX));
+  const auto winning = static_cast<std::int64_t>(sold * door.platform.random->Next() + 1);
+  const std::int32_t winner = WinningRecord(ledger.accounts, call.clientRecord, own, winning);
+  changes.steps.push_back(SetFieldOfAll{kTicketsHeldOffset, 0});
+  changes.steps.push_back(SetFieldOfAll{kTicketsSoldOffset, 0});
+  own.ticketsHeld = own.ticketsSold = 0;
+  if (winner != 0) {
+    AccountRecord record = winner == call.clientRecord ? own : ReadRecord(ledger.accounts, winner);
+    record.ticketsHeld = record.ticketsSold = 0;
+    result.winnerName = ComparableName(record.name);
+    // The caller too finds the prize pending, and claims it when the draw is
+    // announced: a call that ends first leaves it for the next call.
+    CreditWinner(record, result.prize);
+    if (winner == call.clientRecord)
+      own = record;
+    else
+      changes.steps.push_back(SetRecord{winner, record});
+  }
+  return result;
+}
+
+}  // namespace
+
+bool AffordsTicket(const CallState& call) { return call.balance - call.ticketCost >= 0; }
+
+Outcome<Purchase> RecordPurchase(Door& door) {
+  CallState& call = door.call;
+  Ledger ledger(door);
+  AccountRecord own = CallerRecord(door, ledger.accounts);
+  // The price is checked against the balance as the file holds it now.
+  if (own.balance - call.ticketCost < 0) return {Refusal::TooLittle, {}};
+  call.recordCount = RecordCount(ledger.accounts);
+  // Every record carries the count of tickets sold; the first one says it.
+  const std::int16_t before = call.recordCount > 0 ? ReadRecord(ledger.accounts, 1).ticketsSold : call.ticketsSold;
+  const std::int16_t sold = ToInt16(before + 1);
+  own.balance = static_cast<std::int16_t>(own.balance - call.ticketCost);
+  own.ticketsHeld = ToInt16(own.ticketsHeld + 1);
+  own.ticketsSold = sold;
+  Purchase purchase;
+  purchase.ticketsHeld = own.ticketsHeld;
+  purchase.ticketsSold = sold;
+  Changes changes;
+  // The purchase that fills the lottery draws it in the same commit, so no
+  // other node can sell a ticket between the last one and the draw.
+  if (sold >= call.lotterySize)
+    purchase.drawn = Draw(door, ledger, own, sold, changes);
+  else
+    changes.steps.push_back(SetFieldOfAll{kTicketsSoldOffset, sold});
+  changes.logWord = kLotteryWord;
+  changes.logAmount = ShowNumber(call.ticketCost);
+  CommitWithCallerRecord(door, ledger, own, changes);
+  return {Refusal::None, purchase};
+}
+
+bool CallerWon(const CallState& call, const DrawResult& result) {
+  return !result.winnerName.empty() && result.winnerName == ComparableName(call.callerName);
+}
+
+std::int16_t ClaimLotteryWinnings(Door& door, std::int16_t announced) {
+  Ledger ledger(door);
+  AccountRecord record = CallerRecord(door, ledger.accounts);
+  std::int16_t credit = std::min(announced, record.lotteryWinnings);
+  // What would carry the balance past 16 bits stays pending for a later call.
+  credit = static_cast<std::int16_t>(std::min<int>(credit, INT16_MAX - std::max<int>(record.balance, 0)));
+  credit = std::max<std::int16_t>(credit, 0);
+  record.lotteryWinnings = static_cast<std::int16_t>(record.lotteryWinnings - credit);
+  record.balance = static_cast<std::int16_t>(record.balance + credit);
+  CommitWithCallerRecord(door, ledger, record, Changes{});
+  return credit;
+}
+
+}  // namespace kelvorin

@@ -1,0 +1,92 @@
+// The bank's rules on their own, without the dialogue: the checks of a typed
+// amount, and the moves against an account file that another node changed.
+#include "bank/casino.h"
+#include "bank/deposit.h"
+#include "bank/lending.h"
+#include "bank/lottery.h"
+#include "support/door_fixture.h"
+
+namespace kelvorin::testing {
+namespace {
+
+struct CheckCase {
+  const char* digits;
+  std::int16_t minutesLeft;
+  std::int16_t balance;
+  Refusal deposit;
+  Refusal withdrawal;
+  Refusal stake;  // house limit 100
+};
+
+TEST(BankRules, TypedAmountsAgainstTheCallsFigures) {
+  const CheckCase cases[] = {
+      {"10", 45, 0, Refusal::None, Refusal::TooLittle, Refusal::TooLittle},
+      {"45", 45, 45, Refusal::None, Refusal::None, Refusal::None},
+      {"46", 45, 29990, Refusal::TooLittle, Refusal::None, Refusal::OverCeiling},
+      {"11", 45, 29990, Refusal::OverCeiling, Refusal::None, Refusal::OverCeiling},
+      {"101", 200, 200, Refusal::None, Refusal::None, Refusal::OverHouseLimit},
+      {"00000000000000000000000000000000000000045", 45, 45, Refusal::None, Refusal::None, Refusal::None},
+      {"99999999999999999999999999999999999999999", 45, 45, Refusal::TooLittle, Refusal::TooLittle,
+       Refusal::OverHouseLimit},
+      {"29956", 45, 30000, Refusal::TooLittle, Refusal::OverCeiling, Refusal::OverHouseLimit},
+  };
+  for (const CheckCase& c : cases) {
+    CallState call;
+    call.minutesLeft = c.minutesLeft;
+    call.balance = c.balance;
+    call.houseLimit = 100;
+    SCOPED_TRACE(c.digits);
+    EXPECT_EQ(CheckMinutesMove(call, MinutesMove::Deposit, c.digits), c.deposit);
+    EXPECT_EQ(CheckMinutesMove(call, MinutesMove::Withdrawal, c.digits), c.withdrawal);
+    EXPECT_EQ(CheckStake(call, c.digits), c.stake);
+  }
+}
+
+// JOHN SMITH (record 1) as a call that has read its record.
+class BankTest : public DoorTest {
+ protected:
+  void Caller(std::int16_t balance) {
+    door.call.callerName = "JOHN SMITH";
+    door.call.clientRecord = 1;
+    BalanceFromFile(door.call, balance);
+  }
+};
+
+TEST_F(BankTest, MovesAreCheckedAsTheFileHoldsThemNow) {
+  // The call read 100 and MARY 0; meanwhile the caller spent 95 on another
+  // node and MARY received 29995.
+  Accounts(RecordBytes("JOHN SMITH", 5) + RecordBytes("MARY JONES", 29995));
+  Caller(100);
+  const Outcome<Borrower> mary = FindBorrower(door, "MARY JONES");
+  ASSERT_TRUE(mary.Done());
+  EXPECT_EQ(PayBorrower(door, mary.value, 10), Refusal::TooLittle);
+  EXPECT_EQ(PayBorrower(door, mary.value, 5), Refusal::None);
+  EXPECT_EQ(Records(AccountBytes()).at(1).balance, 30000);
+  EXPECT_EQ(PayBorrower(door, mary.value, 1), Refusal::TooLittle);
+  EXPECT_EQ(SettleStake(door, false, 1), Refusal::TooLittle);
+  EXPECT_EQ(Records(AccountBytes()).at(0).balance, 0);
+  ASSERT_EQ(LogLines().size(), 1u);  // the one loan
+  EXPECT_TRUE(LogLines()[0].ends_with(" LENT OUT  5"));
+}
+
+TEST_F(BankTest, BorrowersThatCannotBe) {
+  Accounts(RecordBytes("JOHN SMITH", 50) + RecordBytes("MARY JONES", 0));
+  Caller(50);
+  EXPECT_EQ(FindBorrower(door, "NOBODY HERE").refusal, Refusal::NoSuchClient);
+  EXPECT_EQ(FindBorrower(door, "JOHN SMITH").refusal, Refusal::ToOneself);
+  door.call.clientRecord = 2;  // the caller's record is MARY's slot: lending there is to oneself too
+  EXPECT_EQ(FindBorrower(door, "MARY JONES").refusal, Refusal::ToOneself);
+}
+
+TEST_F(BankTest, ATicketThatTheFileCannotPayIsRefused) {
+  Accounts(RecordBytes("JOHN SMITH", 5));
+  Caller(50);
+  door.call.ticketCost = 10;
+  door.call.lotterySize = 5;
+  EXPECT_TRUE(AffordsTicket(door.call));
+  EXPECT_EQ(RecordPurchase(door).refusal, Refusal::TooLittle);
+  EXPECT_EQ(Records(AccountBytes()).at(0).ticketsHeld, 0);
+}
+
+}  // namespace
+}  // namespace kelvorin::testing
