@@ -12,9 +12,9 @@
 #include "bank/client_list.h"
 #include "bank/lottery.h"
 #include "door/numbers.h"
-#include "platform/fake.h"
 #include "platform/open_file.h"
 #include "store/account_file.h"
+#include "support/fake_platform.h"
 
 namespace kelvorin {
 namespace {

@@ -1,5 +1,6 @@
 #include "call/call_start.h"
 
+#include "call/caller_line.h"
 #include "call/main_menu.h"
 #include "door/colours.h"
 #include "door/numbers.h"
@@ -118,8 +119,9 @@ void ConvertOldDataShown(Door& door) {
 }
 
 void OpenCallerLine(Door& door) {
-  const std::string& digit = door.call.comPortDigit;
-  door.platform.line->Open(digit.empty() ? '0' : digit.back(), door.call.baudRate, door.call.handedLine);
+  const LineChoice choice = ChooseCallerLine(door);
+  if (choice.kind == LineChoice::Kind::Stdio) door.platform.process->CallerIsOnStandardIo();
+  door.platform.line->Open(choice);
 }
 
 }  // namespace

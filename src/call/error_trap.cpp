@@ -3,6 +3,7 @@
 #include <string>
 
 #include "door/numbers.h"
+#include "door/report.h"
 #include "door/version.h"
 #include "errors/error_text.h"
 #include "errors/errors.h"
@@ -34,7 +35,7 @@ void ErrorTrap(Door& door, int code) {
   }
   ShowCursor(door, 7, 7);
   // A board running the door without a screen still tells its sysop why.
-  if (!door.platform.process->ScreenShown()) door.platform.process->WriteError(plain);
+  if (!door.platform.process->ScreenShown()) ReportToSysop(*door.platform.process, plain);
   throw ProgramEnd{1};
 }
 

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "call/call_start.h"
+#include "call/caller_line.h"
 #include "call/error_trap.h"
 #include "call/log_off.h"
 #include "door/numbers.h"
@@ -88,6 +89,7 @@ Mode ReadCommandLine(Door& door, const std::string& tail) {
 }
 
 int RunProgram(Door& door, const std::string& tail) {
+  if (LineSettingUsesStdio(door)) door.platform.process->CallerIsOnStandardIo();
   std::function<void()> next = [&] { RunMode(door, ReadCommandLine(door, tail)); };
   for (;;) {
     try {

@@ -20,6 +20,14 @@ enum class DropKind : std::uint8_t {
   Dorinfo,   // a DORINFOx.DEF alone
 };
 
+// A line that the board handed the door already open (DOOR32.SYS): a
+// telnet socket, a serial port's descriptor, or standard input and output.
+struct HandedLine {
+  enum class Kind { None, Telnet, Serial, Stdio };
+  Kind kind = Kind::None;
+  int descriptor = -1;
+};
+
 struct CallState {
   // From the command line.
   std::string commandLine;

@@ -16,7 +16,11 @@ constexpr const char* kSysopNameSetting = "KELVORIN_SYSOP_NAME";      // where t
 constexpr const char* kOpenDepositsSetting = "KELVORIN_DEPOSITS";     // "open": even where the board keeps its clock
 constexpr const char* kAnsiClearSetting = "KELVORIN_ANSI_CLEAR";      // "on": ESC [2J ESC [H after each form feed
 constexpr const char* kMaximusUserSetting = "KELVORIN_MAXIMUS_USER";  // Maximus's lastus.bbs, read back after the door
-constexpr const char* kAlwaysWinSetting = "KELVORIN_ALWAYS_WIN";      // names the casino lets win, ";" between
+constexpr const char* kErrorLogSetting = "KELVORIN_ERROR_LOG";  // the board's log, where standard error is the caller's
+// KELVORIN_COM0 to KELVORIN_COM9: the line of that port (a device, "stdio", "fd:N", "telnet:" before either of the last
+// two).
+constexpr const char* kLinePortSetting = "KELVORIN_COM";
+constexpr const char* kAlwaysWinSetting = "KELVORIN_ALWAYS_WIN";  // names the casino lets win, ";" between
 
 // "on", "yes" or "1", in any case.
 inline bool SettingIsOn(const std::optional<std::string>& value) {

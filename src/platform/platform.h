@@ -1,7 +1,7 @@
 #pragma once
 // The machine as the door sees it: one narrow interface per service. The
-// POSIX side (posix_*.cpp) serves a real run; the fake side (fake_*.cpp)
-// serves the tests. Every failure is thrown as a numbered RunTimeError.
+// POSIX side (posix_*.cpp, one file per service) serves a real run; the
+// tests bring a fake side of their own. Every failure is thrown as a numbered RunTimeError.
 // The platform room knows nothing of the door: only errors/ is below it.
 
 #include <chrono>
@@ -53,21 +53,25 @@ class Files {
   virtual void Replace(const std::string& from, const std::string& to) = 0;
 };
 
-// A line that the board handed the door already open (DOOR32.SYS): a
-// telnet socket, a serial port's descriptor, or standard input and output.
-struct HandedLine {
-  enum class Kind { None, Telnet, Serial, Stdio };
-  Kind kind = Kind::None;
+// Where the caller's line is, as the door chose it: a device (a serial
+// port), the process's standard input and output, or a descriptor that is
+// already open (a socket the board handed over); telnet spoken on it or not.
+struct LineChoice {
+  enum class Kind { Device, Stdio, Descriptor };
+  Kind kind = Kind::Device;
+  std::string device;
   int descriptor = -1;
+  bool telnet = false;
+  bool rtsCts = false;        // hardware flow control on a device
+  std::int32_t baudRate = 0;  // a device's speed
 };
 
 // The caller's line: a serial port, a socket or a terminal.
 class Line {
  public:
   virtual ~Line() = default;
-  // The port's setting, when the sysop made one, decides; then a line the
-  // board handed over; then the port itself.
-  virtual void Open(char portDigit, std::int32_t baudRate, HandedLine handed) = 0;
+  // Opens the line chosen; error 68 when it is not there or cannot be opened.
+  virtual void Open(const LineChoice& choice) = 0;
   virtual void Write(std::string_view bytes) = 0;
   virtual int Waiting() = 0;
   virtual std::uint8_t Read() = 0;
@@ -125,12 +129,20 @@ class Process {
   virtual bool EndRequested() = 0;
   // True when the local screen is shown on a terminal.
   virtual bool ScreenShown() = 0;
-  // A report for the sysop: on standard error, unless that is the caller's
-  // own line, in which case it goes to the board's log.
+  // Text for standard error.
   virtual void WriteError(std::string_view text) = 0;
-  // The drop file gives the caller standard input and output, before the
-  // line is open.
+  // True when standard error is the caller's own line: the caller is on
+  // standard input and output, and standard error is that same file.
+  virtual bool ErrorsReachTheCaller() = 0;
+  // Appends a report to the log file `path`; to the system log when the
+  // path is empty or the file cannot be written.
+  virtual void WriteToLog(std::string_view text, const std::string& path) = 0;
+  // The caller is on standard input and output: the sysop's screen cannot
+  // be there.
   virtual void CallerIsOnStandardIo() = 0;
+  // True when standard input is a socket or a pipe, as boards hand a
+  // native door its caller.
+  virtual bool StandardInputIsSocketOrPipe() = 0;
   // Text for standard output, in code page 437 (shown there as UTF-8).
   virtual void WriteOutput(std::string_view text) = 0;
   // A setting from the environment; nullopt when it is not set at all.

@@ -4,19 +4,17 @@
 #include <libtelnet.h>
 #include <poll.h>
 #include <sys/ioctl.h>
-#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <deque>
 #include <map>
 
 #include "errors/errors.h"
-#include "platform/posix.h"
+#include "platform/posix_signals.h"
 
 namespace kelvorin {
 
@@ -60,15 +58,14 @@ class PosixLine final : public Line {
     if (telnet_) telnet_free(telnet_);
   }
 
-  void Open(char digit, std::int32_t baud, HandedLine handed) override {
-    LineSetting setting = LineSettingFor(digit, handed);
+  void Open(const LineChoice& setting) override {
     switch (setting.kind) {
-      case LineSetting::Kind::Stdio: in_ = 0, out_ = 1, usedStdio_ = true; break;
-      case LineSetting::Kind::Descriptor:
+      case LineChoice::Kind::Stdio: in_ = 0, out_ = 1; break;
+      case LineChoice::Kind::Descriptor:
         if (fcntl(setting.descriptor, F_GETFD) < 0) Raise(kDeviceUnavailable);
         in_ = out_ = setting.descriptor;
         break;
-      case LineSetting::Kind::Device:
+      case LineChoice::Kind::Device:
         in_ = out_ = ::open(setting.device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
         if (in_ < 0) Raise(kDeviceUnavailable);
         device_ = true;
@@ -81,7 +78,7 @@ class PosixLine final : public Line {
       termios raw = saved_;
       cfmakeraw(&raw);
       if (device_) {
-        cfsetspeed(&raw, SpeedConstant(baud));
+        cfsetspeed(&raw, SpeedConstant(setting.baudRate));
         raw.c_cflag &= ~static_cast<tcflag_t>(HUPCL | CRTSCTS | PARENB | CSTOPB);
         raw.c_cflag |= CLOCAL | CREAD | CS8;
         if (setting.rtsCts) raw.c_cflag |= CRTSCTS;
@@ -188,7 +185,6 @@ class PosixLine final : public Line {
   }
 
   int Descriptor() const { return open_ ? in_ : -1; }
-  bool UsedStdio() const { return usedStdio_; }
 
  private:
   // The carrier checks run at every line the door sends: looking at the
@@ -291,80 +287,12 @@ class PosixLine final : public Line {
   int in_ = -1;
   int out_ = -1;
   bool open_ = false;
-  bool usedStdio_ = false;
   bool device_ = false;
   bool terminal_ = false;
   bool gone_ = false;
   termios saved_{};
   std::deque<std::uint8_t> buffer_;
 };
-
-namespace {
-
-bool StdinIsSocketOrPipe() {
-  struct stat st {};
-  return fstat(0, &st) == 0 && (S_ISSOCK(st.st_mode) || S_ISFIFO(st.st_mode));
-}
-
-}  // namespace
-
-LineSetting LineSettingFor(char digit, HandedLine handed) {
-  std::string name = std::string("KELVORIN_COM") + digit;
-  const char* value = std::getenv(name.c_str());
-  if (value != nullptr && *value != '\0') return ParseLineSetting(value);
-  LineSetting setting;
-  if (handed.kind == HandedLine::Kind::Telnet || handed.kind == HandedLine::Kind::Serial) {
-    setting.kind = LineSetting::Kind::Descriptor;
-    setting.descriptor = handed.descriptor;
-    setting.telnet = handed.kind == HandedLine::Kind::Telnet;
-  } else if (handed.kind == HandedLine::Kind::Stdio || StdinIsSocketOrPipe()) {
-    setting.kind = LineSetting::Kind::Stdio;
-  } else if (digit == '1' || digit == '2') {
-    setting.device = std::string("/dev/ttyS") + static_cast<char>(digit - 1);
-  } else {
-    Raise(kDeviceUnavailable);
-  }
-  return setting;
-}
-
-LineSetting ParseLineSetting(const std::string& value) {
-  LineSetting setting;
-  std::string text = value;
-  if (text.rfind("telnet:", 0) == 0) {
-    setting.telnet = true;
-    text = text.substr(7);
-    if (text != "stdio" && text.rfind("fd:", 0) != 0) Raise(kDeviceUnavailable);
-  }
-  if (text == "stdio") {
-    setting.kind = LineSetting::Kind::Stdio;
-  } else if (text.rfind("fd:", 0) == 0) {
-    setting.kind = LineSetting::Kind::Descriptor;
-    char* end = nullptr;
-    long fd = std::strtol(text.c_str() + 3, &end, 10);
-    if (end == text.c_str() + 3 || *end != '\0' || fd < 0 || fd > 65535) Raise(kDeviceUnavailable);
-    setting.descriptor = static_cast<int>(fd);
-  } else {
-    const std::string flowControl = ",rtscts";
-    if (text.size() > flowControl.size() &&
-        text.compare(text.size() - flowControl.size(), flowControl.size(), flowControl) == 0) {
-      setting.rtsCts = true;
-      text.resize(text.size() - flowControl.size());
-    }
-    setting.device = text;
-  }
-  return setting;
-}
-
-bool AnyLineUsesStdio() {
-  for (char digit = '0'; digit <= '9'; ++digit) {
-    std::string name = std::string("KELVORIN_COM") + digit;
-    const char* value = std::getenv(name.c_str());
-    if (value == nullptr) continue;
-    std::string text = value;
-    if (text == "stdio" || text == "telnet:stdio") return true;
-  }
-  return false;
-}
 
 void PosixLineDeleter::operator()(PosixLine* line) const { delete line; }
 
@@ -373,8 +301,6 @@ PosixLinePtr MakePosixLine() { return PosixLinePtr(new PosixLine); }
 Line& LineOf(PosixLine& line) { return line; }
 
 int LineDescriptor(const PosixLine& line) { return line.Descriptor(); }
-
-bool LineUsedStdio(const PosixLine& line) { return line.UsedStdio(); }
 
 void RestoreLine(PosixLine& line) { line.Close(); }
 

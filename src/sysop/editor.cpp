@@ -4,6 +4,7 @@
 #include <string>
 
 #include "door/numbers.h"
+#include "door/report.h"
 #include "door/version.h"
 #include "errors/errors.h"
 #include "store/account_file.h"
@@ -97,7 +98,7 @@ void EditAccounts(Door& door) {
   }
   // Without the sysop's terminal no key could ever come.
   if (!door.platform.process->ScreenShown()) {
-    door.platform.process->WriteError("Kelvorin: the account editor needs a terminal (run it at the prompt)\n");
+    ReportToSysop(*door.platform.process, "Kelvorin: the account editor needs a terminal (run it at the prompt)\n");
     throw ProgramEnd{1};
   }
   ClearScreen(*door.platform.screen, kPlainColours);

@@ -255,8 +255,9 @@ TEST_F(BoardKindsTest, ACallOnDoor32) {
   Type("\rD");
   Type("LJOHN SMITH\r20\rYQ", 3);
   EXPECT_EQ(Run(), 0);
-  EXPECT_EQ(World().handedLine.kind, HandedLine::Kind::Telnet);
-  EXPECT_EQ(World().handedLine.descriptor, 5);
+  EXPECT_EQ(World().openedLine.kind, LineChoice::Kind::Descriptor);
+  EXPECT_TRUE(World().openedLine.telnet);
+  EXPECT_EQ(World().openedLine.descriptor, 5);
   EXPECT_NE(PlainWire().find("This board keeps its own clock: deposits and withdrawals are closed"), std::string::npos);
   EXPECT_NE(Row(1).find("DOOR32.SYS"), std::string::npos);
   auto records = Records(AccountBytes());

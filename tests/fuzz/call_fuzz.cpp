@@ -7,8 +7,8 @@
 
 #include "call/start_up.h"
 #include "door/numbers.h"
-#include "platform/fake.h"
 #include "store/account_file.h"
+#include "support/fake_platform.h"
 
 namespace {
 

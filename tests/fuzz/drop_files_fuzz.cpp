@@ -8,9 +8,9 @@
 #include "door/door.h"
 #include "dropfiles/drop_files.h"
 #include "errors/errors.h"
-#include "platform/fake.h"
 #include "store/account_file.h"
 #include "store/old_data.h"
+#include "support/fake_platform.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 // those given back to the board are what they were.
 #include <iostream>
 
-#include "platform/fake_faulty_files.h"
 #include "store/ledger.h"
 #include "support/door_fixture.h"
+#include "support/faulty_files.h"
 
 namespace kelvorin::testing {
 namespace {

@@ -1,9 +1,9 @@
 #include "store/ledger.h"
 
 #include "errors/errors.h"
-#include "platform/fake_faulty_files.h"
 #include "store/daily_log.h"
 #include "support/door_fixture.h"
+#include "support/faulty_files.h"
 
 namespace kelvorin::testing {
 namespace {

@@ -15,8 +15,8 @@
 #include "door/door.h"
 #include "door/little_endian.h"
 #include "door/numbers.h"
-#include "platform/fake.h"
 #include "store/account_file.h"
+#include "support/fake_platform.h"
 
 namespace kelvorin::testing {
 

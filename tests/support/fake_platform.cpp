@@ -1,10 +1,11 @@
+#include "support/fake_platform.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <utility>
 
 #include "errors/errors.h"
-#include "platform/fake.h"
 #include "platform/posix.h"
 
 namespace kelvorin {
@@ -18,9 +19,9 @@ bool HungUp(const FakeWorld& w) { return w.hangUpAt >= 0 && w.now >= w.hangUpAt;
 class FakeLine final : public Line {
  public:
   explicit FakeLine(FakeWorld& w) : w_(w) {}
-  void Open(char, std::int32_t, HandedLine handed) override {
+  void Open(const LineChoice& choice) override {
     w_.lineOpen = true;
-    w_.handedLine = handed;
+    w_.openedLine = choice;
   }
   void Write(std::string_view bytes) override {
     if (!w_.lineOpen) return;
@@ -142,7 +143,12 @@ class FakeProcess final : public Process {
   bool EndRequested() override { return w_.endRequestedAt >= 0 && w_.now >= w_.endRequestedAt; }
   bool ScreenShown() override { return w_.screenShown; }
   void WriteError(std::string_view text) override { w_.errorOutput += text; }
-  void CallerIsOnStandardIo() override {}
+  bool ErrorsReachTheCaller() override { return w_.errorsReachTheCaller; }
+  void WriteToLog(std::string_view text, const std::string& path) override {
+    w_.boardLog += path + ": " + std::string(text);
+  }
+  void CallerIsOnStandardIo() override { w_.callerOnStandardIo = true; }
+  bool StandardInputIsSocketOrPipe() override { return false; }
   void WriteOutput(std::string_view text) override { w_.output += text; }
   std::optional<std::string> Setting(const std::string& name) override {
     auto it = w_.settings.find(name);

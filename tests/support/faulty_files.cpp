@@ -1,4 +1,4 @@
-#include "platform/fake_faulty_files.h"
+#include "support/faulty_files.h"
 
 #include "errors/errors.h"
 

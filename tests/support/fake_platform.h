@@ -1,5 +1,5 @@
 #pragma once
-// The fake side of the platform, for tests: a virtual clock whose waits pass
+// The fake platform, for the tests and the benchmarks: a virtual clock whose waits pass
 // at once, a scripted caller and keyboard, a scripted random source. Files
 // are real files in a directory the test owns.
 
@@ -41,7 +41,7 @@ struct FakeWorld {
   std::optional<std::uint8_t> modemStatus;  // overrides the status the line reports
   std::string wire;                         // every byte sent to the caller
   bool lineOpen = false;
-  HandedLine handedLine;           // as the door opened the line
+  LineChoice openedLine;           // as the door opened the line
   std::int64_t failWritesAt = -1;  // writes from this moment fail (error 57)
 
   // The sysop.
@@ -49,8 +49,11 @@ struct FakeWorld {
   Screen screen;
   bool screenShown = true;
   std::string errorOutput;
-  std::string output;                // standard output
-  std::int64_t endRequestedAt = -1;  // SIGHUP or SIGTERM arrives
+  bool errorsReachTheCaller = false;  // standard error is the caller's line
+  std::string boardLog;               // each report: the log file named, ": ", the text
+  bool callerOnStandardIo = false;    // as the door told the platform
+  std::string output;                 // standard output
+  std::int64_t endRequestedAt = -1;   // SIGHUP or SIGTERM arrives
   std::map<std::string, std::string> settings;
 
   // Things that happen elsewhere (another node, the board) at a moment;

@@ -1,0 +1,80 @@
+#include "call/caller_line.h"
+
+#include <cstdlib>
+#include <optional>
+
+#include "door/settings.h"
+#include "errors/errors.h"
+
+namespace kelvorin {
+
+namespace {
+
+std::optional<std::string> PortSetting(Door& door, char digit) {
+  return door.platform.process->Setting(std::string(kLinePortSetting) + digit);
+}
+
+LineChoice DefaultLine(Door& door, char digit) {
+  const HandedLine& handed = door.call.handedLine;
+  LineChoice choice;
+  if (handed.kind == HandedLine::Kind::Telnet || handed.kind == HandedLine::Kind::Serial) {
+    choice.kind = LineChoice::Kind::Descriptor;
+    choice.descriptor = handed.descriptor;
+    choice.telnet = handed.kind == HandedLine::Kind::Telnet;
+  } else if (handed.kind == HandedLine::Kind::Stdio || door.platform.process->StandardInputIsSocketOrPipe()) {
+    choice.kind = LineChoice::Kind::Stdio;
+  } else if (digit == '1' || digit == '2') {
+    choice.device = std::string("/dev/ttyS") + static_cast<char>(digit - 1);
+  } else {
+    Raise(kDeviceUnavailable);
+  }
+  return choice;
+}
+
+}  // namespace
+
+LineChoice ChooseCallerLine(Door& door) {
+  const std::string& port = door.call.comPortDigit;
+  const char digit = port.empty() ? '0' : port.back();
+  std::optional<std::string> setting = PortSetting(door, digit);
+  LineChoice choice = setting && !setting->empty() ? ParseLineSetting(*setting) : DefaultLine(door, digit);
+  choice.baudRate = door.call.baudRate;
+  return choice;
+}
+
+LineChoice ParseLineSetting(const std::string& value) {
+  LineChoice choice;
+  std::string text = value;
+  if (text.starts_with("telnet:")) {
+    choice.telnet = true;
+    text = text.substr(7);
+    if (text != "stdio" && !text.starts_with("fd:")) Raise(kDeviceUnavailable);
+  }
+  if (text == "stdio") {
+    choice.kind = LineChoice::Kind::Stdio;
+  } else if (text.starts_with("fd:")) {
+    choice.kind = LineChoice::Kind::Descriptor;
+    char* end = nullptr;
+    const long fd = std::strtol(text.c_str() + 3, &end, 10);
+    if (end == text.c_str() + 3 || *end != '\0' || fd < 0 || fd > 65535) Raise(kDeviceUnavailable);
+    choice.descriptor = static_cast<int>(fd);
+  } else {
+    const std::string flowControl = ",rtscts";
+    if (text.size() > flowControl.size() && text.ends_with(flowControl)) {
+      choice.rtsCts = true;
+      text.resize(text.size() - flowControl.size());
+    }
+    choice.device = text;
+  }
+  return choice;
+}
+
+bool LineSettingUsesStdio(Door& door) {
+  for (char digit = '0'; digit <= '9'; ++digit) {
+    std::optional<std::string> value = PortSetting(door, digit);
+    if (value && (*value == "stdio" || *value == "telnet:stdio")) return true;
+  }
+  return false;
+}
+
+}  // namespace kelvorin

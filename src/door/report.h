@@ -1,0 +1,15 @@
+#pragma once
+// Reports for the sysop, outside the screen.
+
+#include <string_view>
+
+#include "platform/platform.h"
+
+namespace kelvorin {
+
+// On standard error, unless that is the caller's own line (a board that
+// forwards the door's standard error to its caller): then in the board's
+// log, the file KELVORIN_ERROR_LOG names, else the system log.
+void ReportToSysop(Process& process, std::string_view text);
+
+}  // namespace kelvorin

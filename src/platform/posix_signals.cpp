@@ -1,0 +1,88 @@
+#include "platform/posix_signals.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <ctime>
+
+namespace kelvorin {
+
+namespace {
+
+volatile std::sig_atomic_t endRequested = 0;
+// The handler also writes a byte here, which it never takes back: every wait
+// polls the pipe, so a signal that comes just before a wait still ends it.
+int signalPipe[2] = {-1, -1};
+
+extern "C" void OnEndSignal(int) {
+  endRequested = 1;
+  const char byte = 1;
+  if (signalPipe[1] >= 0 && ::write(signalPipe[1], &byte, 1) < 0) {
+    // The flag alone still ends the next wait.
+  }
+}
+
+class PosixWaiter final : public Waiter {
+ public:
+  PosixWaiter(PosixTerminal& t, const Screen& s, PosixLine& l) : terminal_(t), screen_(s), line_(l) {}
+
+  void Wait(std::chrono::microseconds duration, Wake wake) override {
+    FlushLine(line_);
+    terminal_.Show(screen_);
+    using namespace std::chrono;
+    auto deadline = steady_clock::now() + duration;
+    for (;;) {
+      if (wake != Wake::Never && terminal_.Pending()) return;
+      if (wake == Wake::OnKeyOrLine && LineOf(line_).Waiting() > 0) return;
+      if (endRequested) return;
+      auto left = duration_cast<microseconds>(deadline - steady_clock::now()).count();
+      if (left <= 0) return;
+      if (left < 1000) {  // shorter than poll can time: the casino's pace
+        timespec ts{0, static_cast<long>(left * 1000)};
+        nanosleep(&ts, nullptr);
+        continue;
+      }
+      pollfd fds[3];
+      nfds_t n = 0;
+      fds[n++] = pollfd{signalPipe[0], POLLIN, 0};
+      if (wake != Wake::Never && terminal_.Active()) fds[n++] = pollfd{0, POLLIN, 0};
+      int lineFd = wake == Wake::OnKeyOrLine ? LineDescriptor(line_) : -1;
+      if (lineFd >= 0) fds[n++] = pollfd{lineFd, POLLIN | POLLRDHUP, 0};
+      // One sleep to the deadline: whatever ends the wait early wakes it.
+      int ms = static_cast<int>(std::min<std::int64_t>((left + 999) / 1000, INT32_MAX));
+      if (poll(fds, n, ms) > 0) {
+        for (nfds_t i = 1; i < n; ++i)
+          if (fds[i].revents & (POLLHUP | POLLRDHUP | POLLERR)) return;
+      }
+    }
+  }
+
+ private:
+  PosixTerminal& terminal_;
+  const Screen& screen_;
+  PosixLine& line_;
+};
+
+}  // namespace
+
+void CatchEndSignals() {
+  std::signal(SIGPIPE, SIG_IGN);
+  if (signalPipe[0] < 0 && pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) signalPipe[0] = signalPipe[1] = -1;
+  struct sigaction action {};
+  action.sa_handler = OnEndSignal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGHUP, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
+
+bool EndSignalArrived() { return endRequested != 0; }
+
+std::unique_ptr<Waiter> MakePosixWaiter(PosixTerminal& terminal, const Screen& screen, PosixLine& line) {
+  return std::make_unique<PosixWaiter>(terminal, screen, line);
+}
+
+}  // namespace kelvorin

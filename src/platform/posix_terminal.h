@@ -1,0 +1,60 @@
+#pragma once
+// The sysop's terminal through ncurses: shows the screen model and reads the
+// sysop's keys, when standard input and output are a terminal that the
+// caller is not on.
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/platform.h"
+#include "platform/screen.h"
+
+struct screen;  // ncurses' SCREEN
+
+namespace kelvorin {
+
+class PosixTerminal {
+ public:
+  // wanted: standard input and output are a terminal.
+  explicit PosixTerminal(bool wanted) : wanted_(wanted) {}
+  PosixTerminal(const PosixTerminal&) = delete;
+  PosixTerminal& operator=(const PosixTerminal&) = delete;
+
+  // The screen starts at its first use, by when the door knows where its
+  // caller is: a board that hands the caller standard input and output
+  // leaves no room for the sysop's screen there. True while it is shown.
+  bool Ready();
+  bool Active() const { return active_; }
+  void CallerIsOnStdio() { callerOnStdio_ = true; }
+  bool CallerOnStdio() const { return callerOnStdio_; }
+
+  void Show(const Screen& screen);
+  // "" (nothing), one byte, or NUL + a PC scan code.
+  std::string Poll();
+  bool Pending();
+  void Stop();
+
+ private:
+  void Start();
+
+  ::screen* terminal_ = nullptr;
+  bool active_ = false;
+  Screen shown_;  // as last drawn
+  bool everShown_ = false;
+  bool sixteenColours_ = false;
+  bool wanted_ = false;
+  bool tried_ = false;
+  bool callerOnStdio_ = false;
+};
+
+std::unique_ptr<Keyboard> MakePosixKeyboard(PosixTerminal& terminal);
+
+// Text in code page 437 as the sysop's terminal shows it: UTF-8, or ASCII
+// look-alikes where the locale is not UTF-8.
+std::string TextForTheLocale(std::string_view text);
+
+// Writes the whole text, as far as the descriptor takes it.
+void WriteAll(int fd, std::string_view text);
+
+}  // namespace kelvorin
