@@ -1,0 +1,66 @@
+// The choice of the caller's line, as the call makes it before the
+// platform opens anything.
+#include "call/caller_line.h"
+
+#include "errors/errors.h"
+#include "support/door_fixture.h"
+
+namespace kelvorin::testing {
+namespace {
+
+struct LineCase {
+  const char* setting;  // KELVORIN_COM1; nullptr: unset
+  HandedLine handed;
+  LineChoice::Kind kind;
+  std::string device;
+  int descriptor;
+  bool telnet;
+  bool rtsCts;
+};
+
+TEST(CallerLineTest, SettingThenHandedLineThenThePort) {
+  const LineCase cases[] = {
+      {nullptr, {}, LineChoice::Kind::Device, "/dev/ttyS0", -1, false, false},
+      {nullptr, {HandedLine::Kind::Telnet, 7}, LineChoice::Kind::Descriptor, "", 7, true, false},
+      {nullptr, {HandedLine::Kind::Serial, 4}, LineChoice::Kind::Descriptor, "", 4, false, false},
+      {nullptr, {HandedLine::Kind::Stdio, -1}, LineChoice::Kind::Stdio, "", -1, false, false},
+      {"", {}, LineChoice::Kind::Device, "/dev/ttyS0", -1, false, false},  // set and empty: as unset
+      {"/dev/ttyUSB0,rtscts", {HandedLine::Kind::Telnet, 7}, LineChoice::Kind::Device, "/dev/ttyUSB0", -1, false, true},
+      {"telnet:fd:3", {}, LineChoice::Kind::Descriptor, "", 3, true, false},
+      {"telnet:stdio", {}, LineChoice::Kind::Stdio, "", -1, true, false},
+      {"stdio", {}, LineChoice::Kind::Stdio, "", -1, false, false},
+  };
+  for (const LineCase& c : cases) {
+    SCOPED_TRACE(c.setting ? c.setting : "(unset)");
+    auto fake = MakeFakePlatform(".");
+    Door door;
+    door.platform = fake->platform;
+    if (c.setting) fake->world.settings["KELVORIN_COM1"] = c.setting;
+    door.call.comPortDigit = "1";
+    door.call.baudRate = 9600;
+    door.call.handedLine = c.handed;
+    const LineChoice choice = ChooseCallerLine(door);
+    EXPECT_EQ(choice.kind, c.kind);
+    EXPECT_EQ(choice.device, c.device);
+    EXPECT_EQ(choice.descriptor, c.descriptor);
+    EXPECT_EQ(choice.telnet, c.telnet);
+    EXPECT_EQ(choice.rtsCts, c.rtsCts);
+    EXPECT_EQ(choice.baudRate, 9600);
+  }
+}
+
+TEST(CallerLineTest, SettingsThatNameNoLineAndPortsWithoutOne) {
+  for (const char* setting : {"fd:abc", "fd:", "fd:70000", "fd:-1", "telnet:/dev/ttyS0"})
+    EXPECT_THROW(ParseLineSetting(setting), RunTimeError) << setting;
+  auto fake = MakeFakePlatform(".");
+  Door door;
+  door.platform = fake->platform;
+  door.call.comPortDigit = "3";
+  EXPECT_THROW(ChooseCallerLine(door), RunTimeError);
+  EXPECT_FALSE(LineSettingUsesStdio(door));
+  fake->world.settings["KELVORIN_COM2"] = "telnet:stdio";
+  EXPECT_TRUE(LineSettingUsesStdio(door));
+}
+
+}  // namespace
+}  // namespace kelvorin::testing
