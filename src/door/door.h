@@ -5,20 +5,16 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/platform.h"
 
 namespace kelvorin {
 
-// The kinds of drop files a call is read from.
-enum class DropKind : std::uint8_t {
-  QuickBbs,  // EXITINFO.BBS with DORINFO1.DEF or DORINFOx.DEF
-  PcBoard,   // PCBOARD.SYS with PCBOARD.DAT
-  Door32,    // DOOR32.SYS
-  DoorSys,   // DOOR.SYS, 52 lines or the first 31
-  Dorinfo,   // a DORINFOx.DEF alone
-};
+// What the drop-file room keeps for the call from reading its drop files to
+// giving the board its time back; defined there, opaque to every other room.
+struct DropFileState;
 
 // A line that the board handed the door already open (DOOR32.SYS): a
 // telnet socket, a serial port's descriptor, or standard input and output.
@@ -36,7 +32,7 @@ struct CallState {
   std::int16_t lotterySize = 0;
   std::int16_t ticketCost = 0;
   std::int32_t lockedBaud = 0;  // 32-bit: /LOCKED38400 and above are real speeds
-  bool pcBoardMode = false;
+  bool pcBoardMode = false;     // /PCB14: PCBoard's drop files
   bool lotteryOn = false;
   std::int16_t inactivityLimit = 0;  // seconds
 
@@ -53,9 +49,8 @@ struct CallState {
   std::int16_t minutesLeft = 0;
   std::int16_t minutesUsed = 0;
   std::string loginTime;
-  DropKind dropKind = DropKind::QuickBbs;
-  bool remoteAccessLayout = false;           // EXITINFO.BBS as RemoteAccess 2.x lays it out
-  std::string dorinfoName = "DORINFO1.DEF";  // the node's DORINFOx.DEF the call was read from
+  std::string dropKindName;  // the kind of drop files, as the status bar names it
+  std::shared_ptr<const DropFileState> dropFiles;
   // Deposits and withdrawals move minutes between the bank and the board's
   // clock: only where the board takes its time back from the door.
   bool depositsOpen = true;
@@ -63,13 +58,6 @@ struct CallState {
   // The minutes this call's deposits took from the board's time, less
   // those its withdrawals gave back.
   std::int16_t minutesMoved = 0;
-  // The board takes the time back from the call's result, not from its drop
-  // file: a script of the board (Synchronet's companion) reads it.
-  bool resultCarriesTime = false;
-  // Maximus's copy of the caller's user record, when a setting names it and
-  // it is the caller's: its minutes left as Maximus wrote them.
-  std::string maximusUserFile;
-  std::int16_t maximusTimeRemaining = 0;
 
   // When the door's call began, by the wall clock.
   std::string startDate;
@@ -92,19 +80,6 @@ struct CallState {
   std::int16_t lotteryWinnings = 0;
   std::string promptName;
 };
-
-// The name the status bar gives the call's kind of drop files.
-inline std::string DropKindName(const CallState& call) {
-  if (call.pcBoardMode) return "PCBoard 14.x";
-  switch (call.dropKind) {
-    case DropKind::QuickBbs: return call.remoteAccessLayout ? "RemoteAccess 2.x" : "QuickBBS 2.0x";
-    case DropKind::PcBoard: return "PCBoard 14.x";
-    case DropKind::Door32: return "DOOR32.SYS";
-    case DropKind::DoorSys: return "DOOR.SYS";
-    case DropKind::Dorinfo: return call.dorinfoName;
-  }
-  return "";
-}
 
 // The caller's balance as the account file now holds it: the call has no
 // change of its own pending after this.

@@ -26,7 +26,7 @@ void StatusBar(Door& door) {
   PlaceCursor(door, 33, 1);
   WriteWindow(door, kVersionText);
   // The kind of drop files the call uses, ending in column 79.
-  const std::string kind = DropKindName(door.call);
+  const std::string& kind = door.call.dropKindName;
   PlaceCursor(door, 80 - static_cast<int>(kind.size()), 1);
   WriteWindow(door, kind);
   PlaceCursor(door, 1, 25);

@@ -4,7 +4,9 @@
 #include <functional>
 
 #include "door/little_endian.h"
+#include "door/settings.h"
 #include "dropfiles/drop_files.h"
+#include "dropfiles/kinds.h"
 #include "errors/errors.h"
 #include "support/door_fixture.h"
 
@@ -92,7 +94,7 @@ TEST_F(BoardKindsTest, Door32Fields) {
   for (const Case& c : cases) {
     WriteFile(BoardFile("door32.sys"), Door32(c.commType, c.handle, c.software, c.minutes, c.emulation));
     const CallState call = Read();
-    EXPECT_EQ(call.dropKind, DropKind::Door32) << c.software;
+    EXPECT_EQ(KindOf(call), DropKind::Door32) << c.software;
     EXPECT_EQ(call.handedLine.kind, c.line) << c.software;
     EXPECT_EQ(call.handedLine.descriptor, c.descriptor) << c.software;
     EXPECT_EQ(call.baudText, c.baud) << c.software;
@@ -113,13 +115,13 @@ TEST_F(BoardKindsTest, Door32Fields) {
   EXPECT_EQ(call.boardName, "Night Owl");
   EXPECT_EQ(call.sysopFirstName, "ANN");
   EXPECT_EQ(call.sysopLastName, "LEE");
-  EXPECT_EQ(DropKindName(call), "DOOR32.SYS");
+  EXPECT_EQ(call.dropKindName, "DOOR32.SYS");
 }
 
 TEST_F(BoardKindsTest, DoorSysInItsLongAndItsShortForm) {
   WriteFile(BoardFile("DOOR.SYS"), DoorSys(52, "COM1:", "GR"));
   CallState call = Read();
-  EXPECT_EQ(call.dropKind, DropKind::DoorSys);
+  EXPECT_EQ(KindOf(call), DropKind::DoorSys);
   EXPECT_EQ(call.comPortDigit, "1");
   EXPECT_EQ(call.baudText, "57600");
   EXPECT_EQ(call.callerName, "John Smith");
@@ -136,7 +138,7 @@ TEST_F(BoardKindsTest, DoorSysInItsLongAndItsShortForm) {
   EXPECT_EQ(call.baudText, "0");
   EXPECT_EQ(call.graphicsFlag, 0);
   EXPECT_EQ(call.sysopFirstName, "SYSOP");
-  EXPECT_EQ(DropKindName(call), "DOOR.SYS");
+  EXPECT_EQ(call.dropKindName, "DOOR.SYS");
   WriteFile(BoardFile("DOOR.SYS"), DoorSys(20, "COM1:", "GR"));
   EXPECT_EQ(ErrorOfRead(), kInputPastEnd);
 }
@@ -163,7 +165,7 @@ TEST_F(BoardKindsTest, TheNodesOwnDorinfoBesideAStaleOne) {
     Set(c.setting, c.node);
     const CallState call = Read();
     EXPECT_EQ(call.callerName, "JOHN SMITH") << c.file;
-    EXPECT_EQ(call.dropKind, DropKind::QuickBbs) << c.file;
+    EXPECT_EQ(KindOf(call), DropKind::QuickBbs) << c.file;
   }
   // Without a node number, DORINFO1.DEF is the one.
   World().settings.clear();
@@ -176,11 +178,11 @@ TEST_F(BoardKindsTest, ADorinfoAlone) {
   d.graphics = "2";
   WriteFile(BoardFile("DORINFO3.DEF"), d.Text());
   const CallState call = Read();
-  EXPECT_EQ(call.dropKind, DropKind::Dorinfo);
+  EXPECT_EQ(KindOf(call), DropKind::Dorinfo);
   EXPECT_EQ(call.graphicsFlag, 1);
   EXPECT_EQ(call.callerName, "JOHN SMITH");
   EXPECT_EQ(call.boardName, "THE TEST BOARD");
-  EXPECT_EQ(DropKindName(call), "DORINFO3.DEF");
+  EXPECT_EQ(call.dropKindName, "DORINFO3.DEF");
   EXPECT_FALSE(call.depositsOpen);
 }
 
@@ -189,11 +191,11 @@ TEST_F(BoardKindsTest, RemoteAccessExitinfoIsReadAndWrittenBackAtItsOwnOffsets) 
   WriteFile(BoardFile("EXITINFO.BBS"), exitinfo);
   WriteFile(BoardFile("DORINFO1.DEF"), Dorinfo{}.Text());
   door.call = Read();
-  EXPECT_TRUE(door.call.remoteAccessLayout);
+  EXPECT_EQ(KindOf(door.call), DropKind::QuickBbs);  // in RemoteAccess's layout: its name below
   EXPECT_EQ(door.call.minutesUsed, 20);
   EXPECT_EQ(door.call.loginTime, "14:00");
   EXPECT_TRUE(door.call.depositsOpen);
-  EXPECT_EQ(DropKindName(door.call), "RemoteAccess 2.x");
+  EXPECT_EQ(door.call.dropKindName, "RemoteAccess 2.x");
   World().now = Seconds(14 * 3600 + 30 * 60);
   door.call.minutesLeft = 25;
   door.call.minutesUsed = 40;
@@ -213,11 +215,11 @@ TEST_F(BoardKindsTest, DropFilesThatNameTwoCallersStopTheCall) {
 TEST_F(BoardKindsTest, TheKindIsChosenInItsOrderOrByTheSetting) {
   WriteFile(BoardFile("DOOR.SYS"), DoorSys(52, "COM1:", "GR"));
   WriteFile(BoardFile("DOOR32.SYS"), Door32("2", "7", "Mystic", "40", "1"));
-  EXPECT_EQ(Read().dropKind, DropKind::Door32);
+  EXPECT_EQ(KindOf(Read()), DropKind::Door32);
   WriteFile(BoardFile("DORINFO1.DEF"), Dorinfo{}.Text());
-  EXPECT_EQ(Read().dropKind, DropKind::Door32);  // a DORINFO1.DEF alone comes last
+  EXPECT_EQ(KindOf(Read()), DropKind::Door32);  // a DORINFO1.DEF alone comes last
   WriteFile(BoardFile("EXITINFO.BBS"), Exitinfo(0, "14:00", 45));
-  EXPECT_EQ(Read().dropKind, DropKind::QuickBbs);
+  EXPECT_EQ(KindOf(Read()), DropKind::QuickBbs);
   struct Case {
     const char* setting;
     DropKind kind;
@@ -227,7 +229,7 @@ TEST_F(BoardKindsTest, TheKindIsChosenInItsOrderOrByTheSetting) {
                {"EXITINFO.BBS", DropKind::QuickBbs}};
   for (const Case& c : cases) {
     Set(kDropFileSetting, c.setting);
-    EXPECT_EQ(Read().dropKind, c.kind) << c.setting;
+    EXPECT_EQ(KindOf(Read()), c.kind) << c.setting;
   }
   Set(kDropFileSetting, "PCBOARD");
   EXPECT_EQ(ErrorOfRead(), kFileNotFound);  // the kind named, and its file missing
@@ -277,11 +279,11 @@ TEST_F(BoardKindsTest, ADataPathThatNamesTheDropFile) {
   WriteQuickbbs();
   door.call.dataPath = (board.path / "door32.sys").string() + "\\";
   CallState call = Read();
-  EXPECT_EQ(call.dropKind, DropKind::Door32);
+  EXPECT_EQ(KindOf(call), DropKind::Door32);
   EXPECT_EQ(call.minutesLeft, 11);
   EXPECT_EQ(call.dataPath, board.path.string() + "/");
   door.call.dataPath = (board.path / "DORINFO1.DEF").string() + "\\";
-  EXPECT_EQ(Read().dropKind, DropKind::QuickBbs);
+  EXPECT_EQ(KindOf(Read()), DropKind::QuickBbs);
 }
 
 // Maximus with Reread reads lastus.bbs back and adds the change the door

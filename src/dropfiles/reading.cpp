@@ -1,8 +1,9 @@
-#include "dropfiles/drop_file_parts.h"
+#include "dropfiles/reading.h"
 
 #include <algorithm>
 #include <optional>
 
+#include "door/little_endian.h"
 #include "door/numbers.h"
 #include "door/settings.h"
 #include "errors/errors.h"
@@ -31,6 +32,13 @@ bool DropFileThere(Door& door, const std::string& name) {
   return FileExistsOrRemove(*door.platform.files, door.call.dataPath + name);
 }
 
+std::vector<std::string> ReadLines(Door& door, const std::string& name, std::size_t count) {
+  TextReader reader(*door.platform.files, CheckedDropFile(door, door.call.dataPath + name));
+  std::vector<std::string> lines(count);
+  for (std::string& line : lines) line = ReadLine(reader);
+  return lines;
+}
+
 std::string BeforeBlank(const std::string& text) { return text.substr(0, text.find(' ')); }
 
 std::string SecondWord(const std::string& text) {
@@ -39,19 +47,23 @@ std::string SecondWord(const std::string& text) {
   return BeforeBlank(text.substr(blank + 1));
 }
 
-void SetCallerName(CallState& call, const std::string& name) {
-  call.callerName = name;
-  call.callerFirstName = BeforeBlank(name);
+void SetCallerName(DropFileData& data, const std::string& name) {
+  data.callerName = name;
+  data.callerFirstName = BeforeBlank(name);
   const std::size_t blank = name.find(' ');
-  call.callerLastName = blank == std::string::npos ? "" : Trim(name.substr(blank + 1));
+  data.callerLastName = blank == std::string::npos ? "" : Trim(name.substr(blank + 1));
 }
 
-void NamesFromSettings(Door& door) {
-  CallState& call = door.call;
-  call.boardName = door.platform.process->Setting(kBoardNameSetting).value_or("The BBS");
+void NamesFromSettings(Door& door, DropFileData& data) {
+  data.boardName = door.platform.process->Setting(kBoardNameSetting).value_or("The BBS");
   const std::string sysop = Trim(door.platform.process->Setting(kSysopNameSetting).value_or("Sysop"));
-  call.sysopFirstName = BeforeBlank(sysop);
-  call.sysopLastName = SecondWord(sysop);
+  data.sysopFirstName = BeforeBlank(sysop);
+  data.sysopLastName = SecondWord(sysop);
+}
+
+void PutInt16At(std::vector<std::uint8_t>& bytes, int offset, std::int16_t value) {
+  if (bytes.size() < static_cast<std::size_t>(offset + 2)) bytes.resize(static_cast<std::size_t>(offset + 2), 0);
+  PutInt16(&bytes[static_cast<std::size_t>(offset)], value);
 }
 
 }  // namespace kelvorin

@@ -1,12 +1,13 @@
 #pragma once
-// What the files of the drop-file room share: the readers of each kind, the
-// choice among them, and the writers of the caller's time.
+// What the readers of every kind share: the drop file found and checked,
+// and the pieces of text they take names from.
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "door/door.h"
+#include "dropfiles/kinds.h"
 
 namespace kelvorin {
 
@@ -14,27 +15,25 @@ namespace kelvorin {
 // link to something endless) is refused before it is read.
 constexpr std::int64_t kLargestDropFile = 64 * 1024;
 
-// Maximus's user record: 460 bytes, the name first (ended by a 0), the
-// minutes left this call at 110. With Reread, Maximus adds to the call the
-// change the door made there.
-constexpr std::int64_t kMaximusRecordLength = 460;
-constexpr int kMaximusTimeRemainingOffset = 110;
-
 std::string TextAt(const std::uint8_t* bytes, int offset, int width);
 // `path`, once it is known to be no larger than any drop file.
 const std::string& CheckedDropFile(Door& door, const std::string& path);
 std::vector<std::uint8_t> ReadWholeFile(Door& door, const std::string& path);
+// True when the data path holds `name`, 2 bytes or more (a shorter one is
+// removed as a board's leftover).
 bool DropFileThere(Door& door, const std::string& name);
+// The first `count` lines of the data path's file `name`.
+std::vector<std::string> ReadLines(Door& door, const std::string& name, std::size_t count);
 
 std::string BeforeBlank(const std::string& text);
 // The word after the first blank, up to the next blank.
 std::string SecondWord(const std::string& text);
 // The caller's name as one text, and its first word and the rest.
-void SetCallerName(CallState& call, const std::string& name);
+void SetCallerName(DropFileData& data, const std::string& name);
 // What a kind without the board's and the sysop's names takes from the settings.
-void NamesFromSettings(Door& door);
+void NamesFromSettings(Door& door, DropFileData& data);
 
-void ReadQuickbbs(Door& door);
-void ReadPcboard(Door& door);
+// A file shorter than the field grows to hold it, with zeros between.
+void PutInt16At(std::vector<std::uint8_t>& bytes, int offset, std::int16_t value);
 
 }  // namespace kelvorin

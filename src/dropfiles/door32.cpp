@@ -1,0 +1,39 @@
+// DOOR32.SYS, as Mystic, Synchronet, ENiGMA, WWIV and Maximus NG write it:
+// the board hands the door its line already open. The board reads no time
+// back from it.
+#include <algorithm>
+
+#include "door/numbers.h"
+#include "dropfiles/kinds.h"
+#include "dropfiles/reading.h"
+
+namespace kelvorin {
+
+DropFileData ReadDoor32(Door& door, const FoundFiles&) {
+  DropFileData data;
+  const std::vector<std::string> lines = ReadLines(door, RowOf(DropKind::Door32).file, 10);
+  const std::int64_t commType = NumberValue(lines[0]);
+  const std::int64_t handle = NumberValue(lines[1]);
+  // -1: the board gives the door its standard input and output, whatever
+  // line 1 says (Synchronet writes 0, ENiGMA 2).
+  if (handle == -1)
+    data.handedLine = HandedLine{HandedLine::Kind::Stdio, -1};
+  else if (commType == 2 || commType == 1)
+    data.handedLine = HandedLine{commType == 2 ? HandedLine::Kind::Telnet : HandedLine::Kind::Serial,
+                                 static_cast<int>(std::clamp<std::int64_t>(handle, 0, 65535))};
+  const bool remote = data.handedLine.kind != HandedLine::Kind::None;
+  data.comPortDigit = remote ? "1" : "0";
+  // A remote call that gives no rate is still one.
+  data.baudText = !remote ? "0" : NumberValue(lines[2]) > 0 ? Trim(lines[2]) : "38400";
+  SetCallerName(data, Trim(lines[5]).empty() ? Trim(lines[6]) : Trim(lines[5]));
+  // 1 ANSI, 2 Avatar, 3 RIP, 4 the most the terminal has: each shows ANSI.
+  const std::string emulation = UpperCase(Trim(lines[9]));
+  data.graphicsFlag = emulation == "ANSI" || emulation == "AVATAR" || emulation == "RIP" || NumberValue(emulation) >= 1;
+  // WWIV writes the seconds left where the minutes belong.
+  const bool seconds = UpperCase(Trim(lines[3])).rfind("WWIV", 0) == 0;
+  data.minutesLeft = ToInt16(NumberValue(lines[8]) / (seconds ? 60 : 1));
+  NamesFromSettings(door, data);
+  return data;
+}
+
+}  // namespace kelvorin

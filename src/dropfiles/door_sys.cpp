@@ -1,0 +1,34 @@
+// DOOR.SYS, in its 52 lines or the first 31 (Maximus NG). The board reads
+// no time back from it.
+#include "door/numbers.h"
+#include "dropfiles/kinds.h"
+#include "dropfiles/reading.h"
+#include "platform/open_file.h"
+
+namespace kelvorin {
+
+DropFileData ReadDoorSys(Door& door, const FoundFiles&) {
+  DropFileData data;
+  TextReader reader(*door.platform.files, CheckedDropFile(door, door.call.dataPath + RowOf(DropKind::DoorSys).file));
+  // The first 31 lines are in both forms; the sysop's name only in the long one.
+  std::vector<std::string> lines(35);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i >= 31 && AtEnd(reader)) break;
+    lines[i] = ReadLine(reader);
+  }
+  std::string port = Trim(lines[0]);  // COM1:, COM0: for a local call
+  if (!port.empty() && port.back() == ':') port.pop_back();
+  data.comPortDigit = port.empty() ? "" : port.substr(port.size() - 1);
+  data.baudText = data.comPortDigit == "0" ? "0" : Trim(lines[1]);
+  SetCallerName(data, Trim(lines[9]));
+  data.minutesLeft = ReadNumber(lines[18]);
+  data.graphicsFlag = UpperCase(Trim(lines[19])) == "GR" ? 1 : 0;
+  NamesFromSettings(door, data);
+  if (const std::string sysop = Trim(lines[34]); !sysop.empty()) {
+    data.sysopFirstName = BeforeBlank(sysop);
+    data.sysopLastName = SecondWord(sysop);
+  }
+  return data;
+}
+
+}  // namespace kelvorin

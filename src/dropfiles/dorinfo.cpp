@@ -1,0 +1,82 @@
+// DORINFOx.DEF: read alone (ENiGMA, and boards that write nothing else), and
+// as the half of the QuickBBS pair that names the caller and the board. The
+// board reads no time back from it.
+#include <algorithm>
+#include <optional>
+
+#include "door/numbers.h"
+#include "door/settings.h"
+#include "dropfiles/kinds.h"
+#include "dropfiles/reading.h"
+
+namespace kelvorin {
+
+namespace {
+
+constexpr const char* kDorinfoName = "DORINFO1.DEF";
+
+// The characters a board may give node n in the name DORINFOx.DEF: its
+// number for 1 to 9; for 10 and above Synchronet's hex digit, then the
+// letters that follow 0 as ENiGMA counts (10 is 0, 11 is A, ...).
+std::vector<std::string> DorinfoNamesOfNode(int node) {
+  std::vector<std::string> names;
+  auto add = [&](char c) { names.push_back(std::string("DORINFO") + c + ".DEF"); };
+  if (node >= 1 && node <= 9) add(static_cast<char>('0' + node));
+  if (node >= 10 && node <= 15) add(static_cast<char>('A' + node - 10));
+  if (node == 10) add('0');
+  if (node >= 11 && node <= 36) add(static_cast<char>('A' + node - 11));
+  return names;
+}
+
+// The node's number as the board gives it: the sysop's setting, or
+// Synchronet's; 0 when neither says.
+int NodeNumber(Door& door) {
+  for (const char* name : {kNodeSetting, "SBBSNNUM"}) {
+    std::optional<std::string> value = door.platform.process->Setting(name);
+    if (value && NumberValue(*value) > 0) return static_cast<int>(std::min<std::int64_t>(NumberValue(*value), 999));
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::string ChosenDorinfo(Door& door) {
+  const int node = NodeNumber(door);
+  std::vector<std::string> names = node > 0 ? DorinfoNamesOfNode(node) : std::vector<std::string>{};
+  names.push_back(kDorinfoName);
+  if (node == 0)
+    for (int n = 2; n <= 36; ++n)
+      for (const std::string& name : DorinfoNamesOfNode(n))
+        if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+  for (const std::string& name : names)
+    if (DropFileThere(door, name)) return name;
+  return "";
+}
+
+bool IsDorinfoName(const std::string& name) {
+  const std::string upper = UpperCase(name);
+  return upper.starts_with("DORINFO") && upper.size() == 12 && upper.ends_with(".DEF");
+}
+
+DropFileData ReadDorinfo(Door& door, const FoundFiles& found) {
+  DropFileData data;
+  const std::vector<std::string> lines = ReadLines(door, found.dorinfoName, 12);
+  data.boardName = lines[0];
+  data.sysopFirstName = lines[1];
+  data.sysopLastName = lines[2];
+  data.comPortDigit = lines[3].empty() ? "" : lines[3].substr(lines[3].size() - 1);
+  data.baudText = BeforeBlank(lines[4]);
+  data.callerFirstName = lines[6];
+  data.callerLastName = lines[7];
+  data.graphicsFlag = ReadNumber(lines[9]);
+  // Read alone, the file may come from ENiGMA, which writes 2 for ANSI.
+  if (found.kind == DropKind::Dorinfo && data.graphicsFlag == 2) data.graphicsFlag = 1;
+  data.minutesLeft = ReadNumber(lines[11]);
+  std::string first = Trim(lines[6]);
+  std::string last = Trim(lines[7]);
+  data.callerName = last.empty() ? first : first + " " + last;
+  data.title = found.dorinfoName;
+  return data;
+}
+
+}  // namespace kelvorin

@@ -1,0 +1,90 @@
+// PCBoard 14.x: PCBOARD.SYS with PCBOARD.DAT, chosen by /PCB14. The board
+// reads PCBOARD.SYS back after the door: the caller's new time goes there.
+#include <array>
+
+#include "door/little_endian.h"
+#include "door/numbers.h"
+#include "dropfiles/kinds.h"
+#include "dropfiles/reading.h"
+#include "errors/errors.h"
+#include "platform/open_file.h"
+
+namespace kelvorin {
+
+namespace {
+
+constexpr const char* kPcboardDatName = "PCBOARD.DAT";
+constexpr int kPcboardSysLength = 128;
+
+// PCBOARD.SYS: the fields the door reads and the three numbers it writes back.
+constexpr int kPcbGraphicsOffset = 11;     // "Y": ANSI
+constexpr int kPcbBaudOffset = 13;         // 5 characters
+constexpr int kPcbConnectOffset = 18;      // 5 characters, "LOCAL" for a local call
+constexpr int kPcbMinutesUsedOffset = 54;  // set to 0 at the end
+constexpr int kPcbTimeAllowedOffset = 61;
+constexpr int kPcbCallerNameOffset = 84;  // 25 characters
+constexpr int kPcbMinutesLeftOffset = 109;
+constexpr int kPcbComPortOffset = 125;  // "0" for a local call
+
+// PCBOARD.DAT: the lines of the board's name and of the sysop's name.
+constexpr int kBoardNameLine = 94;
+constexpr int kSysopNameLine = 105;
+
+std::array<std::uint8_t, kPcboardSysLength> ReadPcboardSysBytes(Door& door) {
+  std::array<std::uint8_t, kPcboardSysLength> bytes{};
+  OpenFile file(*door.platform.files, CheckedDropFile(door, door.call.dataPath + RowOf(DropKind::PcBoard).file),
+                FileAccess::Read);
+  if (file.files->ReadAt(file.handle, 0, bytes) < bytes.size()) Raise(kInputPastEnd);
+  return bytes;
+}
+
+void ReadPcboardSys(Door& door, DropFileData& data) {
+  auto bytes = ReadPcboardSysBytes(door);
+  data.graphicsFlag = bytes[kPcbGraphicsOffset] == 'Y' ? 1 : 0;
+  const bool local = UpperCase(TextAt(bytes.data(), kPcbConnectOffset, 5)) == "LOCAL";
+  data.baudText = local ? "0" : TextAt(bytes.data(), kPcbBaudOffset, 5);
+  data.comPortDigit = TextAt(bytes.data(), kPcbComPortOffset, 1);
+  if (data.comPortDigit == "0") data.baudText = "0";
+  data.minutesLeft = GetInt16(&bytes[kPcbMinutesLeftOffset]);
+  data.callerName = UpperCase(TextAt(bytes.data(), kPcbCallerNameOffset, 25));
+  data.callerFirstName = BeforeBlank(data.callerName);
+  data.callerLastName = SecondWord(data.callerName);
+}
+
+void ReadPcboardDat(Door& door, DropFileData& data) {
+  TextReader reader(*door.platform.files, CheckedDropFile(door, door.call.dataPath + kPcboardDatName));
+  std::string sysop;
+  for (int line = 1; line <= kSysopNameLine; ++line) {
+    std::string text = ReadLine(reader);
+    if (line == kBoardNameLine) data.boardName = text;
+    if (line == kSysopNameLine) sysop = text;
+  }
+  data.sysopFirstName = BeforeBlank(sysop);
+  data.sysopLastName = SecondWord(sysop);
+}
+
+}  // namespace
+
+DropFileData ReadPcboard(Door& door, const FoundFiles&) {
+  DropFileData data;
+  ReadPcboardSys(door, data);
+  data.callerName = Trim(data.callerName);
+  if (!DropFileThere(door, kPcboardDatName)) Raise(kFileNotFound);
+  ReadPcboardDat(door, data);
+  return data;
+}
+
+FileUpdate PcboardTime(Door& door, const KindState*, const BoardFigures& figures) {
+  auto sys = ReadPcboardSysBytes(door);
+  PutInt16(&sys[kPcbMinutesUsedOffset], 0);
+  PutInt16(&sys[kPcbTimeAllowedOffset], figures.minutesLeft);
+  PutInt16(&sys[kPcbMinutesLeftOffset], figures.minutesLeft);
+  FileUpdate update;
+  update.path = door.call.dataPath + RowOf(DropKind::PcBoard).file;
+  update.bytes.assign(sys.begin(), sys.end());  // 128 bytes, whatever the board's file held beyond
+  update.changedFrom = kPcbMinutesUsedOffset;
+  update.changedTo = kPcbMinutesLeftOffset + 2;
+  return update;
+}
+
+}  // namespace kelvorin

@@ -1,0 +1,127 @@
+// QuickBBS 2.0x and RemoteAccess 2.x: EXITINFO.BBS beside a DORINFOx.DEF.
+// The board reads EXITINFO.BBS back after the door: the caller's new time
+// goes there.
+#include <algorithm>
+#include <array>
+
+#include "door/little_endian.h"
+#include "door/numbers.h"
+#include "dropfiles/kinds.h"
+#include "dropfiles/reading.h"
+#include "errors/errors.h"
+#include "platform/open_file.h"
+
+namespace kelvorin {
+
+namespace {
+
+// An EXITINFO.BBS this long or longer is laid out as RemoteAccess 2.x (and
+// EleBBS) write it; a shorter one as QuickBBS does.
+constexpr int kRemoteAccessExitinfoLength = 2363;
+
+// EXITINFO.BBS: the three fields the door reads, where each layout keeps
+// them; the first and the last are written back. RemoteAccess also keeps
+// the caller's name, as a string with its length first.
+struct ExitinfoLayout {
+  int minutesUsed;
+  int loginTime;
+  int timeLimit;
+  int callerName;  // -1: none
+};
+constexpr ExitinfoLayout kQuickbbsLayout = {387, 421, 435, -1};
+constexpr ExitinfoLayout kRemoteAccessLayout = {721, 1279, 1293, 241};
+constexpr int kExitinfoNameLength = 35;
+
+struct ExitinfoState final : KindState {
+  bool remoteAccess = false;
+};
+
+// A call whose drop files were not read writes QuickBBS's layout.
+const ExitinfoLayout& LayoutOf(const KindState* state) {
+  const auto* exitinfo = dynamic_cast<const ExitinfoState*>(state);
+  return exitinfo != nullptr && exitinfo->remoteAccess ? kRemoteAccessLayout : kQuickbbsLayout;
+}
+
+// The record of EXITINFO.BBS up to the last field the door uses; bytes
+// behind a short file read as 0.
+using ExitinfoRecord = std::array<std::uint8_t, kRemoteAccessLayout.timeLimit + 2>;
+ExitinfoRecord ReadExitinfo(OpenFile& file) {
+  ExitinfoRecord record{};
+  file.files->ReadAt(file.handle, 0, record);
+  return record;
+}
+
+// The name in a record that carries one; empty otherwise.
+std::string ExitinfoCallerName(const ExitinfoRecord& record, const ExitinfoLayout& layout) {
+  if (layout.callerName < 0) return "";
+  const int length = std::min<int>(record[static_cast<std::size_t>(layout.callerName)], kExitinfoNameLength);
+  return Trim(TextAt(record.data(), layout.callerName + 1, length));
+}
+
+// The minutes since the board logged the caller on. The clock starts the day
+// again at midnight: that counts only when midnight really passed, between
+// the log-on and the door's start or during the call, not when the clock
+// was merely set back.
+//
+// "Now" is the moment up to which the minutes left were counted, so that the
+// limit written holds exactly the minutes the caller has.
+int MinutesSinceLogOn(Door& door, const std::string& loginTime) {
+  const Watch& watch = door.watch;
+  const bool counted = !watch.countedTime.empty();
+  const int login = MinutesSinceMidnight(loginTime);
+  int now = MinutesSinceMidnight(counted ? watch.countedTime : door.platform.clock->Time());
+  const bool midnightBeforeStart = door.call.startMinutes < login;
+  const bool midnightDuringCall = (counted ? watch.countedDate : door.platform.clock->Date()) != door.call.startDate;
+  if (now < login && (midnightBeforeStart || midnightDuringCall)) now += 1440;
+  return now - login;
+}
+
+}  // namespace
+
+DropFileData ReadQuickbbs(Door& door, const FoundFiles& found) {
+  const std::string exitinfo = door.call.dataPath + RowOf(DropKind::QuickBbs).file;
+  if (!FileExistsOrRemove(*door.platform.files, exitinfo)) Raise(kFileNotFound);
+  auto state = std::make_shared<ExitinfoState>();
+  std::int16_t minutesUsed = 0;
+  std::string loginTime;
+  std::string exitinfoName;
+  {
+    OpenFile file(*door.platform.files, CheckedDropFile(door, exitinfo), FileAccess::Read);
+    state->remoteAccess = file.Length() >= kRemoteAccessExitinfoLength;
+    const ExitinfoLayout& layout = LayoutOf(state.get());
+    auto record = ReadExitinfo(file);
+    minutesUsed = GetInt16(&record[static_cast<std::size_t>(layout.minutesUsed)]);
+    loginTime = TextAt(record.data(), layout.loginTime, 5);
+    exitinfoName = ExitinfoCallerName(record, layout);
+  }
+  // The minutes left are DORINFOx.DEF's.
+  DropFileData data = ReadDorinfo(door, found);
+  data.minutesUsed = minutesUsed;
+  data.loginTime = loginTime;
+  // Two files of one call that name two callers: one of them was left by
+  // another call, and serving either could open someone else's account.
+  if (!exitinfoName.empty() && UpperCase(exitinfoName) != UpperCase(data.callerName)) Raise(kDropFilesDisagree);
+  data.title = state->remoteAccess ? "RemoteAccess 2.x" : "QuickBBS 2.0x";
+  data.state = std::move(state);
+  return data;
+}
+
+FileUpdate QuickbbsTime(Door& door, const KindState* state, const BoardFigures& figures) {
+  const ExitinfoLayout& layout = LayoutOf(state);
+  FileUpdate update;
+  update.path = door.call.dataPath + RowOf(DropKind::QuickBbs).file;
+  update.bytes = ReadWholeFile(door, update.path);
+  ExitinfoRecord record{};
+  std::copy_n(update.bytes.begin(), std::min(update.bytes.size(), record.size()), record.begin());
+  door.call.loginTime = TextAt(record.data(), layout.loginTime, 5);
+  std::int16_t limit = ToInt16(MinutesSinceLogOn(door, door.call.loginTime) + figures.minutesLeft);
+  // Only the door's two fields change: every other byte, and the file's
+  // length beyond them, stay as the board wrote them.
+  PutInt16At(update.bytes, layout.minutesUsed, figures.minutesUsed);
+  PutInt16At(update.bytes, layout.timeLimit, limit);
+  update.changedFrom = static_cast<std::size_t>(layout.minutesUsed);
+  update.changedTo = static_cast<std::size_t>(layout.timeLimit + 2);
+  return update;
+}
+
+}  // namespace kelvorin
