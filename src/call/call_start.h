@@ -7,8 +7,8 @@
 namespace kelvorin {
 
 // Door mode: the drop files, the caller's account, the daily log, the status
-// bar, the line, the logon banner; then the menu. Never returns.
-[[noreturn]] void StartCall(Door& door);
+// bar, the line, the logon banner; then the menu, until the caller quits.
+void StartCall(Door& door);
 
 // The 15 lines of the logon banner, with or without ANSI.
 std::vector<std::string> LogonBanner(bool ansi);

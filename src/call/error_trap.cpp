@@ -7,12 +7,12 @@
 #include "door/version.h"
 #include "errors/error_text.h"
 #include "errors/errors.h"
-#include "terminal/input.h"
+#include "terminal/watch.h"
 #include "terminal/window.h"
 
 namespace kelvorin {
 
-void ErrorTrap(Door& door, int code) {
+int ErrorTrap(Door& door, int code) {
   if (code == kDeviceIoError && door.call.baudRate > 0) HangUp(door);
   SetWindow(door, 1, 1, 80, 25);
   const std::string pieces[] = {
@@ -36,7 +36,7 @@ void ErrorTrap(Door& door, int code) {
   ShowCursor(door, 7, 7);
   // A board running the door without a screen still tells its sysop why.
   if (!door.platform.process->ScreenShown()) ReportToSysop(*door.platform.process, plain);
-  throw ProgramEnd{1};
+  return 1;
 }
 
 }  // namespace kelvorin

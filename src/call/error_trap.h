@@ -5,7 +5,7 @@ namespace kelvorin {
 
 // Where every run-time error ends up. Error 57 (the caller's line failed) is
 // a hang-up and ends the call through LogOff; every other number shows the
-// report on the local screen and ends the program with exit code 1.
-[[noreturn]] void ErrorTrap(Door& door, int code);
+// report on the local screen and gives the exit code 1.
+int ErrorTrap(Door& door, int code);
 
 }  // namespace kelvorin

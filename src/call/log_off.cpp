@@ -6,7 +6,6 @@
 #include "door/numbers.h"
 #include "door/version.h"
 #include "dropfiles/drop_files.h"
-#include "errors/errors.h"
 #include "store/account_file.h"
 #include "store/ledger.h"
 #include "terminal/input.h"
@@ -28,9 +27,41 @@ void ClearCallerScreen(Door& door) {
   SendLine(door, "\x0c");
 }
 
+// Both wait a second, so that the caller can read them.
+void SayGoodbye(Door& door, const char* first, const char* second) {
+  BackColour(door, kBlack);
+  SendLine(door, "");
+  SendLine(door, "");
+  ForeColour(door, kLightRed);
+  SendText(door, first);
+  if (second != nullptr) {
+    ForeColour(door, kLightGreen);
+    SendText(door, second);
+  }
+  WaitSeconds(door, 1);
+}
+
 }  // namespace
 
-void LogOff(Door& door) {
+void SayFarewell(Door& door, EndReason why) {
+  switch (why) {
+    case EndReason::Quit: return;
+    case EndReason::TimeUp: SendLine(door, "Your time limit has expired."); return;
+    case EndReason::HungUp:
+      SendLine(door, "");
+      SendLine(door, "");
+      ForeColour(door, kYellow);
+      SendText(door, "User Hungup. ");
+      ForeColour(door, kLightRed);
+      SendLine(door, "SLIME!");
+      return;
+    case EndReason::SysopEnded: return SayGoodbye(door, "User Logoff Kelvorin complete", nullptr);
+    case EndReason::Inactive: return SayGoodbye(door, "User Inactivity. ", "Returning to BBS.");
+  }
+}
+
+int LogOff(Door& door, EndReason why) {
+  SayFarewell(door, why);
   ClearCallerScreen(door);
   // Every file of the door is opened and closed within its step, so none is
   // open here.
@@ -58,7 +89,7 @@ void LogOff(Door& door) {
   SendLine(door, "");
   ShowCursor(door, 7, 7);
   door.platform.line->Close();
-  throw ProgramEnd{0};
+  return 0;
 }
 
 }  // namespace kelvorin

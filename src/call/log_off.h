@@ -1,10 +1,16 @@
 #pragma once
 #include "door/door.h"
+#include "errors/errors.h"
 
 namespace kelvorin {
 
-// The orderly end of a call: the caller's account saved, the new time given
-// to the board, the closing lines; then the program ends with exit code 0.
-[[noreturn]] void LogOff(Door& door);
+// The lines that tell why the call ends, before the log-off: the time up,
+// the hang-up (on the local screen alone), the sysop's ESC, inactivity.
+// Nothing when the caller quit.
+void SayFarewell(Door& door, EndReason why);
+
+// The orderly end of a call: the farewell, the caller's account saved, the
+// new time given to the board, the closing lines. Gives the exit code, 0.
+int LogOff(Door& door, EndReason why);
 
 }  // namespace kelvorin

@@ -24,8 +24,6 @@ struct MenuEntry {
   void (*operation)(Door&);
 };
 
-[[noreturn]] void Quit(Door&) { throw EndOfCall{}; }
-
 const MenuEntry kMenu[] = {
     {'D', ") Deposit time to Account", "Deposit", Deposit},
     {'W', ") Withdrawl from Account", "Withdrawl", Withdraw},
@@ -34,7 +32,7 @@ const MenuEntry kMenu[] = {
     {'B', ") Buy a lottery ticket", "Buy", BuyTicket},
     {'G', ") Gamble in CASINO", "Gamble", Gamble},
     {'S', ") Show a list of this Bank's Clients", "Show Clients", ShowClientList},
-    {'Q', ") Leave your bank", "Quit", Quit},
+    {'Q', ") Leave your bank", "Quit", nullptr},  // the end of the menu
 };
 
 bool Offered(const Door& door, char key) {
@@ -137,6 +135,7 @@ void MainMenu(Door& door) {
     ForeColour(door, kYellow);
     SendText(door, choice.echo);
     WaitSeconds(door, 1);
+    if (choice.operation == nullptr) return;
     choice.operation(door);
   }
 }

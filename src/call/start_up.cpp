@@ -38,15 +38,24 @@ void CheckLotterySettings(const CallState& call) {
   if (call.ticketCost < 0 || std::int64_t{call.ticketCost} * call.lotterySize > INT16_MAX) Raise(kOverflow);
 }
 
-[[noreturn]] void RunMode(Door& door, Mode mode) {
+int RunMode(Door& door, Mode mode) {
   door.sysopMode = mode != Mode::Door;
   switch (mode) {
-    case Mode::Documentation: ShowDocumentation(door);
-    case Mode::Editor: EditAccounts(door);
+    case Mode::Documentation: return ShowDocumentation(door);
+    case Mode::Editor: return EditAccounts(door);
     case Mode::Door: break;
   }
   CheckLotterySettings(door.call);
   StartCall(door);
+  return LogOff(door, EndReason::Quit);
+}
+
+// A call ends with the farewell and the log-off; the sysop's modes have no
+// call to end and nothing to save, only the farewell.
+int EndCall(Door& door, EndReason why) {
+  if (!door.sysopMode) return LogOff(door, why);
+  SayFarewell(door, why);
+  return 0;
 }
 
 }  // namespace
@@ -90,22 +99,19 @@ Mode ReadCommandLine(Door& door, const std::string& tail) {
 
 int RunProgram(Door& door, const std::string& tail) {
   if (LineSettingUsesStdio(door)) door.platform.process->CallerIsOnStandardIo();
-  std::function<void()> next = [&] { RunMode(door, ReadCommandLine(door, tail)); };
+  std::function<int()> next = [&] { return RunMode(door, ReadCommandLine(door, tail)); };
   for (;;) {
     try {
-      next();
-      return 0;
-    } catch (const EndOfCall&) {
+      return next();
+    } catch (const EndOfCall& end) {
       // Also when a LogOff is under way: it starts again from its first step.
-      next = [&] { LogOff(door); };
+      next = [&door, why = end.reason] { return EndCall(door, why); };
     } catch (const RunTimeError& error) {
-      next = [&door, code = error.code] { ErrorTrap(door, code); };
-    } catch (const ProgramEnd& end) {
-      return end.exitCode;
+      next = [&door, code = error.code] { return ErrorTrap(door, code); };
     } catch (const std::bad_alloc&) {
-      next = [&door] { ErrorTrap(door, kOutOfMemory); };
+      next = [&door] { return ErrorTrap(door, kOutOfMemory); };
     } catch (const std::exception&) {
-      next = [&door] { ErrorTrap(door, kProgrammerError); };
+      next = [&door] { return ErrorTrap(door, kProgrammerError); };
     }
   }
 }

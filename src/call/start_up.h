@@ -23,8 +23,9 @@ std::int16_t SwitchValue(const std::string& commandLine, std::string_view switch
 // mode the first word chooses.
 Mode ReadCommandLine(Door& door, const std::string& tail);
 
-// Runs the whole program on `door` and gives its exit code: every end of the
-// program, the error trap and LogOff included, unwinds to here.
+// Runs the whole program on `door` and gives its exit code. The end of a
+// call (EndOfCall) and every run-time error unwind to here, and are answered
+// with LogOff or the error trap.
 int RunProgram(Door& door, const std::string& tail);
 
 }  // namespace kelvorin

@@ -6,11 +6,10 @@
 // RunTimeError is a numbered failure (the numbers of ErrorText). Local traps
 // catch it; every other one reaches the trap in RunProgram.
 //
-// EndOfCall is thrown by the terminal when the call must end in order (time
-// limit, hang-up, local ESC, inactivity); call/ answers it with LogOff.
-//
-// ProgramEnd unwinds to main from LogOff, the error report and the sysop
-// modes. No local trap catches it.
+// EndOfCall is thrown by the terminal's watch when the call must end in order
+// (time limit, hang-up, the sysop's ESC, inactivity), saying why; call/
+// answers it with the farewell and LogOff. It is the only end that unwinds:
+// every orderly end of the program returns its exit code.
 
 namespace kelvorin {
 
@@ -39,10 +38,17 @@ struct RunTimeError {
   int code;
 };
 
-struct EndOfCall {};
+// Why a call ends before the caller quits.
+enum class EndReason {
+  Quit,        // the caller chose to leave
+  TimeUp,      // the minutes left reached 0
+  HungUp,      // the caller's line is gone, or the board wants it back
+  SysopEnded,  // the sysop's ESC, or the board's signal in a local call
+  Inactive,    // no key within the inactivity limit
+};
 
-struct ProgramEnd {
-  int exitCode;
+struct EndOfCall {
+  EndReason reason;
 };
 
 [[noreturn]] inline void Raise(int code) { throw RunTimeError{code}; }

@@ -68,32 +68,27 @@ void WriteLines(Door& door, const std::vector<std::string>& lines) {
 
 }  // namespace
 
-void ShowDocumentation(Door& door) {
+int ShowDocumentation(Door& door) {
   // No terminal, no keyboard: both pages as plain text, at once.
   if (!door.platform.process->ScreenShown()) {
     std::string text;
     for (const auto& page : {DocumentationFirstPage(), DocumentationSecondPage()})
       for (const std::string& line : page) text += WithoutEscapes(line) + "\n";
     door.platform.process->WriteOutput(text);
-    throw ProgramEnd{0};
+    return 0;
   }
   SetWindow(door, 1, 1, 80, 25);
   WriteLines(door, DocumentationFirstPage());
   WriteWindow(door, "-- More --");
   door.watch.lastKey = door.platform.clock->Monotonic();
-  try {
-    for (;;) {
-      std::string key = GetKey(door);
-      if (key == "\r" || key == " ") break;
-    }
-  } catch (const EndOfCall&) {
-    // ESC or the inactivity limit: there is no call to end, nothing to save.
-    throw ProgramEnd{0};
+  for (;;) {
+    std::string key = GetKey(door);
+    if (key == "\r" || key == " ") break;
   }
   for (int i = 0; i < 10; ++i) WriteWindow(door, "\b \b");
   WriteLines(door, DocumentationSecondPage());
   ShowCursor(door, 7, 7);
-  throw ProgramEnd{0};
+  return 0;
 }
 
 }  // namespace kelvorin

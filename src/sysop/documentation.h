@@ -6,8 +6,10 @@
 
 namespace kelvorin {
 
-// The two pages of the built-in documentation, on the local screen.
-[[noreturn]] void ShowDocumentation(Door& door);
+// The two pages of the built-in documentation, on the local screen; gives
+// the exit code. The sysop's ESC or the inactivity limit at the pause ends
+// it as EndOfCall.
+int ShowDocumentation(Door& door);
 
 std::vector<std::string> DocumentationFirstPage();
 std::vector<std::string> DocumentationSecondPage();

@@ -59,9 +59,9 @@ std::string NextKey(Door& door) {
   }
 }
 
-[[noreturn]] void Leave(Door& door) {
+int Leave(Door& door) {
   ConsoleWrite(*door.platform.screen, "\r\n");
-  throw ProgramEnd{0};
+  return 0;
 }
 
 // The new amount typed by the sysop; empty when the edit is aborted.
@@ -91,15 +91,15 @@ std::string ReadAmount(Door& door) {
 
 }  // namespace
 
-void EditAccounts(Door& door) {
+int EditAccounts(Door& door) {
   if (!FileExistsOrRemove(*door.platform.files, kAccountFileName)) {
     ConsoleWrite(*door.platform.screen, "\r\nNo user data present in Kelvorin.DAT at the moment\r\n");
-    throw ProgramEnd{0};
+    return 0;
   }
   // Without the sysop's terminal no key could ever come.
   if (!door.platform.process->ScreenShown()) {
     ReportToSysop(*door.platform.process, "Kelvorin: the account editor needs a terminal (run it at the prompt)\n");
-    throw ProgramEnd{1};
+    return 1;
   }
   ClearScreen(*door.platform.screen, kPlainColours);
   int current = 1;
@@ -114,7 +114,7 @@ void EditAccounts(Door& door) {
     PutText(door, 13, 3, kTitleColours, record.name);
     PutText(door, 14, 3, kTitleColours, "Minutes in Storage: " + ShowNumber(record.balance));
     std::string key = NextKey(door);
-    if (key == "\x1b") Leave(door);
+    if (key == "\x1b") return Leave(door);
     if (key == std::string(kPageDown, 2)) {
       current = current == count ? 1 : current + 1;
     } else if (key == std::string(kPageUp, 2)) {

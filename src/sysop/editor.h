@@ -1,12 +1,12 @@
 #pragma once
 // The sysop room: the program's two local modes, the account editor and the
-// documentation. Both end the program themselves.
+// documentation. Each gives the program's exit code.
 
 #include "door/door.h"
 
 namespace kelvorin {
 
 // The sysop's account editor: pages through the accounts and sets balances.
-[[noreturn]] void EditAccounts(Door& door);
+int EditAccounts(Door& door);
 
 }  // namespace kelvorin

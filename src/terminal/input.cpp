@@ -1,12 +1,9 @@
 #include "terminal/input.h"
 
-#include <cstdlib>
 #include <optional>
 
-#include "door/colours.h"
-#include "door/numbers.h"
 #include "errors/errors.h"
-#include "terminal/output.h"
+#include "terminal/watch.h"
 
 namespace kelvorin {
 
@@ -15,28 +12,6 @@ namespace {
 // How long the door waits for the rest of a key sequence, a little at a time.
 constexpr std::chrono::milliseconds kSequenceWait{5};
 constexpr int kSequenceWaits = 10;
-
-[[noreturn]] void SysopLogOff(Door& door) {
-  BackColour(door, kBlack);
-  SendLine(door, "");
-  SendLine(door, "");
-  ForeColour(door, kLightRed);
-  SendText(door, "User Logoff Kelvorin complete");
-  WaitSeconds(door, 1);
-  throw EndOfCall{};
-}
-
-[[noreturn]] void InactivityLogOff(Door& door) {
-  BackColour(door, kBlack);
-  SendLine(door, "");
-  SendLine(door, "");
-  ForeColour(door, kLightRed);
-  SendText(door, "User Inactivity. ");
-  ForeColour(door, kLightGreen);
-  SendText(door, "Returning to BBS.");
-  WaitSeconds(door, 1);
-  throw EndOfCall{};
-}
 
 // A board's SIGHUP or SIGTERM in a local call ends it as the sysop's ESC
 // does; the flag keeps the farewell lines from starting it again.
@@ -48,7 +23,7 @@ bool Signalled(Door& door) {
 
 std::string LocalKey(Door& door) {
   std::string key = door.platform.keyboard->Poll();
-  if (key == "\x1b") SysopLogOff(door);
+  if (key == "\x1b") throw EndOfCall{EndReason::SysopEnded};
   return key;
 }
 
@@ -99,7 +74,7 @@ std::string GetKey(Door& door) {
     }
     if (key.empty()) key = LocalKey(door);
   } else {
-    if (Signalled(door)) SysopLogOff(door);
+    if (Signalled(door)) throw EndOfCall{EndReason::SysopEnded};
     key = LocalKey(door);
   }
   const std::chrono::milliseconds now = p.clock->Monotonic();
@@ -109,62 +84,11 @@ std::string GetKey(Door& door) {
   }
   const auto idle = now - door.watch.lastKey;
   const std::chrono::milliseconds limit = std::chrono::seconds(door.call.inactivityLimit);
-  if (idle >= limit) InactivityLogOff(door);
+  if (idle >= limit) throw EndOfCall{EndReason::Inactive};
   // Asleep until a key, a byte from the caller or the board's signal, or
   // until the inactivity limit, whichever comes first.
   p.waiter->Wait(limit - idle, Wake::OnKeyOrLine);
   return key;
-}
-
-bool CountMinutes(Door& door) {
-  CallState& call = door.call;
-  Watch& watch = door.watch;
-  const std::string time = door.platform.clock->Time();
-  const std::chrono::milliseconds now = door.platform.clock->Monotonic();
-  const int minute = MinutesSinceMidnight(time);
-  watch.countedTime = time;
-  if (minute == watch.lastMinute) return false;
-  watch.countedDate = door.platform.clock->Date();  // the date turns only with a minute
-  // Every minute that passed. The clock's minutes count unless the steady
-  // clock, which nobody sets, tells otherwise: a clock set back or forward
-  // charges the time that really went by.
-  int minutes = 1;
-  if (watch.lastMinute >= 0) {
-    const int byTheClock = (minute - watch.lastMinute + 1440) % 1440;
-    const auto sinceTheMinute = std::chrono::seconds(watch.lastSecond) + (now - watch.lastCount);
-    const auto byTheSteadyClock = static_cast<int>(sinceTheMinute / std::chrono::minutes(1));
-    minutes = std::abs(byTheClock - byTheSteadyClock) <= 1 ? byTheClock : byTheSteadyClock;
-  }
-  call.minutesLeft = ToInt16(call.minutesLeft - minutes);
-  call.minutesUsed = ToInt16(call.minutesUsed + minutes);
-  watch.lastMinute = minute;
-  watch.lastSecond = static_cast<int>(NumberValue(time.substr(6, 2)));
-  watch.lastCount = now;
-  return call.minutesLeft <= 0;
-}
-
-void WatchCaller(Door& door) {
-  CallState& call = door.call;
-  if (CountMinutes(door)) {
-    SendLine(door, "Your time limit has expired.");
-    throw EndOfCall{};
-  }
-  if (call.baudRate <= 0) return;
-  if (call.comPortDigit == "1" || call.comPortDigit == "2") door.watch.modemStatus = door.platform.line->ModemStatus();
-  if (door.watch.modemStatus < 127 || door.platform.line->Gone() || door.platform.process->EndRequested()) HangUp(door);
-}
-
-void HangUp(Door& door) {
-  door.call.baudRate = 0;
-  door.watch.endRequestHandled = true;
-  SendLine(door, "");
-  SendLine(door, "");
-  ForeColour(door, kYellow);
-  SendText(door, "User Hungup. ");
-  ForeColour(door, kLightRed);
-  SendLine(door, "SLIME!");
-  door.platform.line->Close();
-  throw EndOfCall{};
 }
 
 void WaitSeconds(Door& door, int seconds) { door.platform.waiter->Wait(std::chrono::seconds(seconds), Wake::OnKey); }

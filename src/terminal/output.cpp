@@ -1,7 +1,7 @@
 #include "terminal/output.h"
 
 #include "door/colours.h"
-#include "terminal/input.h"
+#include "terminal/watch.h"
 #include "terminal/window.h"
 
 namespace kelvorin {

@@ -4,6 +4,7 @@
 #include "door/colours.h"
 #include "terminal/input.h"
 #include "terminal/output.h"
+#include "terminal/watch.h"
 #include "transactions/dialogue.h"
 
 namespace kelvorin {

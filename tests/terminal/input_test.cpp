@@ -2,9 +2,11 @@
 
 #include <functional>
 
+#include "call/log_off.h"
 #include "errors/errors.h"
 #include "support/door_fixture.h"
 #include "terminal/output.h"
+#include "terminal/watch.h"
 #include "terminal/window.h"
 
 namespace kelvorin::testing {
@@ -22,7 +24,8 @@ class InputTest : public DoorTest {
     World().lineOpen = true;
     door.watch.lastKey = std::chrono::milliseconds(World().now / 1000);
   }
-  // Polls GetKey until a key or the end of the call.
+  // Polls GetKey until a key or the end of the call, which the call answers
+  // with its farewell.
   std::string NextKey() {
     for (int i = 0; i < 100000; ++i) {
       std::string key = GetKey(door);
@@ -33,7 +36,8 @@ class InputTest : public DoorTest {
   bool Ends(const std::function<void()>& f) {
     try {
       f();
-    } catch (const EndOfCall&) {
+    } catch (const EndOfCall& end) {
+      SayFarewell(door, end.reason);
       return true;
     }
     return false;
