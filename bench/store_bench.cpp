@@ -11,7 +11,7 @@
 
 #include "bank/client_list.h"
 #include "bank/lottery.h"
-#include "door/numbers.h"
+#include "door/text.h"
 #include "platform/open_file.h"
 #include "store/account_file.h"
 #include "support/fake_platform.h"

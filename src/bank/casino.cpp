@@ -4,6 +4,7 @@
 
 #include "door/numbers.h"
 #include "door/settings.h"
+#include "door/text.h"
 #include "store/daily_log.h"
 #include "store/ledger.h"
 

@@ -2,6 +2,7 @@
 
 #include "door/little_endian.h"
 #include "door/numbers.h"
+#include "door/text.h"
 #include "platform/open_file.h"
 #include "store/account_file.h"
 #include "store/daily_log.h"

@@ -5,6 +5,7 @@
 #include "door/colours.h"
 #include "door/numbers.h"
 #include "door/settings.h"
+#include "door/text.h"
 #include "door/version.h"
 #include "dropfiles/drop_files.h"
 #include "store/account_file.h"

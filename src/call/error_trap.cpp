@@ -4,6 +4,7 @@
 
 #include "door/numbers.h"
 #include "door/report.h"
+#include "door/text.h"
 #include "door/version.h"
 #include "errors/error_text.h"
 #include "errors/errors.h"

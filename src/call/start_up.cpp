@@ -9,6 +9,7 @@
 #include "call/error_trap.h"
 #include "call/log_off.h"
 #include "door/numbers.h"
+#include "door/text.h"
 #include "errors/errors.h"
 #include "sysop/documentation.h"
 #include "sysop/editor.h"

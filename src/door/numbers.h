@@ -32,18 +32,4 @@ std::string ShowNumber(std::int64_t value);
 // with a bound, exactly: negative, zero or positive as digits < = > bound.
 int CompareDigits(std::string_view digits, std::int64_t bound);
 
-std::string UpperCase(std::string text);
-std::string Trim(std::string_view text);
-std::string TrimRight(std::string_view text);
-// The text with every control byte (0 to 31, and 127) taken out: what a
-// board or an old file holds goes to callers' screens and the log as text,
-// never as an escape sequence, a bell or a line of its own.
-std::string WithoutControlBytes(std::string_view text);
-
-// The text with its ANSI escape sequences taken out.
-std::string WithoutEscapes(std::string_view text);
-
-// Cut or padded with blanks to `width`.
-std::string PadTo(std::string_view text, std::size_t width);
-
 }  // namespace kelvorin

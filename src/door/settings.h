@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "door/numbers.h"
+#include "door/text.h"
 
 namespace kelvorin {
 

@@ -3,8 +3,8 @@
 // whose files are in the data path.
 #include <optional>
 
-#include "door/numbers.h"
 #include "door/settings.h"
+#include "door/text.h"
 #include "dropfiles/kinds.h"
 #include "dropfiles/reading.h"
 #include "errors/errors.h"

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "door/numbers.h"
+#include "door/text.h"
 #include "dropfiles/kinds.h"
 #include "dropfiles/reading.h"
 

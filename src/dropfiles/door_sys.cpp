@@ -1,6 +1,7 @@
 // DOOR.SYS, in its 52 lines or the first 31 (Maximus NG). The board reads
 // no time back from it.
 #include "door/numbers.h"
+#include "door/text.h"
 #include "dropfiles/kinds.h"
 #include "dropfiles/reading.h"
 #include "platform/open_file.h"

@@ -6,6 +6,7 @@
 
 #include "door/numbers.h"
 #include "door/settings.h"
+#include "door/text.h"
 #include "dropfiles/kinds.h"
 #include "dropfiles/reading.h"
 

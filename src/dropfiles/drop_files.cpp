@@ -2,6 +2,7 @@
 
 #include "door/numbers.h"
 #include "door/settings.h"
+#include "door/text.h"
 #include "dropfiles/kinds.h"
 
 namespace kelvorin {

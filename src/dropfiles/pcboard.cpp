@@ -3,7 +3,7 @@
 #include <array>
 
 #include "door/little_endian.h"
-#include "door/numbers.h"
+#include "door/text.h"
 #include "dropfiles/kinds.h"
 #include "dropfiles/reading.h"
 #include "errors/errors.h"

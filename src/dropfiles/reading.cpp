@@ -4,8 +4,8 @@
 #include <optional>
 
 #include "door/little_endian.h"
-#include "door/numbers.h"
 #include "door/settings.h"
+#include "door/text.h"
 #include "errors/errors.h"
 #include "platform/open_file.h"
 

@@ -92,6 +92,23 @@ void WriteNewFile(Files& files, const std::string& name, std::span<const std::ui
 // in the same directory, so that the rename stays on one disk.
 std::string TemporaryBeside(const std::string& target, const std::string& name = "KELVORIN.$$$");
 
+// Runs `write`, a write into the open file `handle`; when it fails (a full
+// disk cuts it short), the file is cut back to `length`, so that no part of
+// the write stays, and the write's error goes on.
+template <typename Write>
+void WriteOrCutBack(Files& files, int handle, std::int64_t length, Write write) {
+  try {
+    write();
+  } catch (const RunTimeError&) {
+    try {
+      files.Resize(handle, length);
+    } catch (const RunTimeError&) {
+      // The first error is the one to report.
+    }
+    throw;
+  }
+}
+
 // True for a file of 2 bytes or more. A shorter one (0 or 1 byte, as a
 // board or an old door may leave behind) counts as missing and is removed.
 bool FileExistsOrRemove(Files& files, const std::string& name);

@@ -4,6 +4,7 @@
 
 #include "door/little_endian.h"
 #include "door/numbers.h"
+#include "door/text.h"
 #include "errors/errors.h"
 
 namespace kelvorin {
@@ -32,10 +33,6 @@ AccountRecord DecodeRecord(const std::uint8_t* bytes) {
 
 AccountFile::AccountFile(Door& door) : file(*door.platform.files, kAccountFileName, FileAccess::ReadWrite) {}
 
-FileLock LockRecord(AccountFile& accounts, int n, bool exclusive) {
-  return FileLock(accounts.file, std::int64_t{n - 1} * kRecordLength, kRecordLength, exclusive);
-}
-
 FileLock LockAllRecords(AccountFile& accounts, bool exclusive) { return FileLock(accounts.file, 0, 0, exclusive); }
 
 std::int64_t FileLength(AccountFile& accounts) { return accounts.file.files->Length(accounts.file.handle); }
@@ -54,17 +51,9 @@ void WriteRecord(AccountFile& accounts, int n, const AccountRecord& record) {
 }
 
 void AppendRecord(AccountFile& accounts, const AccountRecord& record) {
-  const std::int64_t length = FileLength(accounts);
-  try {
-    WriteRecord(accounts, RecordCount(accounts) + 1, record);
-  } catch (const RunTimeError&) {
-    try {
-      accounts.file.files->Resize(accounts.file.handle, length);  // never half a record
-    } catch (const RunTimeError&) {
-      // The first error is the one to report.
-    }
-    throw;
-  }
+  // Never half a record.
+  WriteOrCutBack(*accounts.file.files, accounts.file.handle, FileLength(accounts),
+                 [&] { WriteRecord(accounts, RecordCount(accounts) + 1, record); });
 }
 
 namespace {

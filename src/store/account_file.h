@@ -45,8 +45,7 @@ struct AccountFile {
   explicit AccountFile(Door& door);
 };
 
-// Locks on record n alone (from 1) and on the whole file.
-FileLock LockRecord(AccountFile& accounts, int n, bool exclusive);
+// A lock on the whole file.
 FileLock LockAllRecords(AccountFile& accounts, bool exclusive);
 
 std::int64_t FileLength(AccountFile& accounts);

@@ -1,6 +1,6 @@
 #include "store/daily_log.h"
 
-#include "door/numbers.h"
+#include "door/text.h"
 #include "errors/errors.h"
 #include "platform/open_file.h"
 #include "store/account_file.h"
@@ -20,16 +20,9 @@ HeldLog::HeldLog(Door& door)
 void AppendLogLine(HeldLog& log, std::string_view line) {
   Files& files = *log.file.files;
   const std::int64_t before = log.file.Length();
-  try {
+  WriteOrCutBack(files, log.file.handle, before, [&] {
     files.WriteAt(log.file.handle, before, std::span(reinterpret_cast<const std::uint8_t*>(line.data()), line.size()));
-  } catch (const RunTimeError&) {
-    try {
-      files.Resize(log.file.handle, before);
-    } catch (const RunTimeError&) {
-      // The first error is the one to report.
-    }
-    throw;
-  }
+  });
 }
 
 namespace {
@@ -54,17 +47,11 @@ void RenewDailyLog(Door& door) {
   FileLock lock(log, 0, 0, true);
   if (StartsWithToday(door, today)) return;
   const std::string line = today + "\r\n";
-  try {
+  // An empty log rather than half a date.
+  WriteOrCutBack(*log.files, log.handle, 0, [&] {
     log.files->Resize(log.handle, 0);
     log.files->WriteAt(log.handle, 0, std::span(reinterpret_cast<const std::uint8_t*>(line.data()), line.size()));
-  } catch (const RunTimeError&) {
-    try {
-      log.files->Resize(log.handle, 0);  // an empty log rather than half a date
-    } catch (const RunTimeError&) {
-      // The first error is the one to report.
-    }
-    throw;
-  }
+  });
 }
 
 DailyLogReader::DailyLogReader(Door& door) : reader(*door.platform.files, kDailyLogName) {

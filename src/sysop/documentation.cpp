@@ -1,6 +1,6 @@
 #include "sysop/documentation.h"
 
-#include "door/numbers.h"
+#include "door/text.h"
 #include "door/version.h"
 #include "errors/errors.h"
 #include "terminal/input.h"

@@ -2,6 +2,7 @@
 
 #include "door/colours.h"
 #include "door/numbers.h"
+#include "door/text.h"
 #include "terminal/input.h"
 #include "terminal/output.h"
 #include "terminal/window.h"

@@ -5,6 +5,7 @@
 #include "bank/client_list.h"
 #include "door/colours.h"
 #include "door/numbers.h"
+#include "door/text.h"
 #include "terminal/input.h"
 #include "terminal/output.h"
 #include "terminal/paging.h"

@@ -2,7 +2,7 @@
 
 #include "bank/lending.h"
 #include "door/colours.h"
-#include "door/numbers.h"
+#include "door/text.h"
 #include "terminal/field.h"
 #include "terminal/input.h"
 #include "terminal/output.h"

@@ -1,7 +1,7 @@
 #include "transactions/log_viewer.h"
 
 #include "door/colours.h"
-#include "door/numbers.h"
+#include "door/text.h"
 #include "errors/errors.h"
 #include "store/daily_log.h"
 #include "terminal/input.h"

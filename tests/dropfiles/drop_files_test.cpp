@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "door/text.h"
 #include "errors/errors.h"
 #include "support/door_fixture.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "call/start_up.h"
-#include "door/numbers.h"
+#include "door/text.h"
 #include "store/account_file.h"
 #include "support/fake_platform.h"
 

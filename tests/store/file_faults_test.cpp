@@ -7,6 +7,7 @@
 // those given back to the board are what they were.
 #include <iostream>
 
+#include "door/text.h"
 #include "store/ledger.h"
 #include "support/door_fixture.h"
 #include "support/faulty_files.h"

@@ -1,5 +1,6 @@
 #include "store/ledger.h"
 
+#include "door/text.h"
 #include "errors/errors.h"
 #include "store/daily_log.h"
 #include "support/door_fixture.h"

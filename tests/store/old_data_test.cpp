@@ -1,3 +1,4 @@
+#include "door/text.h"
 #include "support/door_fixture.h"
 
 namespace kelvorin::testing {

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "call/start_up.h"
+#include "door/text.h"
 
 namespace kelvorin::testing {
 
@@ -18,6 +19,11 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
   std::error_code ignored;
   std::filesystem::remove_all(path, ignored);
+}
+
+std::string TrimRight(std::string_view text) {
+  std::size_t last = text.find_last_not_of(' ');
+  return last == std::string_view::npos ? "" : std::string(text.substr(0, last + 1));
 }
 
 std::string ReadFile(const std::filesystem::path& path) {

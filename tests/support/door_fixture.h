@@ -15,6 +15,7 @@
 #include "door/door.h"
 #include "door/little_endian.h"
 #include "door/numbers.h"
+#include "door/text.h"
 #include "store/account_file.h"
 #include "support/fake_platform.h"
 
@@ -29,6 +30,9 @@ struct TempDir {
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
 };
+
+// The text without its trailing blanks, as a screen row or a record's name is compared.
+std::string TrimRight(std::string_view text);
 
 std::string ReadFile(const std::filesystem::path& path);
 void WriteFile(const std::filesystem::path& path, const std::string& bytes);

@@ -1,5 +1,6 @@
 #include "sysop/editor.h"
 
+#include "door/text.h"
 #include "support/door_fixture.h"
 
 namespace kelvorin::testing {

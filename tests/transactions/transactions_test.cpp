@@ -1,3 +1,4 @@
+#include "door/text.h"
 #include "support/door_fixture.h"
 #include "transactions/client_list.h"
 

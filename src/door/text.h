@@ -1,0 +1,24 @@
+#pragma once
+// Texts as the door compares and shows them: code page 437 bytes, blanks
+// as padding.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace kelvorin {
+
+std::string UpperCase(std::string text);
+std::string Trim(std::string_view text);
+// The text with every control byte (0 to 31, and 127) taken out: what a
+// board or an old file holds goes to callers' screens and the log as text,
+// never as an escape sequence, a bell or a line of its own.
+std::string WithoutControlBytes(std::string_view text);
+
+// The text with its ANSI escape sequences taken out.
+std::string WithoutEscapes(std::string_view text);
+
+// Cut or padded with blanks to `width`.
+std::string PadTo(std::string_view text, std::size_t width);
+
+}  // namespace kelvorin
