@@ -24,19 +24,8 @@ struct HandedLine {
   int descriptor = -1;
 };
 
-struct CallState {
-  // From the command line.
-  std::string commandLine;
-  std::string dataPath;
-  std::int16_t houseLimit = 0;
-  std::int16_t lotterySize = 0;
-  std::int16_t ticketCost = 0;
-  std::int32_t lockedBaud = 0;  // 32-bit: /LOCKED38400 and above are real speeds
-  bool pcBoardMode = false;     // /PCB14: PCBoard's drop files
-  bool lotteryOn = false;
-  std::int16_t inactivityLimit = 0;  // seconds
-
-  // From the drop files.
+// What the drop files say of the caller, the board and the line.
+struct DropFileFields {
   std::string callerName;
   std::string callerFirstName;
   std::string callerLastName;
@@ -49,12 +38,27 @@ struct CallState {
   std::int16_t minutesLeft = 0;
   std::int16_t minutesUsed = 0;
   std::string loginTime;
+  HandedLine handedLine;
+};
+
+struct CallState : DropFileFields {
+  // From the command line.
+  std::string commandLine;
+  std::string dataPath;
+  std::int16_t houseLimit = 0;
+  std::int16_t lotterySize = 0;
+  std::int16_t ticketCost = 0;
+  std::int32_t lockedBaud = 0;  // 32-bit: /LOCKED38400 and above are real speeds
+  bool pcBoardMode = false;     // /PCB14: PCBoard's drop files
+  bool lotteryOn = false;
+  std::int16_t inactivityLimit = 0;  // seconds
+
+  // From the drop files: the fields of DropFileFields, and these.
   std::string dropKindName;  // the kind of drop files, as the status bar names it
   std::shared_ptr<const DropFileState> dropFiles;
   // Deposits and withdrawals move minutes between the bank and the board's
   // clock: only where the board takes its time back from the door.
   bool depositsOpen = true;
-  HandedLine handedLine;
   // The minutes this call's deposits took from the board's time, less
   // those its withdrawals gave back.
   std::int16_t minutesMoved = 0;

@@ -9,22 +9,6 @@ namespace kelvorin {
 
 namespace {
 
-void TakeWhatTheFilesSaid(CallState& call, DropFileData& data) {
-  call.callerName = std::move(data.callerName);
-  call.callerFirstName = std::move(data.callerFirstName);
-  call.callerLastName = std::move(data.callerLastName);
-  call.boardName = std::move(data.boardName);
-  call.sysopFirstName = std::move(data.sysopFirstName);
-  call.sysopLastName = std::move(data.sysopLastName);
-  call.comPortDigit = std::move(data.comPortDigit);
-  call.baudText = std::move(data.baudText);
-  call.graphicsFlag = data.graphicsFlag;
-  call.minutesLeft = data.minutesLeft;
-  call.minutesUsed = data.minutesUsed;
-  call.loginTime = std::move(data.loginTime);
-  call.handedLine = data.handedLine;
-}
-
 // The board takes the caller's time back from its drop file: a kind that
 // the board reads back, not under Synchronet, or Maximus's record.
 bool DropFileCarriesTime(Door& door, const DropFileState& state) {
@@ -65,7 +49,7 @@ void ReadDropFiles(Door& door) {
   const FoundFiles found = ChooseDropFiles(door);
   const DropKindRow& row = RowOf(found.kind);
   DropFileData data = row.read(door, found);
-  TakeWhatTheFilesSaid(call, data);
+  static_cast<DropFileFields&>(call) = std::move(data);
   call.dropKindName = data.title.empty() ? row.title : data.title;
   auto state = std::make_shared<DropFileState>();
   state->kind = found.kind;

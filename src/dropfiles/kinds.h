@@ -32,21 +32,8 @@ struct KindState {
   virtual ~KindState() = default;
 };
 
-// What the drop files said of the caller, the board and the line.
-struct DropFileData {
-  std::string callerName;
-  std::string callerFirstName;
-  std::string callerLastName;
-  std::string boardName;
-  std::string sysopFirstName;
-  std::string sysopLastName;
-  std::string comPortDigit;
-  std::string baudText;
-  std::int16_t graphicsFlag = 0;
-  std::int16_t minutesLeft = 0;
-  std::int16_t minutesUsed = 0;
-  std::string loginTime;
-  HandedLine handedLine;
+// What a kind's reader found: what the drop files said, and what it keeps.
+struct DropFileData : DropFileFields {
   std::string title;  // the kind as the status bar names it; empty: the row's
   std::shared_ptr<const KindState> state;
 };
