@@ -37,6 +37,7 @@ Refusal MoveMinutes(Door& door, MinutesMove move, std::int16_t amount) {
   BoardTime time = BoardTimeFor(door, minutesLeft, minutesUsed, moved);
   Changes changes;
   changes.boardFile = std::move(time.carrier);
+  changes.towardsBank = static_cast<std::int16_t>(sign * amount);
   changes.reportFile = std::move(time.report);
   changes.logWord = move == MinutesMove::Deposit ? kDepositWord : kWithdrawWord;
   changes.logAmount = ShowNumber(amount);

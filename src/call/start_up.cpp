@@ -9,6 +9,7 @@
 #include "call/error_trap.h"
 #include "call/log_off.h"
 #include "door/numbers.h"
+#include "door/settings.h"
 #include "door/text.h"
 #include "errors/errors.h"
 #include "sysop/documentation.h"
@@ -74,6 +75,7 @@ Mode ReadCommandLine(Door& door, const std::string& tail) {
   SetWindow(door, 1, 2, 80, 24);
   ShowCursor(door, 0, 7);
   call.inactivityLimit = 120;
+  call.syncWrites = !SettingIsOff(door.platform.process->Setting(kSyncSetting));
   std::size_t first = tail.find_first_not_of(' ');
   const std::string asTyped = first == std::string::npos ? "" : tail.substr(first);
   call.commandLine = UpperCase(asTyped);

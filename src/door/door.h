@@ -6,8 +6,10 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "platform/open_file.h"
 #include "platform/platform.h"
 
 namespace kelvorin {
@@ -52,9 +54,16 @@ struct CallState : DropFileFields {
   bool pcBoardMode = false;     // /PCB14: PCBoard's drop files
   bool lotteryOn = false;
   std::int16_t inactivityLimit = 0;  // seconds
+  // Every commit is on the disk before the caller reads "Done!"; a setting
+  // turns that off for a bank on a RAM disk.
+  bool syncWrites = true;
 
   // From the drop files: the fields of DropFileFields, and these.
   std::string dropKindName;  // the kind of drop files, as the status bar names it
+  // The file the board reads the caller's time back from, as this call was
+  // given it and as its own deliveries left it: a file of another identity
+  // under its name was made for another call, and is never written.
+  std::optional<FileIdentity> boardFileIdentity;
   std::shared_ptr<const DropFileState> dropFiles;
   // Deposits and withdrawals move minutes between the bank and the board's
   // clock: only where the board takes its time back from the door.
@@ -84,6 +93,10 @@ struct CallState : DropFileFields {
   std::int16_t lotteryWinnings = 0;
   std::string promptName;
 };
+
+inline Durability DurabilityOf(const CallState& call) {
+  return call.syncWrites ? Durability::Synced : Durability::Unsynced;
+}
 
 // The caller's balance as the account file now holds it: the call has no
 // change of its own pending after this.

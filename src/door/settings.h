@@ -20,7 +20,15 @@ constexpr const char* kErrorLogSetting = "KELVORIN_ERROR_LOG";  // the board's l
 // KELVORIN_COM0 to KELVORIN_COM9: the line of that port (a device, "stdio", "fd:N", "telnet:" before either of the last
 // two).
 constexpr const char* kLinePortSetting = "KELVORIN_COM";
+constexpr const char* kSyncSetting = "KELVORIN_SYNC";             // "off": commits are not synced to the disk
 constexpr const char* kAlwaysWinSetting = "KELVORIN_ALWAYS_WIN";  // names the casino lets win, ";" between
+
+// "off", "no" or "0", in any case.
+inline bool SettingIsOff(const std::optional<std::string>& value) {
+  if (!value) return false;
+  const std::string word = UpperCase(Trim(*value));
+  return word == "OFF" || word == "NO" || word == "0";
+}
 
 // "on", "yes" or "1", in any case.
 inline bool SettingIsOn(const std::optional<std::string>& value) {

@@ -37,7 +37,7 @@ FileUpdate CallResult(const Door& door, const BoardFigures& figures, const std::
   FileUpdate update;
   update.path = call.dataPath + kResultName;
   update.bytes.assign(text.begin(), text.end());
-  update.changedTo = update.bytes.size();
+  update.changed = {{0, update.bytes.size()}};
   update.temporaryName = "KELVORIN.RE$";
   return update;
 }

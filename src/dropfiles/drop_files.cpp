@@ -56,6 +56,8 @@ void ReadDropFiles(Door& door) {
   state->kindState = std::move(data.state);
   state->maximus = FindMaximusRecord(door);
   state->resultCarriesTime = RunByTheCompanion(door);
+  const KindState* carrier = row.writeTime ? state->kindState.get() : state->maximus.get();
+  call.boardFileIdentity = carrier != nullptr ? carrier->identity : std::nullopt;
   call.dropFiles = state;
   call.depositsOpen = DropFileCarriesTime(door, *state) || state->resultCarriesTime ||
                       UpperCase(door.platform.process->Setting(kOpenDepositsSetting).value_or("")) == "OPEN";
@@ -80,8 +82,11 @@ BoardTime BoardTimeFor(Door& door, std::int16_t minutesLeft, std::int16_t minute
 void WriteBackBoardTime(Door& door) {
   CallState& call = door.call;
   BoardTime time = BoardTimeFor(door, call.minutesLeft, call.minutesUsed, call.minutesMoved);
-  ReplaceFile(*door.platform.files, time.carrier);
-  if (time.report) ReplaceFileIfItCan(*door.platform.files, *time.report);
+  FollowDelivery(call.boardFileIdentity, time.carrier,
+                 ReplaceFile(*door.platform.files, time.carrier, DurabilityOf(call)));
+  if (time.report)
+    FollowDelivery(call.boardFileIdentity, *time.report,
+                   ReplaceFileIfItCan(*door.platform.files, *time.report, DurabilityOf(call)));
 }
 
 }  // namespace kelvorin

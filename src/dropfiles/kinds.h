@@ -30,6 +30,9 @@ enum class DropKind : std::uint8_t {
 // back (a layout, a record's place); each kind's file defines its own.
 struct KindState {
   virtual ~KindState() = default;
+  // The file of the kind that the board reads the time back from, as the
+  // call was given it.
+  std::optional<FileIdentity> identity;
 };
 
 // What a kind's reader found: what the drop files said, and what it keeps.

@@ -26,6 +26,11 @@ struct MaximusRecord final : KindState {
   std::int16_t timeRemaining = 0;  // as Maximus wrote them
 };
 
+std::string NameIn(const std::uint8_t* bytes) {
+  std::string stored = TextAt(bytes, 0, kMaximusNameLength);
+  return stored.substr(0, stored.find('\0'));
+}
+
 }  // namespace
 
 std::shared_ptr<const KindState> FindMaximusRecord(Door& door) {
@@ -39,10 +44,9 @@ std::shared_ptr<const KindState> FindMaximusRecord(Door& door) {
     if (file.Length() != kMaximusRecordLength) return nullptr;
     std::array<std::uint8_t, kMaximusRecordLength> bytes{};
     file.files->ReadAt(file.handle, 0, bytes);
-    std::string stored = TextAt(bytes.data(), 0, kMaximusNameLength);
-    stored = stored.substr(0, stored.find('\0'));
-    if (UpperCase(Trim(stored)) != UpperCase(call.callerName)) return nullptr;
+    if (UpperCase(Trim(NameIn(bytes.data()))) != UpperCase(call.callerName)) return nullptr;
     auto record = std::make_shared<MaximusRecord>();
+    record->identity = door.platform.files->Identity(file.handle);
     record->path = path;
     record->timeRemaining = GetInt16(&bytes[kMaximusTimeRemainingOffset]);
     return record;
@@ -55,11 +59,13 @@ FileUpdate MaximusTime(Door& door, const KindState& state, const BoardFigures& f
   const auto& record = static_cast<const MaximusRecord&>(state);
   FileUpdate update;
   update.path = record.path;
-  update.bytes = ReadWholeFile(door, update.path);
+  update.expected = door.call.boardFileIdentity;
+  update.bytes = ReadWholeFile(door, update.path, update.expected);
   if (static_cast<std::int64_t>(update.bytes.size()) != kMaximusRecordLength) Raise(kPathFileAccessError);
+  // A record swapped for another caller's mid-call is not this call's.
+  CheckCallerNamed(door, NameIn(update.bytes.data()));
   PutInt16(&update.bytes[kMaximusTimeRemainingOffset], ToInt16(record.timeRemaining - figures.moved));
-  update.changedFrom = kMaximusTimeRemainingOffset;
-  update.changedTo = kMaximusTimeRemainingOffset + 2;
+  update.changed = {{kMaximusTimeRemainingOffset, 2}};
   update.inPlace = true;
   return update;
 }

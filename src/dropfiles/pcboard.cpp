@@ -30,23 +30,33 @@ constexpr int kPcbComPortOffset = 125;  // "0" for a local call
 constexpr int kBoardNameLine = 94;
 constexpr int kSysopNameLine = 105;
 
-std::array<std::uint8_t, kPcboardSysLength> ReadPcboardSysBytes(Door& door) {
-  std::array<std::uint8_t, kPcboardSysLength> bytes{};
+using PcboardSys = std::array<std::uint8_t, kPcboardSysLength>;
+
+// The file's first 128 bytes; error 79 when the file is not `expected`.
+PcboardSys ReadPcboardSysBytes(Door& door, FileIdentity* identity, const std::optional<FileIdentity>& expected) {
+  PcboardSys bytes{};
   OpenFile file(*door.platform.files, CheckedDropFile(door, door.call.dataPath + RowOf(DropKind::PcBoard).file),
                 FileAccess::Read);
+  const FileIdentity there = door.platform.files->Identity(file.handle);
+  if (expected && there != *expected) Raise(kDropFilesDisagree);
+  if (identity != nullptr) *identity = there;
   if (file.files->ReadAt(file.handle, 0, bytes) < bytes.size()) Raise(kInputPastEnd);
   return bytes;
 }
 
-void ReadPcboardSys(Door& door, DropFileData& data) {
-  auto bytes = ReadPcboardSysBytes(door);
+std::string CallerNameIn(const PcboardSys& bytes) { return UpperCase(TextAt(bytes.data(), kPcbCallerNameOffset, 25)); }
+
+void ReadPcboardSys(Door& door, DropFileData& data, KindState& state) {
+  FileIdentity identity;
+  auto bytes = ReadPcboardSysBytes(door, &identity, std::nullopt);
+  state.identity = identity;
   data.graphicsFlag = bytes[kPcbGraphicsOffset] == 'Y' ? 1 : 0;
   const bool local = UpperCase(TextAt(bytes.data(), kPcbConnectOffset, 5)) == "LOCAL";
   data.baudText = local ? "0" : TextAt(bytes.data(), kPcbBaudOffset, 5);
   data.comPortDigit = TextAt(bytes.data(), kPcbComPortOffset, 1);
   if (data.comPortDigit == "0") data.baudText = "0";
   data.minutesLeft = GetInt16(&bytes[kPcbMinutesLeftOffset]);
-  data.callerName = UpperCase(TextAt(bytes.data(), kPcbCallerNameOffset, 25));
+  data.callerName = CallerNameIn(bytes);
   data.callerFirstName = BeforeBlank(data.callerName);
   data.callerLastName = SecondWord(data.callerName);
 }
@@ -67,23 +77,27 @@ void ReadPcboardDat(Door& door, DropFileData& data) {
 
 DropFileData ReadPcboard(Door& door, const FoundFiles&) {
   DropFileData data;
-  ReadPcboardSys(door, data);
+  auto state = std::make_shared<KindState>();
+  ReadPcboardSys(door, data, *state);
   data.callerName = Trim(data.callerName);
   if (!DropFileThere(door, kPcboardDatName)) Raise(kFileNotFound);
   ReadPcboardDat(door, data);
+  data.state = std::move(state);
   return data;
 }
 
 FileUpdate PcboardTime(Door& door, const KindState*, const BoardFigures& figures) {
-  auto sys = ReadPcboardSysBytes(door);
+  FileUpdate update;
+  update.expected = door.call.boardFileIdentity;
+  auto sys = ReadPcboardSysBytes(door, nullptr, update.expected);
+  if (update.expected) CheckCallerNamed(door, CallerNameIn(sys));
   PutInt16(&sys[kPcbMinutesUsedOffset], 0);
   PutInt16(&sys[kPcbTimeAllowedOffset], figures.minutesLeft);
   PutInt16(&sys[kPcbMinutesLeftOffset], figures.minutesLeft);
-  FileUpdate update;
   update.path = door.call.dataPath + RowOf(DropKind::PcBoard).file;
   update.bytes.assign(sys.begin(), sys.end());  // 128 bytes, whatever the board's file held beyond
-  update.changedFrom = kPcbMinutesUsedOffset;
-  update.changedTo = kPcbMinutesLeftOffset + 2;
+  // The three words alone: the caller's name between them is the board's.
+  update.changed = {{kPcbMinutesUsedOffset, 2}, {kPcbTimeAllowedOffset, 2}, {kPcbMinutesLeftOffset, 2}};
   return update;
 }
 

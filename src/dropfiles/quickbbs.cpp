@@ -37,9 +37,11 @@ struct ExitinfoState final : KindState {
   bool remoteAccess = false;
 };
 
+const ExitinfoState* ExitinfoOf(const KindState* state) { return dynamic_cast<const ExitinfoState*>(state); }
+
 // A call whose drop files were not read writes QuickBBS's layout.
 const ExitinfoLayout& LayoutOf(const KindState* state) {
-  const auto* exitinfo = dynamic_cast<const ExitinfoState*>(state);
+  const ExitinfoState* exitinfo = ExitinfoOf(state);
   return exitinfo != nullptr && exitinfo->remoteAccess ? kRemoteAccessLayout : kQuickbbsLayout;
 }
 
@@ -89,6 +91,7 @@ DropFileData ReadQuickbbs(Door& door, const FoundFiles& found) {
   {
     OpenFile file(*door.platform.files, CheckedDropFile(door, exitinfo), FileAccess::Read);
     state->remoteAccess = file.Length() >= kRemoteAccessExitinfoLength;
+    state->identity = door.platform.files->Identity(file.handle);
     const ExitinfoLayout& layout = LayoutOf(state.get());
     auto record = ReadExitinfo(file);
     minutesUsed = GetInt16(&record[static_cast<std::size_t>(layout.minutesUsed)]);
@@ -111,17 +114,19 @@ FileUpdate QuickbbsTime(Door& door, const KindState* state, const BoardFigures& 
   const ExitinfoLayout& layout = LayoutOf(state);
   FileUpdate update;
   update.path = door.call.dataPath + RowOf(DropKind::QuickBbs).file;
-  update.bytes = ReadWholeFile(door, update.path);
+  update.expected = door.call.boardFileIdentity;
+  update.bytes = ReadWholeFile(door, update.path, update.expected);
   ExitinfoRecord record{};
   std::copy_n(update.bytes.begin(), std::min(update.bytes.size(), record.size()), record.begin());
+  // RemoteAccess's record names its caller: it must still name this one.
+  if (layout.callerName >= 0 && update.expected) CheckCallerNamed(door, ExitinfoCallerName(record, layout));
   door.call.loginTime = TextAt(record.data(), layout.loginTime, 5);
   std::int16_t limit = ToInt16(MinutesSinceLogOn(door, door.call.loginTime) + figures.minutesLeft);
   // Only the door's two fields change: every other byte, and the file's
   // length beyond them, stay as the board wrote them.
   PutInt16At(update.bytes, layout.minutesUsed, figures.minutesUsed);
   PutInt16At(update.bytes, layout.timeLimit, limit);
-  update.changedFrom = static_cast<std::size_t>(layout.minutesUsed);
-  update.changedTo = static_cast<std::size_t>(layout.timeLimit + 2);
+  update.changed = {{static_cast<std::size_t>(layout.minutesUsed), 2}, {static_cast<std::size_t>(layout.timeLimit), 2}};
   return update;
 }
 

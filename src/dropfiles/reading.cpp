@@ -21,11 +21,17 @@ const std::string& CheckedDropFile(Door& door, const std::string& path) {
   return path;
 }
 
-std::vector<std::uint8_t> ReadWholeFile(Door& door, const std::string& path) {
+std::vector<std::uint8_t> ReadWholeFile(Door& door, const std::string& path,
+                                        const std::optional<FileIdentity>& expected) {
   OpenFile file(*door.platform.files, CheckedDropFile(door, path), FileAccess::Read);
+  if (expected && door.platform.files->Identity(file.handle) != *expected) Raise(kDropFilesDisagree);
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::min(file.Length(), kLargestDropFile)));
   bytes.resize(file.files->ReadAt(file.handle, 0, bytes));
   return bytes;
+}
+
+void CheckCallerNamed(const Door& door, const std::string& stored) {
+  if (UpperCase(WithoutControlBytes(Trim(stored))) != UpperCase(door.call.callerName)) Raise(kDropFilesDisagree);
 }
 
 bool DropFileThere(Door& door, const std::string& name) {

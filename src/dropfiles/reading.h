@@ -3,6 +3,7 @@
 // and the pieces of text they take names from.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,13 @@ constexpr std::int64_t kLargestDropFile = 64 * 1024;
 std::string TextAt(const std::uint8_t* bytes, int offset, int width);
 // `path`, once it is known to be no larger than any drop file.
 const std::string& CheckedDropFile(Door& door, const std::string& path);
-std::vector<std::uint8_t> ReadWholeFile(Door& door, const std::string& path);
+// The whole file; error 79 when it is not the file `expected` names, that
+// is when the board has made it anew for another call.
+std::vector<std::uint8_t> ReadWholeFile(Door& door, const std::string& path,
+                                        const std::optional<FileIdentity>& expected = std::nullopt);
+// Error 79 unless `stored`, a caller's name as a drop file holds it, names
+// the call's caller.
+void CheckCallerNamed(const Door& door, const std::string& stored);
 // True when the data path holds `name`, 2 bytes or more (a shorter one is
 // removed as a board's leftover).
 bool DropFileThere(Door& door, const std::string& name);

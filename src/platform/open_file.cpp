@@ -76,10 +76,13 @@ int CreateInPlaceOfAnything(Files& files, const std::string& name) {
 
 }  // namespace
 
-void WriteNewFile(Files& files, const std::string& name, std::span<const std::uint8_t> bytes) {
+FileIdentity WriteNewFile(Files& files, const std::string& name, std::span<const std::uint8_t> bytes,
+                          Durability durability) {
   OpenFile file(files, CreateInPlaceOfAnything(files, name));
   try {
     files.WriteAt(file.handle, 0, bytes);
+    if (durability == Durability::Synced) files.Sync(file.handle);
+    return files.Identity(file.handle);
   } catch (const RunTimeError&) {
     try {
       files.Remove(name);
@@ -90,36 +93,61 @@ void WriteNewFile(Files& files, const std::string& name, std::span<const std::ui
   }
 }
 
-void WriteInPlace(Files& files, const FileUpdate& update) {
+void CheckIdentity(Files& files, int handle, const FileUpdate& update) {
+  if (update.expected && files.Identity(handle) != *update.expected) Raise(kDropFilesDisagree);
+}
+
+FileIdentity WriteInPlace(Files& files, const FileUpdate& update, Durability durability) {
+  // A file the call was given is never made anew: a missing one is gone.
+  if (update.expected && !files.Size(update.path)) Raise(kDropFilesDisagree);
   OpenFile file(files, update.path, FileAccess::ReadWrite);
-  auto changed = std::span(update.bytes).subspan(update.changedFrom, update.changedTo - update.changedFrom);
-  files.WriteAt(file.handle, static_cast<std::int64_t>(update.changedFrom), changed);
+  CheckIdentity(files, file.handle, update);
+  for (const ByteRange& range : update.changed)
+    files.WriteAt(file.handle, static_cast<std::int64_t>(range.offset),
+                  std::span(update.bytes).subspan(range.offset, range.length));
   if (file.Length() != static_cast<std::int64_t>(update.bytes.size()))
     files.Resize(file.handle, static_cast<std::int64_t>(update.bytes.size()));
+  if (durability == Durability::Synced) files.Sync(file.handle);
+  return files.Identity(file.handle);
 }
 
 bool NoNewFileThere(const RunTimeError& error) {
   return error.code == kDiskFull || error.code == kPermissionDenied || error.code == kFileAlreadyExists;
 }
 
-void ReplaceFile(Files& files, const FileUpdate& update) {
-  if (update.inPlace) return WriteInPlace(files, update);
-  const std::string temporary = TemporaryBeside(update.path, update.temporaryName);
-  try {
-    WriteNewFile(files, temporary, update.bytes);
-  } catch (const RunTimeError& error) {
-    if (!NoNewFileThere(error)) throw;
-    WriteInPlace(files, update);
-    return;
-  }
-  files.Replace(temporary, update.path);
+// Error 79 when the file under the update's name is not the one it expects.
+void CheckFileThere(Files& files, const FileUpdate& update) {
+  if (!update.expected) return;
+  OpenFile file(files, update.path, FileAccess::Read);
+  CheckIdentity(files, file.handle, update);
 }
 
-void ReplaceFileIfItCan(Files& files, const FileUpdate& update) {
+FileIdentity ReplaceFile(Files& files, const FileUpdate& update, Durability durability) {
+  if (update.inPlace) return WriteInPlace(files, update, durability);
+  const std::string temporary = TemporaryBeside(update.path, update.temporaryName);
+  FileIdentity identity;
   try {
-    ReplaceFile(files, update);
+    identity = WriteNewFile(files, temporary, update.bytes, durability);
+  } catch (const RunTimeError& error) {
+    if (!NoNewFileThere(error)) throw;
+    return WriteInPlace(files, update, durability);
+  }
+  try {
+    CheckFileThere(files, update);
   } catch (const RunTimeError&) {
-    // A report only: what it reports stands without it.
+    files.Remove(temporary);
+    throw;
+  }
+  files.Replace(temporary, update.path);
+  if (durability == Durability::Synced) files.SyncDirectoryOf(update.path);
+  return identity;
+}
+
+std::optional<FileIdentity> ReplaceFileIfItCan(Files& files, const FileUpdate& update, Durability durability) {
+  try {
+    return ReplaceFile(files, update, durability);
+  } catch (const RunTimeError&) {
+    return std::nullopt;  // a report only: what it reports stands without it
   }
 }
 

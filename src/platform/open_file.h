@@ -3,6 +3,7 @@
 // itself, and a reader of text lines.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -51,13 +52,21 @@ constexpr std::size_t kLongestLine = 4096;
 // The next line; error 62 past the end of the file.
 std::string ReadLine(TextReader& reader);
 
-// A file's new content, and the one range in which it differs from what the
-// file holds now.
+// A run of bytes of a file, from `offset`.
+struct ByteRange {
+  std::size_t offset = 0;
+  std::size_t length = 0;
+};
+
+// A file's new content, and the ranges in which it differs from what the
+// file holds now: the only bytes written where it is changed in place.
 struct FileUpdate {
   std::string path;
   std::vector<std::uint8_t> bytes;
-  std::size_t changedFrom = 0;
-  std::size_t changedTo = 0;
+  std::vector<ByteRange> changed;
+  // The file as the call was given it: a file of another identity under the
+  // name was made for another call, and is never written.
+  std::optional<FileIdentity> expected;
   // The name the new file waits under beside the old one: files updated in
   // one commit each have their own.
   std::string temporaryName = "KELVORIN.$$$";
@@ -66,18 +75,32 @@ struct FileUpdate {
   bool inPlace = false;
 };
 
-// Writes the changed range of `update` in place and gives the file its new
-// length: one write, for a directory that takes no new file.
-void WriteInPlace(Files& files, const FileUpdate& update);
+// Whether a write is on the disk before the door goes on.
+enum class Durability { Synced, Unsynced };
+
+// Error 79 when the open file is not the one `update` expects.
+void CheckIdentity(Files& files, int handle, const FileUpdate& update);
+
+// Writes the changed ranges of `update` in place and gives the file its new
+// length, for a directory that takes no new file.
+// Each gives the identity the file has afterwards.
+FileIdentity WriteInPlace(Files& files, const FileUpdate& update, Durability durability);
 
 // Puts the update in place in one step, a new file renamed over the old, so
 // that a kill or a failure leaves the old file or the new one, never a mix;
 // where the directory takes no new file (full, read-only), in place.
-void ReplaceFile(Files& files, const FileUpdate& update);
+FileIdentity ReplaceFile(Files& files, const FileUpdate& update, Durability durability);
 
 // As ReplaceFile, for a file that only reports what another carried: one
 // that cannot be written (a directory that takes no new file) stops nothing.
-void ReplaceFileIfItCan(Files& files, const FileUpdate& update);
+std::optional<FileIdentity> ReplaceFileIfItCan(Files& files, const FileUpdate& update, Durability durability);
+
+// After a delivery of `update` that left the file with `identity`: a
+// file the call was given is, from now on, that one.
+inline void FollowDelivery(std::optional<FileIdentity>& expected, const FileUpdate& update,
+                           std::optional<FileIdentity> identity) {
+  if (update.expected && identity) expected = identity;
+}
 
 // True when `error` says the directory has no room for a new file or may not be written.
 bool NoNewFileThere(const RunTimeError& error);
@@ -86,7 +109,8 @@ bool NoNewFileThere(const RunTimeError& error);
 // through a link; what stood under the name before is removed first. A file
 // left half written by a failure is removed again. A temporary name is used
 // by one writer at a time: the node's own door, or the holder of a lock.
-void WriteNewFile(Files& files, const std::string& name, std::span<const std::uint8_t> bytes);
+FileIdentity WriteNewFile(Files& files, const std::string& name, std::span<const std::uint8_t> bytes,
+                          Durability durability);
 
 // The temporary name for a new file that is to replace `target`: `name`
 // in the same directory, so that the rename stays on one disk.

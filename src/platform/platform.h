@@ -23,6 +23,13 @@ enum class FileAccess {
   CreateNew,  // a new file under the name as spelled; error 58 when the name is taken, by a link too
 };
 
+// Which file an open handle is, whatever name it has now or had.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
 // Names are resolved without regard to letter case, "\" and "/" both
 // separating components; a relative name is taken in the working directory.
 // Only regular files are opened: a directory, a FIFO or a device where a
@@ -51,6 +58,12 @@ class Files {
   virtual void Remove(const std::string& name) = 0;
   // Puts `from` in the place of `to` in one step.
   virtual void Replace(const std::string& from, const std::string& to) = 0;
+  virtual FileIdentity Identity(int handle) = 0;
+  // What was written to the open file is on the disk when this returns.
+  virtual void Sync(int handle) = 0;
+  // A name made, renamed or removed in the directory that holds `name` is
+  // on the disk when this returns.
+  virtual void SyncDirectoryOf(const std::string& name) = 0;
 };
 
 // Where the caller's line is, as the door chose it: a device (a serial

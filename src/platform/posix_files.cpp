@@ -180,6 +180,29 @@ class PosixFiles final : public Files {
     if (rename(Resolve(from).c_str(), Resolve(to).c_str()) != 0) Raise(FileErrorCode(errno));
   }
 
+  FileIdentity Identity(int handle) override {
+    struct stat st {};
+    if (fstat(handle, &st) != 0) Raise(FileErrorCode(errno));
+    return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+  }
+
+  void Sync(int handle) override {
+    if (fdatasync(handle) != 0) Raise(FileErrorCode(errno));
+  }
+
+  void SyncDirectoryOf(const std::string& name) override {
+    std::string path = ResolveDirectory(name);
+    const std::size_t slash = path.find_last_of('/');
+    path = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) Raise(FileErrorCode(errno));
+    const int synced = fsync(fd);
+    const int error = errno;
+    ::close(fd);
+    // A file system that cannot sync a directory keeps its names by itself.
+    if (synced != 0 && error != EINVAL) Raise(FileErrorCode(error));
+  }
+
  private:
   // Component by component: an exact match first, then a case-insensitive
   // one; a missing last component keeps the spelling given.

@@ -17,15 +17,17 @@ constexpr int kDamagedJournal = kDiskMediaError;
 // writing it, before the commit's moment, so nothing of it happened.
 struct CutShort {};
 
-// The journal's bytes: a magic word, then entries, then an end mark.
-constexpr char kMagic[4] = {'K', 'V', 'J', '1'};
+// The journal's bytes: a magic word, then entries, then an end mark; behind
+// it, once the board's file has the new time, the delivered mark.
+constexpr char kMagic[4] = {'K', 'V', 'J', '2'};
 constexpr char kBoardReplaced = 'B';  // the new drop file waits beside the old under a temporary name
-constexpr char kBoardInPlace = 'P';   // the drop file's changed range is written in place
+constexpr char kBoardInPlace = 'P';   // the drop file's changed fields are written in place
 constexpr char kRecord = 'R';
 constexpr char kFieldOfAll = 'F';
 constexpr char kLogLine = 'L';
 constexpr char kWholeFile = 'W';  // a small file put in place whole, as a final value
 constexpr char kEnd = 'E';
+constexpr char kDelivered = 'D';
 
 struct Writer {
   std::vector<std::uint8_t> bytes;
@@ -75,14 +77,18 @@ struct Reader {
   }
 };
 
-// What the journal says about the board's drop file.
+// What the journal says about the board's drop file. Whether the new time
+// reached it is the delivered mark's to say: the file itself is the board's,
+// which may have made it anew for its next caller since.
 struct BoardPart {
   bool inPlace = false;
   std::string path;
   std::string temporary;  // the new file, while it waits beside the old
-  std::int64_t from = 0;  // in place: the range and its old and new bytes
-  std::vector<std::uint8_t> oldBytes;
-  std::vector<std::uint8_t> newBytes;
+  // Replaced: the new file's identity; in place: the board's file's.
+  FileIdentity identity;
+  // The minutes the change moves from the board's time into the bank (a
+  // withdrawal's are negative).
+  std::int64_t towardsBank = 0;
 };
 
 struct LogPart {
@@ -92,6 +98,7 @@ struct LogPart {
 
 struct Journal {
   std::optional<BoardPart> board;
+  bool delivered = false;
   std::vector<std::variant<SetRecord, SetFieldOfAll>> steps;
   std::optional<LogPart> log;
   std::optional<FileUpdate> wholeFile;
@@ -105,9 +112,9 @@ std::vector<std::uint8_t> Encode(const Journal& journal) {
     w.Byte(b.inPlace ? kBoardInPlace : kBoardReplaced);
     w.Text(b.path);
     w.Text(b.temporary);
-    w.Number(b.from);
-    w.Bytes(b.oldBytes);
-    w.Bytes(b.newBytes);
+    w.Number(static_cast<std::int64_t>(b.identity.device));
+    w.Number(static_cast<std::int64_t>(b.identity.inode));
+    w.Number(b.towardsBank);
   }
   for (const auto& step : journal.steps) {
     if (const auto* set = std::get_if<SetRecord>(&step)) {
@@ -144,15 +151,18 @@ std::optional<Journal> Decode(std::span<const std::uint8_t> bytes) try {
   Journal journal;
   for (;;) {
     char kind = r.Byte();
-    if (kind == kEnd) return journal;
+    if (kind == kEnd) {
+      journal.delivered = r.at < bytes.size() && r.Byte() == kDelivered;
+      return journal;
+    }
     if (kind == kBoardReplaced || kind == kBoardInPlace) {
       BoardPart b;
       b.inPlace = kind == kBoardInPlace;
       b.path = r.Text();
       b.temporary = r.Text();
-      b.from = r.Number();
-      b.oldBytes = r.Bytes();
-      b.newBytes = r.Bytes();
+      b.identity.device = static_cast<std::uint64_t>(r.Number());
+      b.identity.inode = static_cast<std::uint64_t>(r.Number());
+      b.towardsBank = r.Number();
       journal.board = b;
     } else if (kind == kRecord) {
       std::int64_t n = r.Number();
@@ -176,7 +186,7 @@ std::optional<Journal> Decode(std::span<const std::uint8_t> bytes) try {
       file.path = r.Text();
       file.temporaryName = r.Text();
       file.bytes = r.Bytes();
-      file.changedTo = file.bytes.size();
+      file.changed = {{0, file.bytes.size()}};
       journal.wholeFile = file;
     } else {
       Raise(kDamagedJournal);
@@ -184,18 +194,6 @@ std::optional<Journal> Decode(std::span<const std::uint8_t> bytes) try {
   }
 } catch (const CutShort&) {
   return std::nullopt;
-}
-
-std::vector<std::uint8_t> ReadRange(Files& files, const std::string& path, std::int64_t from, std::size_t length) {
-  OpenFile file(files, path, FileAccess::Read);
-  std::vector<std::uint8_t> bytes(length);
-  bytes.resize(files.ReadAt(file.handle, from, bytes));
-  return bytes;
-}
-
-void WriteRange(Files& files, const std::string& path, std::int64_t from, std::span<const std::uint8_t> bytes) {
-  OpenFile file(files, path, FileAccess::ReadWrite);
-  files.WriteAt(file.handle, from, bytes);
 }
 
 // One pass over the file's bytes, block by block, for fields that follow
@@ -245,7 +243,9 @@ void ApplySteps(Door& door, AccountFile& accounts, const Journal& journal, HeldL
   passOverFields();
   // A report that cannot be written stops nothing, or the journal could
   // never be finished.
-  if (journal.wholeFile) ReplaceFileIfItCan(*door.platform.files, *journal.wholeFile);
+  if (journal.wholeFile)
+    FollowDelivery(door.call.boardFileIdentity, *journal.wholeFile,
+                   ReplaceFileIfItCan(*door.platform.files, *journal.wholeFile, DurabilityOf(door.call)));
   if (!journal.log) return;
   if (log) return AppendLogOnce(*log, *journal.log);
   HeldLog held(door);
@@ -260,17 +260,43 @@ void RemoveQuietly(Files& files, const std::string& name) {
   }
 }
 
-// True when the journal's drop file reached the board: then the rest of the
-// commit is done; otherwise nothing of it is, and the new drop file goes.
-bool BoardFileArrived(Files& files, const BoardPart& board) {
+// The identity of the file under `name` as spelled; nothing when there is none.
+std::optional<FileIdentity> IdentityAsSpelled(Files& files, const std::string& name) {
+  if (!files.SizeAsSpelled(name)) return std::nullopt;
+  OpenFile file(files, name, FileAccess::Read);
+  return files.Identity(file.handle);
+}
+
+std::optional<FileIdentity> IdentityOf(Files& files, const std::string& name) {
+  if (!files.Size(name)) return std::nullopt;
+  OpenFile file(files, name, FileAccess::Read);
+  return files.Identity(file.handle);
+}
+
+// Whether a journal without its delivered mark reached the board. A new
+// file still waiting beside the old never did; a board's file that is the
+// new one did. Otherwise the kill or the power cut came in the moment
+// between the delivery and its mark, and the board may have made the file
+// anew since: the commit is then taken as delivered when it takes minutes
+// out of the bank and as not delivered when it puts minutes in, so that
+// that moment can lose a caller's minutes but never makes any.
+bool DeliveredWithoutMark(Files& files, const BoardPart& board) {
   if (!board.inPlace) {
-    if (!files.SizeAsSpelled(board.temporary)) return true;
-    files.Remove(board.temporary);
-    return false;
+    if (IdentityAsSpelled(files, board.temporary) == board.identity) {
+      files.Remove(board.temporary);
+      return false;
+    }
+    if (IdentityOf(files, board.path) == board.identity) return true;
   }
-  if (ReadRange(files, board.path, board.from, board.newBytes.size()) == board.newBytes) return true;
-  WriteRange(files, board.path, board.from, board.oldBytes);
-  return false;
+  return board.towardsBank < 0;
+}
+
+// The account file and the log on the disk, before the journal that holds
+// their changes goes.
+void SyncSteps(Door& door, AccountFile& accounts, HeldLog* log) {
+  if (DurabilityOf(door.call) != Durability::Synced) return;
+  accounts.file.files->Sync(accounts.file.handle);
+  if (log) log->file.files->Sync(log->file.handle);
 }
 
 void FinishJournal(Door& door, AccountFile& accounts) {
@@ -282,38 +308,79 @@ void FinishJournal(Door& door, AccountFile& accounts) {
     bytes.resize(files.ReadAt(file.handle, 0, bytes));
   }
   const std::optional<Journal> journal = Decode(bytes);
-  if (journal && (!journal->board || BoardFileArrived(files, *journal->board)))
-    ApplySteps(door, accounts, *journal, nullptr);
+  if (journal && (!journal->board || journal->delivered || DeliveredWithoutMark(files, *journal->board))) {
+    std::optional<HeldLog> log;
+    if (journal->log) log.emplace(door);
+    ApplySteps(door, accounts, *journal, log ? &*log : nullptr);
+    SyncSteps(door, accounts, log ? &*log : nullptr);
+  }
   files.Remove(kJournalName);
 }
 
 // The drop file's part of the journal, with the new file already made
 // beside the old one where the directory takes it.
-BoardPart PrepareBoardFile(Files& files, const FileUpdate& update) {
+BoardPart PrepareBoardFile(Files& files, const FileUpdate& update, std::int64_t towardsBank, Durability durability) {
   BoardPart board;
   board.path = update.path;
+  board.towardsBank = towardsBank;
   if (!update.inPlace) try {
       board.temporary = TemporaryBeside(update.path, update.temporaryName);
-      WriteNewFile(files, board.temporary, update.bytes);
+      board.identity = WriteNewFile(files, board.temporary, update.bytes, durability);
       return board;
     } catch (const RunTimeError& error) {
       if (!NoNewFileThere(error)) throw;
     }
   board.inPlace = true;
-  board.from = static_cast<std::int64_t>(update.changedFrom);
-  board.newBytes.assign(update.bytes.begin() + static_cast<std::ptrdiff_t>(update.changedFrom),
-                        update.bytes.begin() + static_cast<std::ptrdiff_t>(update.changedTo));
-  board.oldBytes = ReadRange(files, update.path, board.from, board.newBytes.size());
+  OpenFile file(files, update.path, FileAccess::Read);
+  CheckIdentity(files, file.handle, update);
+  board.identity = files.Identity(file.handle);
   return board;
 }
 
+// The bytes the in-place delivery overwrites, to put back should it fail.
+FileUpdate OldFields(Files& files, const FileUpdate& update) {
+  FileUpdate old = update;
+  OpenFile file(files, update.path, FileAccess::Read);
+  old.bytes.resize(static_cast<std::size_t>(file.Length()));
+  old.bytes.resize(files.ReadAt(file.handle, 0, old.bytes));
+  old.bytes.resize(std::max(old.bytes.size(), update.bytes.size()), 0);
+  return old;
+}
+
 // The commit's moment for a drop file: the board has the new time from here.
-void DeliverBoardFile(Files& files, const BoardPart& board, const FileUpdate& update) {
-  if (!board.inPlace) {
-    files.Replace(board.temporary, board.path);
+// Error 79, and nothing written, where the board's file is no longer the
+// one this call was given.
+void DeliverBoardFile(Files& files, const BoardPart& board, const FileUpdate& update, Durability durability) {
+  if (board.inPlace) {
+    WriteInPlace(files, update, durability);
     return;
   }
-  WriteInPlace(files, update);
+  if (update.expected && IdentityOf(files, update.path) != *update.expected) Raise(kDropFilesDisagree);
+  files.Replace(board.temporary, board.path);
+}
+
+// A delivery that failed: a new file that waits beside the old goes, and
+// fields half written in place are put back while the file is still the
+// call's; the journal goes when nothing of the commit is left. Otherwise
+// the next ledger decides by the journal alone.
+void UndoDelivery(Files& files, const BoardPart& board, const std::optional<FileUpdate>& oldFields,
+                  Durability durability) {
+  try {
+    if (!board.inPlace)
+      RemoveQuietly(files, board.temporary);
+    else if (oldFields)
+      WriteInPlace(files, *oldFields, durability);  // the same fields, as they were
+    files.Remove(kJournalName);
+  } catch (const RunTimeError&) {
+    // The next ledger decides.
+  }
+}
+
+void MarkDelivered(Files& files, Durability durability) {
+  OpenFile journal(files, kJournalName, FileAccess::ReadWrite);
+  const std::uint8_t mark = kDelivered;
+  files.WriteAt(journal.handle, journal.Length(), std::span(&mark, 1));
+  if (durability == Durability::Synced) files.Sync(journal.handle);
 }
 
 }  // namespace
@@ -322,8 +389,12 @@ Ledger::Ledger(Door& door) : accounts(door), lock(LockAllRecords(accounts, true)
   if (door.platform.files->SizeAsSpelled(kJournalName)) FinishJournal(door, accounts);
 }
 
+// The commit, step by step, each on the disk before the next: the new drop
+// file beside the old, the journal, the drop file delivered, the delivered
+// mark, the account file and the log; then the journal goes.
 void Commit(Door& door, Ledger& ledger, const Changes& changes) {
   Files& files = *door.platform.files;
+  const Durability durability = DurabilityOf(door.call);
   Journal journal;
   journal.steps = changes.steps;
   std::optional<HeldLog> log;
@@ -332,31 +403,51 @@ void Commit(Door& door, Ledger& ledger, const Changes& changes) {
     journal.log = LogPart{log->file.Length(), DailyLogLine(door, changes.logWord, changes.logAmount) + "\r\n"};
   }
   journal.wholeFile = changes.reportFile;
-  if (changes.boardFile) journal.board = PrepareBoardFile(files, *changes.boardFile);
+  if (changes.boardFile) journal.board = PrepareBoardFile(files, *changes.boardFile, changes.towardsBank, durability);
   try {
     // Written under the ledger, so by one node at a time, and straight
     // under its own name: a journal cut short reads as never written.
-    WriteNewFile(files, kJournalName, Encode(journal));
+    WriteNewFile(files, kJournalName, Encode(journal), durability);
+    if (durability == Durability::Synced) files.SyncDirectoryOf(kJournalName);
   } catch (const RunTimeError&) {
     if (journal.board && !journal.board->inPlace) RemoveQuietly(files, journal.board->temporary);
     throw;
   }
   if (journal.board) {
+    std::optional<FileUpdate> oldFields;
     try {
-      DeliverBoardFile(files, *journal.board, *changes.boardFile);
+      if (journal.board->inPlace) oldFields = OldFields(files, *changes.boardFile);
+      DeliverBoardFile(files, *journal.board, *changes.boardFile, durability);
+      FollowDelivery(door.call.boardFileIdentity, *changes.boardFile, journal.board->identity);
     } catch (const RunTimeError&) {
-      // Not delivered: undone as the next ledger would undo it.
-      try {
-        if (!BoardFileArrived(files, *journal.board)) files.Remove(kJournalName);
-      } catch (const RunTimeError&) {
-        // The next ledger decides.
-      }
+      UndoDelivery(files, *journal.board, oldFields, durability);
       throw;
     }
+    // From here the commit stands. Should the renamed file's directory or
+    // the mark fail to reach the disk, the steps are still made, and the
+    // failure reported after them: a journal left behind holds their final
+    // values.
+    std::optional<RunTimeError> failed;
+    try {
+      if (!journal.board->inPlace && durability == Durability::Synced) files.SyncDirectoryOf(journal.board->path);
+    } catch (const RunTimeError& error) {
+      failed = error;
+    }
+    try {
+      MarkDelivered(files, durability);
+    } catch (const RunTimeError& error) {
+      if (!failed) failed = error;
+    }
+    ApplySteps(door, ledger.accounts, journal, log ? &*log : nullptr);
+    SyncSteps(door, ledger.accounts, log ? &*log : nullptr);
+    if (failed) throw *failed;
+    files.Remove(kJournalName);
+    return;
   }
   // From here the commit stands: a failure leaves the journal for the next
   // ledger to finish.
   ApplySteps(door, ledger.accounts, journal, log ? &*log : nullptr);
+  SyncSteps(door, ledger.accounts, log ? &*log : nullptr);
   files.Remove(kJournalName);
 }
 

@@ -6,11 +6,16 @@
 // A transaction holds the ledger (the account file's exclusive lock) while
 // it reads what it checks and commits what it changes. The commit writes a
 // journal, KELVORIN.JNL beside the account file, that says every change as
-// a final value, applies the changes and removes it. A journal found by the next ledger of any node is finished
-// first: its changes are final values, so applying them again is harmless.
-// With a drop file, the moment the new drop file is renamed into place is
-// the transaction's moment: a journal whose new drop file still waits beside
-// the old one is dropped instead, and nothing of it happened.
+// a final value, applies the changes and removes it; each step is on the
+// disk before the next (unless KELVORIN_SYNC is off). A journal found by the
+// next ledger of any node is finished first: its changes are final values,
+// so applying them again is harmless.
+//
+// With a drop file, its delivery is the transaction's moment, and the
+// journal's own delivered mark says that it happened: replay never reads
+// the board's file, which the board may have made anew since, and never
+// writes into it. The door writes a board's file only while it is still
+// the one the call was given.
 
 #include <array>
 #include <cstdint>
@@ -51,8 +56,9 @@ struct SetFieldOfAll {
 struct Changes {
   std::vector<std::variant<SetRecord, SetFieldOfAll>> steps;  // in this order
   std::optional<FileUpdate> boardFile;                        // the caller's new time
-  std::optional<FileUpdate> reportFile;                       // beside the drop file, as far as it can be written
-  std::string logWord;                                        // a log line when not empty
+  std::int16_t towardsBank = 0;          // minutes boardFile moves from the board's time into the bank
+  std::optional<FileUpdate> reportFile;  // beside the drop file, as far as it can be written
+  std::string logWord;                   // a log line when not empty
   std::string logAmount;
 };
 

@@ -64,13 +64,13 @@ TEST_F(OpenFileTest, ANewFileNeverFollowsALinkOrAFifo) {
   WriteFile(work.path / "PRECIOUS.DAT", "keep");
   std::filesystem::create_symlink(work.path / "PRECIOUS.DAT", work.path / "KELVORIN.$$$");
   std::vector<std::uint8_t> bytes = {'n', 'e', 'w'};
-  WriteNewFile(*door.platform.files, "KELVORIN.$$$", bytes);
+  WriteNewFile(*door.platform.files, "KELVORIN.$$$", bytes, Durability::Synced);
   EXPECT_EQ(ReadFile(work.path / "PRECIOUS.DAT"), "keep");
   EXPECT_FALSE(std::filesystem::is_symlink(work.path / "KELVORIN.$$$"));
   EXPECT_EQ(ReadFile(work.path / "KELVORIN.$$$"), "new");
   std::filesystem::remove(work.path / "KELVORIN.$$$");
   ASSERT_EQ(mkfifo((work.path / "KELVORIN.$$$").c_str(), 0600), 0);
-  WriteNewFile(*door.platform.files, "KELVORIN.$$$", bytes);
+  WriteNewFile(*door.platform.files, "KELVORIN.$$$", bytes, Durability::Synced);
   EXPECT_EQ(ReadFile(work.path / "KELVORIN.$$$"), "new");
   ASSERT_EQ(mkfifo((work.path / "PIPE").c_str(), 0600), 0);
   EXPECT_THROW(OpenFile(*door.platform.files, "PIPE", FileAccess::Read), RunTimeError);

@@ -53,7 +53,7 @@ TEST_F(LedgerTest, DepositReachesTheBoardsDropFileAtOnce) {
   World().events.emplace_back(At(5), [&] { limitBeforeQuit = TimeLimit(); });
   Type("\rD10\rY");
   Type("Q", 6);
-  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(Run(), 0) << ScreenText();
   EXPECT_EQ(limitBeforeQuit, 35);
   EXPECT_EQ(TimeLimit(), 35);
   EXPECT_EQ(Records(AccountBytes()).at(0).balance, 10);
@@ -87,8 +87,11 @@ TEST_F(LedgerTest, ACommitStoppedAnywhereIsFinishedOrDroppedWhole) {
         Changes changes;
         changes.steps.push_back(SetRecord{1, AccountRecord{"JOHN SMITH", 2}});
         changes.steps.push_back(SetRecord{2, AccountRecord{"MARY JONES", 8}});
-        std::vector<std::uint8_t> bytes(newBoard.begin(), newBoard.end());
-        changes.boardFile = FileUpdate{BoardFile("EXITINFO.BBS").string(), bytes, 0, 453};
+        FileUpdate update;
+        update.path = BoardFile("EXITINFO.BBS").string();
+        update.bytes.assign(newBoard.begin(), newBoard.end());
+        update.changed = {{0, 453}};
+        changes.boardFile = update;
         changes.logWord = kLendWord;
         changes.logAmount = "5";
         Commit(door, ledger, changes);

@@ -57,6 +57,15 @@ class FaultyFiles final : public Files {
     Step(false);
     real_.Replace(from, to);
   }
+  FileIdentity Identity(int handle) override { return real_.Identity(handle); }
+  void Sync(int handle) override {
+    Step(false);
+    real_.Sync(handle);
+  }
+  void SyncDirectoryOf(const std::string& name) override {
+    Step(false);
+    real_.SyncDirectoryOf(name);
+  }
 
  private:
   // Counts one operation; throws its fault when it is due, or returns true

@@ -28,6 +28,9 @@ class ForwardingFiles : public Files {
   std::optional<std::int64_t> SizeAsSpelled(const std::string& name) override { return real_.SizeAsSpelled(name); }
   void Remove(const std::string& name) override { real_.Remove(name); }
   void Replace(const std::string& from, const std::string& to) override { real_.Replace(from, to); }
+  FileIdentity Identity(int handle) override { return real_.Identity(handle); }
+  void Sync(int handle) override { real_.Sync(handle); }
+  void SyncDirectoryOf(const std::string& name) override { real_.SyncDirectoryOf(name); }
 
  protected:
   Files& real_;
