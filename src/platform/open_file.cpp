@@ -60,10 +60,6 @@ std::string TemporaryBeside(const std::string& target, const std::string& name) 
   return (slash == std::string::npos ? "" : target.substr(0, slash + 1)) + name;
 }
 
-namespace {
-
-// Whatever stands under the name was left by a run that was stopped, or put
-// there by someone else: it goes, and the new file never follows it.
 int CreateInPlaceOfAnything(Files& files, const std::string& name) {
   try {
     return files.Open(name, FileAccess::CreateNew);
@@ -73,8 +69,6 @@ int CreateInPlaceOfAnything(Files& files, const std::string& name) {
   files.Remove(name);
   return files.Open(name, FileAccess::CreateNew);
 }
-
-}  // namespace
 
 FileIdentity WriteNewFile(Files& files, const std::string& name, std::span<const std::uint8_t> bytes,
                           Durability durability) {
@@ -102,11 +96,11 @@ FileIdentity WriteInPlace(Files& files, const FileUpdate& update, Durability dur
   if (update.expected && !files.Size(update.path)) Raise(kDropFilesDisagree);
   OpenFile file(files, update.path, FileAccess::ReadWrite);
   CheckIdentity(files, file.handle, update);
+  const bool resized = file.Length() != static_cast<std::int64_t>(update.bytes.size());
   for (const ByteRange& range : update.changed)
     files.WriteAt(file.handle, static_cast<std::int64_t>(range.offset),
                   std::span(update.bytes).subspan(range.offset, range.length));
-  if (file.Length() != static_cast<std::int64_t>(update.bytes.size()))
-    files.Resize(file.handle, static_cast<std::int64_t>(update.bytes.size()));
+  if (resized) files.Resize(file.handle, static_cast<std::int64_t>(update.bytes.size()));
   if (durability == Durability::Synced) files.Sync(file.handle);
   return files.Identity(file.handle);
 }

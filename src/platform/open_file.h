@@ -105,6 +105,11 @@ inline void FollowDelivery(std::optional<FileIdentity>& expected, const FileUpda
 // True when `error` says the directory has no room for a new file or may not be written.
 bool NoNewFileThere(const RunTimeError& error);
 
+// A new file `name`, created exclusively, so never through a link; whatever
+// stood under the name before (left by a run that was stopped, or put there
+// by someone else) goes first, and the new file never follows it.
+int CreateInPlaceOfAnything(Files& files, const std::string& name);
+
 // Writes `bytes` into a new file `name`, created exclusively, so never
 // through a link; what stood under the name before is removed first. A file
 // left half written by a failure is removed again. A temporary name is used

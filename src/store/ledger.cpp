@@ -376,10 +376,25 @@ void UndoDelivery(Files& files, const BoardPart& board, const std::optional<File
   }
 }
 
-void MarkDelivered(Files& files, Durability durability) {
-  OpenFile journal(files, kJournalName, FileAccess::ReadWrite);
+// The journal, written under the ledger (so by one node at a time) and
+// straight under its own name: a journal cut short reads as never written.
+// It stays open for its delivered mark.
+void WriteJournal(Files& files, OpenFile& journal, std::span<const std::uint8_t> bytes, Durability durability) {
+  try {
+    files.WriteAt(journal.handle, 0, bytes);
+    if (durability == Durability::Synced) {
+      files.Sync(journal.handle);
+      files.SyncDirectoryOf(kJournalName);
+    }
+  } catch (const RunTimeError&) {
+    RemoveQuietly(files, kJournalName);
+    throw;
+  }
+}
+
+void MarkDelivered(Files& files, OpenFile& journal, std::int64_t end, Durability durability) {
   const std::uint8_t mark = kDelivered;
-  files.WriteAt(journal.handle, journal.Length(), std::span(&mark, 1));
+  files.WriteAt(journal.handle, end, std::span(&mark, 1));
   if (durability == Durability::Synced) files.Sync(journal.handle);
 }
 
@@ -404,11 +419,11 @@ void Commit(Door& door, Ledger& ledger, const Changes& changes) {
   }
   journal.wholeFile = changes.reportFile;
   if (changes.boardFile) journal.board = PrepareBoardFile(files, *changes.boardFile, changes.towardsBank, durability);
+  const std::vector<std::uint8_t> bytes = Encode(journal);
+  std::optional<OpenFile> journalFile;
   try {
-    // Written under the ledger, so by one node at a time, and straight
-    // under its own name: a journal cut short reads as never written.
-    WriteNewFile(files, kJournalName, Encode(journal), durability);
-    if (durability == Durability::Synced) files.SyncDirectoryOf(kJournalName);
+    journalFile.emplace(files, CreateInPlaceOfAnything(files, kJournalName));
+    WriteJournal(files, *journalFile, bytes, durability);
   } catch (const RunTimeError&) {
     if (journal.board && !journal.board->inPlace) RemoveQuietly(files, journal.board->temporary);
     throw;
@@ -434,7 +449,7 @@ void Commit(Door& door, Ledger& ledger, const Changes& changes) {
       failed = error;
     }
     try {
-      MarkDelivered(files, durability);
+      MarkDelivered(files, *journalFile, static_cast<std::int64_t>(bytes.size()), durability);
     } catch (const RunTimeError& error) {
       if (!failed) failed = error;
     }

@@ -5,6 +5,7 @@
 #include "store/daily_log.h"
 #include "support/door_fixture.h"
 #include "support/faulty_files.h"
+#include "support/forwarding_files.h"
 
 namespace kelvorin::testing {
 namespace {
@@ -109,6 +110,130 @@ TEST_F(LedgerTest, ACommitStoppedAnywhereIsFinishedOrDroppedWhole) {
       if (plan.faults == 0) break;
     }
   EXPECT_TRUE(sawOld && sawNew);
+}
+
+}  // namespace
+}  // namespace kelvorin::testing
+
+namespace kelvorin::testing {
+namespace {
+
+// The board's side of a deposit of 10 as a kill leaves it: the board reads
+// its file back when the door ends, and then writes it anew for its next
+// caller, before any ledger runs again. Whatever the board read back as
+// taken from its time must reach the bank, and the next ledger must leave
+// the board's new file alone.
+enum class BoardRewrite { SameFile, NewFile };
+enum class Delivery { Replaced, InPlace, DirectoryFull };
+
+struct KillCase {
+  Delivery delivery;
+  BoardRewrite rewrite;
+};
+
+// A node directory that takes no new file.
+struct FullDirectory : ForwardingFiles {
+  using ForwardingFiles::ForwardingFiles;
+  int Open(const std::string& name, FileAccess access) override {
+    if (access == FileAccess::CreateNew && name.find("board") != std::string::npos) Raise(kDiskFull);
+    return ForwardingFiles::Open(name, access);
+  }
+};
+
+class KilledCommitTest : public DoorTest {
+ protected:
+  // The board's file: its caller's name at 0, the time left at 435.
+  static std::string BoardBytes(const std::string& caller, std::int16_t left) {
+    std::string bytes(453, '\x11');
+    bytes.replace(0, caller.size(), caller);
+    PutInt16(&bytes[435], left);
+    return bytes;
+  }
+  std::filesystem::path BoardPath() const { return board.path / "board.dat"; }
+  std::int16_t TimeOnTheBoard() const { return Int16In(ReadFile(BoardPath()), 435); }
+
+  // Commits the deposit with every file operation from `stopAt` on failing,
+  // as a killed door would; gives the number of faults.
+  long KilledDeposit(const KillCase& c, long stopAt) {
+    FaultPlan plan;
+    plan.failAt = stopAt;
+    plan.sticky = true;
+    FullDirectory full(*fake->files);
+    Files& under = c.delivery == Delivery::DirectoryFull ? static_cast<Files&>(full) : *fake->files;
+    auto faulty = MakeFaultyFiles(under, plan);
+    door.platform.files = faulty.get();
+    try {
+      Ledger ledger(door);
+      Changes changes;
+      changes.steps.push_back(SetRecord{1, AccountRecord{PadTo("JOHN SMITH", kNameLength), 10}});
+      FileUpdate update;
+      update.path = BoardPath().string();
+      const std::string bytes = BoardBytes("JOHN SMITH", 35);
+      update.bytes.assign(bytes.begin(), bytes.end());
+      update.changed = {{435, 2}};
+      update.inPlace = c.delivery == Delivery::InPlace;
+      update.expected = door.call.boardFileIdentity;
+      changes.boardFile = update;
+      changes.towardsBank = 10;
+      changes.logWord = kDepositWord;
+      changes.logAmount = "10";
+      Commit(door, ledger, changes);
+    } catch (const RunTimeError&) {
+    }
+    door.platform.files = fake->files.get();
+    return plan.faults;
+  }
+
+  FileIdentity IdentityOfTheBoardFile() {
+    OpenFile file(*fake->files, BoardPath().string(), FileAccess::Read);
+    return fake->files->Identity(file.handle);
+  }
+};
+
+TEST_F(KilledCommitTest, WhatTheBoardReadBackReachesTheBankAndItsNewFileIsLeftAlone) {
+  const KillCase cases[] = {
+      {Delivery::Replaced, BoardRewrite::NewFile},      {Delivery::Replaced, BoardRewrite::SameFile},
+      {Delivery::InPlace, BoardRewrite::SameFile},      {Delivery::InPlace, BoardRewrite::NewFile},
+      {Delivery::DirectoryFull, BoardRewrite::SameFile}, {Delivery::DirectoryFull, BoardRewrite::NewFile},
+  };
+  door.call.accountName = PadTo("JOHN SMITH", kNameLength);
+  for (const KillCase& c : cases) {
+    int windows = 0;
+    for (long stopAt = 1;; ++stopAt) {
+      const std::string why = "delivery " + std::to_string(static_cast<int>(c.delivery)) + ", rewrite " +
+                              std::to_string(static_cast<int>(c.rewrite)) + ", killed at operation " +
+                              std::to_string(stopAt);
+      Accounts(RecordBytes("JOHN SMITH", 0));
+      std::filesystem::remove(WorkFile("KELVORIN.JNL"));
+      WriteFile(work.path / "Kelvorin.LOG", "12-23-2026\r\n");
+      std::filesystem::remove(BoardPath());
+      WriteFile(BoardPath(), BoardBytes("JOHN SMITH", 45));
+      door.call.boardFileIdentity = IdentityOfTheBoardFile();
+      const long faults = KilledDeposit(c, stopAt);
+
+      // The door has ended: the board reads its time back, then writes the
+      // file for its next caller.
+      const int takenFromTheBoard = 45 - TimeOnTheBoard();
+      const std::string next = BoardBytes("MARY JONES", 60);
+      if (c.rewrite == BoardRewrite::NewFile) std::filesystem::remove(BoardPath());
+      WriteFile(BoardPath(), next);
+      { Ledger nextLedger(door); }
+
+      const int inTheBank = Records(AccountBytes()).at(0).balance;
+      EXPECT_EQ(ReadFile(BoardPath()), next) << why;
+      EXPECT_FALSE(std::filesystem::exists(WorkFile("KELVORIN.JNL"))) << why;
+      EXPECT_EQ(LogLines().size(), inTheBank == 10 ? 2u : 1u) << why;
+      if (takenFromTheBoard != inTheBank) {
+        // The moment between the delivery and its mark: the delivery's own
+        // sync, and the mark's write.
+        EXPECT_EQ(takenFromTheBoard, 10) << why;
+        EXPECT_EQ(inTheBank, 0) << why;
+        ++windows;
+      }
+      if (faults == 0) break;
+    }
+    EXPECT_LE(windows, 2);
+  }
 }
 
 }  // namespace
