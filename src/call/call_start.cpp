@@ -93,6 +93,9 @@ void LoadAccount(Door& door) {
   // The ledger finishes a commit that a node left unfinished.
   Ledger ledger(door);
   AccountFile& accounts = ledger.accounts;
+  // A new caller is looked for again under the lock the append takes: two
+  // nodes starting calls for one new caller make one record.
+  if (call.clientRecord == 0) call.clientRecord = FindClientIn(door, accounts, call.callerName);
   call.recordCount = RecordCount(accounts);
   if (call.clientRecord == 0) {
     AccountRecord record;

@@ -18,6 +18,11 @@ LineChoice DefaultLine(Door& door, char digit) {
   const HandedLine& handed = door.call.handedLine;
   LineChoice choice;
   if (handed.kind == HandedLine::Kind::Telnet || handed.kind == HandedLine::Kind::Serial) {
+    // The board's socket, or its serial port's terminal, and nothing else:
+    // a data file, a pipe or a descriptor that is not open is no line.
+    const DescriptorKind wanted =
+        handed.kind == HandedLine::Kind::Telnet ? DescriptorKind::Socket : DescriptorKind::Terminal;
+    if (door.platform.process->KindOfDescriptor(handed.descriptor) != wanted) Raise(kDeviceUnavailable);
     choice.kind = LineChoice::Kind::Descriptor;
     choice.descriptor = handed.descriptor;
     choice.telnet = handed.kind == HandedLine::Kind::Telnet;

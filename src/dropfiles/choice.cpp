@@ -79,8 +79,8 @@ FoundFiles NamedKind(Door& door, const std::string& named) {
 }  // namespace
 
 FoundFiles ChooseDropFiles(Door& door) {
-  if (door.call.pcBoardMode) return FoundFiles{DropKind::PcBoard};
   std::optional<std::string> named = DropFileNamedByThePath(door);
+  if (door.call.pcBoardMode) return FoundFiles{DropKind::PcBoard};
   if (!named) named = door.platform.process->Setting(kDropFileSetting);
   if (named && !named->empty()) return NamedKind(door, *named);
   return FoundKind(door);

@@ -21,7 +21,7 @@ DropFileData ReadDoor32(Door& door, const FoundFiles&) {
     data.handedLine = HandedLine{HandedLine::Kind::Stdio, -1};
   else if (commType == 2 || commType == 1)
     data.handedLine = HandedLine{commType == 2 ? HandedLine::Kind::Telnet : HandedLine::Kind::Serial,
-                                 static_cast<int>(std::clamp<std::int64_t>(handle, 0, 65535))};
+                                 static_cast<int>(std::clamp<std::int64_t>(handle, -1, 65535))};
   const bool remote = data.handedLine.kind != HandedLine::Kind::None;
   data.comPortDigit = remote ? "1" : "0";
   // A remote call that gives no rate is still one.

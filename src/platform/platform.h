@@ -135,6 +135,9 @@ class Random {
   virtual void Reseed(std::int32_t seed) = 0;
 };
 
+// What an open descriptor of the process is.
+enum class DescriptorKind { Closed, Socket, Terminal, Other };
+
 class Process {
  public:
   virtual ~Process() = default;
@@ -156,6 +159,7 @@ class Process {
   // True when standard input is a socket or a pipe, as boards hand a
   // native door its caller.
   virtual bool StandardInputIsSocketOrPipe() = 0;
+  virtual DescriptorKind KindOfDescriptor(int descriptor) = 0;
   // Text for standard output, in code page 437 (shown there as UTF-8).
   virtual void WriteOutput(std::string_view text) = 0;
   // A setting from the environment; nullopt when it is not set at all.

@@ -57,6 +57,13 @@ class PosixProcess final : public Process {
     struct stat st {};
     return fstat(0, &st) == 0 && (S_ISSOCK(st.st_mode) || S_ISFIFO(st.st_mode));
   }
+  DescriptorKind KindOfDescriptor(int descriptor) override {
+    struct stat st {};
+    if (descriptor < 0 || fstat(descriptor, &st) != 0) return DescriptorKind::Closed;
+    if (S_ISSOCK(st.st_mode)) return DescriptorKind::Socket;
+    if (isatty(descriptor)) return DescriptorKind::Terminal;
+    return DescriptorKind::Other;
+  }
   void WriteOutput(std::string_view text) override { WriteAll(1, TextForTheLocale(text)); }
   std::optional<std::string> Setting(const std::string& name) override {
     const char* value = std::getenv(name.c_str());

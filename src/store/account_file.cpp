@@ -149,6 +149,10 @@ bool NameMatches(std::string_view stored, std::string_view wanted) {
 std::int32_t FindClient(Door& door, const std::string& name) {
   AccountFile accounts(door);
   FileLock lock = LockAllRecords(accounts, false);
+  return FindClientIn(door, accounts, name);
+}
+
+std::int32_t FindClientIn(Door& door, AccountFile& accounts, const std::string& name) {
   if (FileLength(accounts) % kRecordLength != 0) Raise(kDamagedAccountFile);
   door.call.recordCount = RecordCount(accounts);
   // Names are compared in the file's bytes: a lookup is one pass over a

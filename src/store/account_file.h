@@ -95,6 +95,8 @@ void WriteAllRecords(AccountFile& accounts, const std::vector<AccountRecord>& re
 // upper-cased, equals `name` upper-cased; 0 when none. Sets recordCount; error 78 when
 // the file's length is not a multiple of 43.
 std::int32_t FindClient(Door& door, const std::string& name);
+// The same, in the account file as already held under its lock.
+std::int32_t FindClientIn(Door& door, AccountFile& accounts, const std::string& name);
 
 // The caller's record as the call leaves it: the stored balance plus what the
 // call changed since it last read or wrote it, the other fields as stored,

@@ -36,6 +36,7 @@ TEST(CallerLineTest, SettingThenHandedLineThenThePort) {
     Door door;
     door.platform = fake->platform;
     if (c.setting) fake->world.settings["KELVORIN_COM1"] = c.setting;
+    fake->world.descriptors[4] = DescriptorKind::Terminal;  // a serial port's
     door.call.comPortDigit = "1";
     door.call.baudRate = 9600;
     door.call.handedLine = c.handed;
@@ -57,6 +58,21 @@ TEST(CallerLineTest, SettingsThatNameNoLineAndPortsWithoutOne) {
   door.platform = fake->platform;
   door.call.comPortDigit = "3";
   EXPECT_THROW(ChooseCallerLine(door), RunTimeError);
+  // DOOR32.SYS's handle is a line only when it is the socket or the terminal
+  // it says: not a data file, a pipe, or a descriptor that is not open.
+  door.call.comPortDigit = "1";
+  fake->world.descriptors = {{5, DescriptorKind::Other}, {6, DescriptorKind::Terminal}, {7, DescriptorKind::Closed}};
+  const HandedLine refused[] = {{HandedLine::Kind::Telnet, 5},
+                                {HandedLine::Kind::Telnet, 6},
+                                {HandedLine::Kind::Telnet, 7},
+                                {HandedLine::Kind::Telnet, -1},
+                                {HandedLine::Kind::Serial, 5}};
+  for (const HandedLine& handed : refused) {
+    door.call.handedLine = handed;
+    EXPECT_THROW(ChooseCallerLine(door), RunTimeError) << handed.descriptor;
+  }
+  door.call.handedLine = {HandedLine::Kind::Serial, 6};
+  EXPECT_EQ(ChooseCallerLine(door).descriptor, 6);
   EXPECT_FALSE(LineSettingUsesStdio(door));
   fake->world.settings["KELVORIN_COM2"] = "telnet:stdio";
   EXPECT_TRUE(LineSettingUsesStdio(door));

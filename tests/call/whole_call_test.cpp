@@ -109,3 +109,35 @@ INSTANTIATE_TEST_SUITE_P(Callers, AnsiClearTest,
 
 }  // namespace
 }  // namespace kelvorin::testing
+
+namespace kelvorin::testing {
+namespace {
+
+// Two nodes start calls for one new caller at once: the other node appends
+// the record between this call's look-up and its ledger. One record.
+TEST(TwoNodesTest, OneNewCallerOnTwoNodesMakesOneRecord) {
+  DoorHarness h;
+  h.WriteQuickbbs();
+  h.Accounts(RecordBytes("MARY JONES", 5));
+  struct OtherNodeFirst : ForwardingFiles {
+    DoorHarness& harness;
+    bool appended = false;
+    OtherNodeFirst(Files& real, DoorHarness& h) : ForwardingFiles(real), harness(h) {}
+    void Lock(int handle, std::int64_t offset, std::int64_t length, bool exclusive) override {
+      if (exclusive && !appended) {
+        appended = true;
+        harness.Accounts(harness.AccountBytes() + RecordBytes("JOHN SMITH", 0));
+      }
+      real_.Lock(handle, offset, length, exclusive);
+    }
+  } files(*h.fake->files, h);
+  h.door.platform.files = &files;
+  h.Type("\rD10\rYQ");
+  EXPECT_EQ(h.Run(), 0);
+  const auto records = Records(h.AccountBytes());
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[1].balance, 10);
+}
+
+}  // namespace
+}  // namespace kelvorin::testing

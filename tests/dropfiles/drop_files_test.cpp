@@ -175,6 +175,17 @@ TEST_F(DropFilesTest, PcboardReaders) {
   EXPECT_EQ(ErrorOf([&] { ReadDropFiles(door); }), 62);
 }
 
+// /PCB14 with a data path that names PCBOARD.SYS itself, as a board's %F gives it.
+TEST_F(DropFilesTest, PcboardByTheSwitchWithTheDropFileNamed) {
+  WriteFile(BoardFile("PCBOARD.SYS"), PcboardSys{}.Bytes());
+  WriteFile(BoardFile("PCBOARD.DAT"), PcboardDat("PCB TEST BOARD", "sam sysop"));
+  door.call.dataPath = board.path.string() + "/PCBOARD.SYS\\";
+  door.call.pcBoardMode = true;
+  ReadDropFiles(door);
+  EXPECT_EQ(door.call.callerName, "MARY JONES");
+  EXPECT_EQ(door.call.boardName, "PCB TEST BOARD");
+}
+
 TEST_F(DropFilesTest, PcboardWriteBackIsExactly128Bytes) {
   std::string sys;
   for (int i = 0; i < 140; ++i) sys.push_back(static_cast<char>(i));

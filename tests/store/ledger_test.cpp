@@ -192,8 +192,8 @@ class KilledCommitTest : public DoorTest {
 
 TEST_F(KilledCommitTest, WhatTheBoardReadBackReachesTheBankAndItsNewFileIsLeftAlone) {
   const KillCase cases[] = {
-      {Delivery::Replaced, BoardRewrite::NewFile},      {Delivery::Replaced, BoardRewrite::SameFile},
-      {Delivery::InPlace, BoardRewrite::SameFile},      {Delivery::InPlace, BoardRewrite::NewFile},
+      {Delivery::Replaced, BoardRewrite::NewFile},       {Delivery::Replaced, BoardRewrite::SameFile},
+      {Delivery::InPlace, BoardRewrite::SameFile},       {Delivery::InPlace, BoardRewrite::NewFile},
       {Delivery::DirectoryFull, BoardRewrite::SameFile}, {Delivery::DirectoryFull, BoardRewrite::NewFile},
   };
   door.call.accountName = PadTo("JOHN SMITH", kNameLength);

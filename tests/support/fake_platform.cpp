@@ -149,6 +149,10 @@ class FakeProcess final : public Process {
   }
   void CallerIsOnStandardIo() override { w_.callerOnStandardIo = true; }
   bool StandardInputIsSocketOrPipe() override { return false; }
+  DescriptorKind KindOfDescriptor(int descriptor) override {
+    auto it = w_.descriptors.find(descriptor);
+    return it != w_.descriptors.end() ? it->second : descriptor >= 0 ? DescriptorKind::Socket : DescriptorKind::Closed;
+  }
   void WriteOutput(std::string_view text) override { w_.output += text; }
   std::optional<std::string> Setting(const std::string& name) override {
     auto it = w_.settings.find(name);
