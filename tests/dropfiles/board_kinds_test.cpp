@@ -342,3 +342,49 @@ TEST_F(BoardKindsTest, TheSynchronetCompanionOpensDepositsForOneCall) {
 
 }  // namespace
 }  // namespace kelvorin::testing
+
+namespace kelvorin::testing {
+namespace {
+
+// The door writes a board's file only while it is the one the call was
+// given: a record that Maximus swapped for another caller's mid-call, or a
+// PCBOARD.SYS that the board made for its next caller, gets no deposit.
+TEST_F(BoardKindsTest, AFileOfAnotherCallGetsNothing) {
+  WriteFile(BoardFile("door32.sys"), Door32("2", "5", "Maximus NG", "40", "ANSI"));
+  Set(kMaximusUserSetting, "lastus.bbs");
+  WriteFile(BoardFile("lastus.bbs"), MaximusRecord("Mary Jones", 50));
+  Accounts(RecordBytes("MARY JONES", 5));
+  const std::string other = MaximusRecord("John Smith", 70);
+  World().events.emplace_back(At(2), [&] { WriteFile(BoardFile("lastus.bbs"), other); });
+  Type("\r");
+  Type("D10\rY", 3);
+  EXPECT_EQ(Run(), 1);
+  EXPECT_EQ(ReadFile(BoardFile("lastus.bbs")), other);
+  EXPECT_EQ(Records(AccountBytes()).at(0).balance, 5);
+  EXPECT_NE(ScreenText().find("Code #79)"), std::string::npos);
+}
+
+TEST(PcboardNextCallerTest, KeepsTheirOwnNameAndAccount) {
+  DoorHarness h;
+  WriteFile(h.BoardFile("PCBOARD.SYS"), PcboardSys{}.Bytes());
+  WriteFile(h.BoardFile("PCBOARD.DAT"), PcboardDat("PCB TEST BOARD", "sam sysop"));
+  h.Accounts(RecordBytes("MARY JONES", 5) + RecordBytes("JOHN SMITH", 100));
+  PcboardSys next;
+  next.callerName = "JOHN SMITH";
+  const std::string nextFile = next.Bytes();
+  h.World().events.emplace_back(h.At(2), [&] {
+    std::filesystem::remove(h.BoardFile("PCBOARD.SYS"));
+    WriteFile(h.BoardFile("PCBOARD.SYS"), nextFile);
+  });
+  h.Type("\r");
+  h.Type("D10\rY", 3);
+  EXPECT_EQ(h.Run("/PCB14"), 1);
+  EXPECT_NE(h.ScreenText().find("Code #79)"), std::string::npos);
+  EXPECT_EQ(ReadFile(h.BoardFile("PCBOARD.SYS")), nextFile);
+  const auto records = Records(h.AccountBytes());
+  EXPECT_EQ(records.at(0).balance, 5);
+  EXPECT_EQ(records.at(1).balance, 100);
+}
+
+}  // namespace
+}  // namespace kelvorin::testing
