@@ -4,6 +4,8 @@
 #include <libtelnet.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -73,6 +75,8 @@ class PosixLine final : public Line {
     }
     fcntl(in_, F_SETFD, FD_CLOEXEC);
     fcntl(out_, F_SETFD, FD_CLOEXEC);
+    struct stat st {};
+    socket_ = fstat(out_, &st) == 0 && S_ISSOCK(st.st_mode);
     if (setting.telnet) StartTelnet();
     if (isatty(in_) && tcgetattr(in_, &saved_) == 0) {
       termios raw = saved_;
@@ -114,29 +118,47 @@ class PosixLine final : public Line {
   }
 
   // A caller who stops reading cannot hold the node: a write that makes no
-  // progress for kStalledWrite, or meets a board's SIGHUP or SIGTERM while
-  // it waits, is a hang-up.
+  // progress for kStalledWrite is a hang-up, and so is a board's SIGHUP or
+  // SIGTERM, seen between any two writes however far a long one has got.
+  // No write waits: boards hand over lines that block.
   void WriteRaw(std::string_view bytes) {
     using std::chrono::steady_clock;
     std::size_t done = 0;
     auto progress = steady_clock::now();
     while (done < bytes.size()) {
-      ssize_t n = ::write(out_, bytes.data() + done, bytes.size() - done);
+      if (EndSignalArrived()) HungUpWhileWriting();
+      ssize_t n = WriteWithoutWaiting(bytes.substr(done));
       if (n > 0) {
         done += static_cast<std::size_t>(n);
         progress = steady_clock::now();
-      } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
-        if (EndSignalArrived() || steady_clock::now() - progress > kStalledWrite) {
-          gone_ = true;
-          Raise(kDeviceIoError);
-        }
+      } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+        if (steady_clock::now() - progress > kStalledWrite) HungUpWhileWriting();
         pollfd p{out_, POLLOUT, 0};
         poll(&p, 1, 100);
       } else {
-        gone_ = true;
-        Raise(kDeviceIoError);
+        HungUpWhileWriting();
       }
     }
+  }
+
+  [[noreturn]] void HungUpWhileWriting() {
+    gone_ = true;
+    Raise(kDeviceIoError);
+  }
+
+  // A socket is written without waiting by the call itself; any other line
+  // is made non-blocking for the one write, since its open file may be the
+  // board's own, which must find it as it left it.
+  ssize_t WriteWithoutWaiting(std::string_view bytes) {
+    if (socket_) return ::send(out_, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    const int flags = fcntl(out_, F_GETFL);
+    const bool blocking = flags >= 0 && (flags & O_NONBLOCK) == 0;
+    if (blocking) fcntl(out_, F_SETFL, flags | O_NONBLOCK);
+    const ssize_t n = ::write(out_, bytes.data(), bytes.size());
+    const int error = errno;
+    if (blocking) fcntl(out_, F_SETFL, flags);
+    errno = error;
+    return n;
   }
 
   int Waiting() override {
@@ -288,6 +310,7 @@ class PosixLine final : public Line {
   int out_ = -1;
   bool open_ = false;
   bool device_ = false;
+  bool socket_ = false;
   bool terminal_ = false;
   bool gone_ = false;
   termios saved_{};

@@ -3,8 +3,11 @@
 // disagree, a bare switch, and a report kept off the caller's terminal.
 #include <fcntl.h>
 #include <pty.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <chrono>
 
 #include "door/little_endian.h"
 #include "support/door_fixture.h"
@@ -104,6 +107,70 @@ TEST_F(BoardsTest, TheReportStaysOffTheCallersTerminal) {
   EXPECT_EQ(Wait(pid), 1);
   EXPECT_EQ(caller.find("Code #53)"), std::string::npos) << caller;
   EXPECT_NE(ReadFile(log).find("Code #53)"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kelvorin::testing
+
+namespace kelvorin::testing {
+namespace {
+
+// The board hands over its caller's socket as it keeps it, blocking, with
+// little room in it; the caller reads nothing while the door writes a long
+// list. The board's signal ends the call at once however a write was cut,
+// and without the signal the door hangs up on its own after 30 seconds.
+class BlockingLineTest : public BoardsTest {
+ protected:
+  pid_t StartListing(int& caller) {
+    const std::string door32 = "2\n9\n38400\nMystic 1.12 A48\n1\nMary Jones\nmj\n10\n40\n1\n1\n";
+    WriteFile(BoardFile("door32.sys"), door32);
+    std::string bank = RecordBytes("MARY JONES", 9);
+    for (int i = 0; i < 20000; ++i) bank += RecordBytes("BYSTANDER " + std::to_string(i), 0);
+    Accounts(bank);
+    int pair[2];
+    EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    const int small = 4096;
+    setsockopt(pair[1], SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+    setsockopt(pair[0], SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    pid_t pid = fork();
+    if (pid == 0) {
+      close(pair[0]);
+      dup2(pair[1], 9);
+      int null = open("/dev/null", O_RDWR);
+      dup2(null, 0);
+      dup2(null, 1);
+      dup2(null, 2);
+      Exec({BoardPath()}, {}, work.path);
+    }
+    close(pair[1]);
+    const std::string keys = "\rSX";
+    EXPECT_EQ(write(pair[0], keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+    caller = pair[0];
+    return pid;
+  }
+};
+
+TEST_F(BlockingLineTest, TheBoardsSignalEndsTheCallAtOnce) {
+  int caller = -1;
+  const pid_t pid = StartListing(caller);
+  sleep(2);  // the list fills the line
+  const auto sent = std::chrono::steady_clock::now();
+  kill(pid, SIGTERM);
+  EXPECT_EQ(Wait(pid, 10'000), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(2));
+  close(caller);
+  EXPECT_EQ(Records(AccountBytes()).at(0).balance, 9);
+}
+
+TEST_F(BlockingLineTest, ACallerWhoReadsNothingIsHungUpOnAfterThirtySeconds) {
+  int caller = -1;
+  const auto began = std::chrono::steady_clock::now();
+  const pid_t pid = StartListing(caller);
+  EXPECT_EQ(Wait(pid, 45'000), 0);
+  const auto took = std::chrono::steady_clock::now() - began;
+  close(caller);
+  EXPECT_GE(took, std::chrono::seconds(30));
+  EXPECT_LT(took, std::chrono::seconds(40));
 }
 
 }  // namespace
