@@ -16,11 +16,12 @@
 namespace kelvorin {
 
 enum class FileAccess {
-  Read,       // an existing file, read only
-  ReadWrite,  // random access; a missing file is created
-  Create,     // written from the start; emptied or created
-  Append,     // every write goes to the end; created when missing
-  CreateNew,  // a new file under the name as spelled; error 58 when the name is taken, by a link too
+  Read,             // an existing file, read only
+  ReadWrite,        // random access; a missing file is created
+  ReadWriteNoLink,  // as ReadWrite, never through a link: error 75 for one
+  Create,           // written from the start; emptied or created
+  Append,           // every write goes to the end; created when missing
+  CreateNew,        // a new file under the name as spelled; error 58 when the name is taken, by a link too
 };
 
 // Which file an open handle is, whatever name it has now or had.

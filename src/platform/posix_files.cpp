@@ -57,6 +57,7 @@ class PosixFiles final : public Files {
     switch (access) {
       case FileAccess::Read: flags |= O_RDONLY; break;
       case FileAccess::ReadWrite: flags |= O_RDWR | O_CREAT; break;
+      case FileAccess::ReadWriteNoLink: flags |= O_RDWR | O_CREAT | O_NOFOLLOW; break;
       case FileAccess::Create: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
       case FileAccess::Append: flags |= O_WRONLY | O_CREAT | O_APPEND; break;
       case FileAccess::CreateNew: flags |= O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW; break;

@@ -15,7 +15,7 @@ std::string DailyLogLine(const Door& door, std::string_view word, std::string_vi
 }
 
 HeldLog::HeldLog(Door& door)
-    : file(*door.platform.files, kDailyLogName, FileAccess::ReadWrite), lock(file, 0, 0, true) {}
+    : file(*door.platform.files, kDailyLogName, FileAccess::ReadWriteNoLink), lock(file, 0, 0, true) {}
 
 void AppendLogLine(HeldLog& log, std::string_view line) {
   Files& files = *log.file.files;
@@ -41,7 +41,7 @@ bool StartsWithToday(Door& door, const std::string& today) {
 void RenewDailyLog(Door& door) {
   const std::string today = door.platform.clock->Date();
   if (StartsWithToday(door, today)) return;
-  OpenFile log(*door.platform.files, kDailyLogName, FileAccess::ReadWrite);
+  OpenFile log(*door.platform.files, kDailyLogName, FileAccess::ReadWriteNoLink);
   // Under the lock that appends take, and only if no other node has started
   // the day meanwhile, so that no node's line of today is lost.
   FileLock lock(log, 0, 0, true);

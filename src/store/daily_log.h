@@ -1,6 +1,7 @@
 #pragma once
 // Kelvorin.LOG: today's date on line 1, then one line per transaction of any
-// node, each appended whole with one write.
+// node, each appended whole with one write. It is never written through a
+// link, which could truncate or create another file.
 
 #include <string>
 #include <string_view>

@@ -474,7 +474,14 @@ void CommitWithCallerRecord(Door& door, Ledger& ledger, const AccountRecord& own
 
 void SaveCallerRecord(Door& door) {
   Ledger ledger(door);
-  CommitWithCallerRecord(door, ledger, CallerRecord(door, ledger.accounts), Changes{});
+  const AccountRecord own = CallerRecord(door, ledger.accounts);
+  // A call that changed nothing writes nothing: it needs no writable directory.
+  if (door.call.clientRecord <= RecordCount(ledger.accounts) &&
+      EncodeRecord(own) == EncodeRecord(ReadRecord(ledger.accounts, door.call.clientRecord))) {
+    BalanceFromFile(door.call, own.balance);
+    return;
+  }
+  CommitWithCallerRecord(door, ledger, own, Changes{});
 }
 
 }  // namespace kelvorin

@@ -141,3 +141,48 @@ TEST(TwoNodesTest, OneNewCallerOnTwoNodesMakesOneRecord) {
 
 }  // namespace
 }  // namespace kelvorin::testing
+
+namespace kelvorin::testing {
+namespace {
+
+// Kelvorin.LOG is never written through a link: a linked log's target is
+// not truncated, and a dangling one's is not made.
+TEST(OwnFilesTest, TheLogIsNeverWrittenThroughALink) {
+  for (const bool dangling : {false, true}) {
+    DoorHarness h;
+    h.WriteQuickbbs();
+    h.Accounts(RecordBytes("JOHN SMITH", 0));
+    const auto target = h.board.path / "elsewhere.txt";
+    if (!dangling) WriteFile(target, "another day's text\r\n");
+    std::filesystem::create_symlink(target, h.work.path / "Kelvorin.LOG");
+    h.Type("\rQ");
+    EXPECT_EQ(h.Run(), 1) << dangling;
+    EXPECT_EQ(std::filesystem::exists(target), !dangling);
+    if (!dangling) {
+      EXPECT_EQ(ReadFile(target), "another day's text\r\n");
+    }
+  }
+}
+
+// A call that only quits changes nothing and so writes nothing in the
+// door's directory, which may then be read-only.
+TEST(OwnFilesTest, ACallThatChangesNothingNeedsNoWritableDirectory) {
+  DoorHarness h;
+  h.WriteQuickbbs();
+  h.Accounts(RecordBytes("JOHN SMITH", 12));
+  WriteFile(h.work.path / "Kelvorin.LOG", "12-23-2026\r\n");
+  struct ReadOnlyDirectory : ForwardingFiles {
+    using ForwardingFiles::ForwardingFiles;
+    int Open(const std::string& name, FileAccess access) override {
+      if (access == FileAccess::CreateNew && name.find("KELVORIN.JNL") != std::string::npos) Raise(kPermissionDenied);
+      return real_.Open(name, access);
+    }
+  } files(*h.fake->files);
+  h.door.platform.files = &files;
+  h.Type("\rQ");
+  EXPECT_EQ(h.Run(), 0);
+  EXPECT_EQ(Records(h.AccountBytes()).at(0).balance, 12);
+}
+
+}  // namespace
+}  // namespace kelvorin::testing
