@@ -243,9 +243,11 @@ void ApplySteps(Door& door, AccountFile& accounts, const Journal& journal, HeldL
   passOverFields();
   // A report that cannot be written stops nothing, or the journal could
   // never be finished.
+  // A report only tells, and the journal holds it until it is written: it
+  // is not synced.
   if (journal.wholeFile)
     FollowDelivery(door.call.boardFileIdentity, *journal.wholeFile,
-                   ReplaceFileIfItCan(*door.platform.files, *journal.wholeFile, DurabilityOf(door.call)));
+                   ReplaceFileIfItCan(*door.platform.files, *journal.wholeFile, Durability::Unsynced));
   if (!journal.log) return;
   if (log) return AppendLogOnce(*log, *journal.log);
   HeldLog held(door);

@@ -238,3 +238,55 @@ TEST_F(KilledCommitTest, WhatTheBoardReadBackReachesTheBankAndItsNewFileIsLeftAl
 
 }  // namespace
 }  // namespace kelvorin::testing
+
+namespace kelvorin::testing {
+namespace {
+
+// What a commit costs in syncs: each of its steps on the disk before the
+// next, and none at all with KELVORIN_SYNC=off.
+TEST(SyncTest, EachStepOfACommitIsOnTheDiskBeforeTheNext) {
+  struct CountingFiles : ForwardingFiles {
+    using ForwardingFiles::ForwardingFiles;
+    int syncs = 0;
+    void Sync(int handle) override {
+      ++syncs;
+      real_.Sync(handle);
+    }
+    void SyncDirectoryOf(const std::string& name) override {
+      ++syncs;
+      real_.SyncDirectoryOf(name);
+    }
+  };
+  struct Case {
+    const char* setting;  // KELVORIN_SYNC
+    const char* keys;
+    int syncs;
+  } cases[] = {
+      // The new drop file, the journal and its directory, the drop file's
+      // directory, the mark, the account file, the log.
+      {nullptr, "D10\rY", 7},
+      // The journal and its directory, the account file, the log.
+      {nullptr, "LMARY JONES\r5\rY", 4},
+      {"off", "D10\rY", 0},
+  };
+  for (const Case& c : cases) {
+    DoorHarness h;
+    h.WriteQuickbbs();
+    h.Accounts(RecordBytes("JOHN SMITH", 20) + RecordBytes("MARY JONES", 0));
+    if (c.setting) h.World().settings["KELVORIN_SYNC"] = c.setting;
+    CountingFiles files(*h.fake->files);
+    h.door.platform.files = &files;
+    h.Type("\r");
+    h.Type(c.keys, 2);
+    int before = -1;
+    h.World().events.emplace_back(h.At(1.5), [&] { before = files.syncs; });
+    int after = -1;
+    h.World().events.emplace_back(h.At(5), [&] { after = files.syncs; });
+    h.Type("Q", 6);
+    EXPECT_EQ(h.Run(), 0) << c.keys;
+    EXPECT_EQ(after - before, c.syncs) << c.keys;
+  }
+}
+
+}  // namespace
+}  // namespace kelvorin::testing
