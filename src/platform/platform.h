@@ -24,10 +24,13 @@ enum class FileAccess {
   CreateNew,        // a new file under the name as spelled; error 58 when the name is taken, by a link too
 };
 
-// Which file an open handle is, whatever name it has now or had.
+// Which file an open handle is, whatever name it has now or had, and as it
+// was last written: a file made anew under a freed inode's number, or one
+// written since, is another.
 struct FileIdentity {
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
+  std::int64_t modified = 0;  // nanoseconds
   bool operator==(const FileIdentity&) const = default;
 };
 

@@ -184,7 +184,8 @@ class PosixFiles final : public Files {
   FileIdentity Identity(int handle) override {
     struct stat st {};
     if (fstat(handle, &st) != 0) Raise(FileErrorCode(errno));
-    return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+    return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                        std::int64_t{st.st_mtim.tv_sec} * 1'000'000'000 + st.st_mtim.tv_nsec};
   }
 
   void Sync(int handle) override {

@@ -10,15 +10,22 @@ namespace kelvorin {
 
 namespace {
 
-// A journal that holds what no commit writes was damaged on the disk.
-constexpr int kDamagedJournal = kDiskMediaError;
-
-// A journal that stops before its end mark: its writer was stopped while
-// writing it, before the commit's moment, so nothing of it happened.
+// A journal that stops before its end mark, or whose bytes do not add up to
+// its checksum: its writer was stopped while writing it, or a power cut kept
+// only part of it, before it was synced and so before the commit's moment:
+// nothing of it happened.
 struct CutShort {};
 
-// The journal's bytes: a magic word, then entries, then an end mark; behind
-// it, once the board's file has the new time, the delivered mark.
+// FNV-1a over the journal's bytes up to its end mark.
+std::uint64_t Checksum(std::span<const std::uint8_t> bytes) {
+  std::uint64_t hash = 0xcbf29ce484222325ULL;
+  for (std::uint8_t byte : bytes) hash = (hash ^ byte) * 0x100000001b3ULL;
+  return hash;
+}
+
+// The journal's bytes: a magic word, then entries, then an end mark and the
+// checksum of all before it; behind them, once the board's file has the new
+// time, the delivered mark.
 constexpr char kMagic[4] = {'K', 'V', 'J', '2'};
 constexpr char kBoardReplaced = 'B';  // the new drop file waits beside the old under a temporary name
 constexpr char kBoardInPlace = 'P';   // the drop file's changed fields are written in place
@@ -63,7 +70,7 @@ struct Reader {
   }
   std::vector<std::uint8_t> Bytes() {
     std::int64_t n = Number();
-    if (n < 0) Raise(kDamagedJournal);
+    if (n < 0) throw CutShort{};
     if (static_cast<std::uint64_t>(n) > bytes.size()) throw CutShort{};
     Need(static_cast<std::size_t>(n));
     std::vector<std::uint8_t> data(bytes.begin() + static_cast<std::ptrdiff_t>(at),
@@ -114,6 +121,7 @@ std::vector<std::uint8_t> Encode(const Journal& journal) {
     w.Text(b.temporary);
     w.Number(static_cast<std::int64_t>(b.identity.device));
     w.Number(static_cast<std::int64_t>(b.identity.inode));
+    w.Number(b.identity.modified);
     w.Number(b.towardsBank);
   }
   for (const auto& step : journal.steps) {
@@ -140,6 +148,7 @@ std::vector<std::uint8_t> Encode(const Journal& journal) {
     w.Bytes(journal.wholeFile->bytes);
   }
   w.Byte(kEnd);
+  w.Number(static_cast<std::int64_t>(Checksum(w.bytes)));
   return w.bytes;
 }
 
@@ -147,11 +156,13 @@ std::vector<std::uint8_t> Encode(const Journal& journal) {
 std::optional<Journal> Decode(std::span<const std::uint8_t> bytes) try {
   Reader r{bytes};
   for (char c : kMagic)
-    if (r.Byte() != c) Raise(kDamagedJournal);
+    if (r.Byte() != c) throw CutShort{};
   Journal journal;
   for (;;) {
     char kind = r.Byte();
     if (kind == kEnd) {
+      const std::uint64_t sum = Checksum(bytes.first(r.at));
+      if (static_cast<std::uint64_t>(r.Number()) != sum) throw CutShort{};
       journal.delivered = r.at < bytes.size() && r.Byte() == kDelivered;
       return journal;
     }
@@ -162,19 +173,20 @@ std::optional<Journal> Decode(std::span<const std::uint8_t> bytes) try {
       b.temporary = r.Text();
       b.identity.device = static_cast<std::uint64_t>(r.Number());
       b.identity.inode = static_cast<std::uint64_t>(r.Number());
+      b.identity.modified = r.Number();
       b.towardsBank = r.Number();
       journal.board = b;
     } else if (kind == kRecord) {
       std::int64_t n = r.Number();
       std::vector<std::uint8_t> record = r.Bytes();
-      if (n < 1 || n > INT32_MAX || record.size() != kRecordLength) Raise(kDamagedJournal);
+      if (n < 1 || n > INT32_MAX || record.size() != kRecordLength) throw CutShort{};
       std::array<std::uint8_t, kRecordLength> value{};
       std::copy(record.begin(), record.end(), value.begin());
       journal.steps.push_back(SetRecord{static_cast<std::int32_t>(n), value});
     } else if (kind == kFieldOfAll) {
       std::int64_t offset = r.Number();
       std::int64_t value = r.Number();
-      if (offset < kNameLength || offset > kRecordLength - 2) Raise(kDamagedJournal);
+      if (offset < kNameLength || offset > kRecordLength - 2) throw CutShort{};
       journal.steps.push_back(SetFieldOfAll{static_cast<int>(offset), static_cast<std::int16_t>(value)});
     } else if (kind == kLogLine) {
       LogPart log;
@@ -189,7 +201,7 @@ std::optional<Journal> Decode(std::span<const std::uint8_t> bytes) try {
       file.changed = {{0, file.bytes.size()}};
       journal.wholeFile = file;
     } else {
-      Raise(kDamagedJournal);
+      throw CutShort{};
     }
   }
 } catch (const CutShort&) {
@@ -352,13 +364,12 @@ FileUpdate OldFields(Files& files, const FileUpdate& update) {
 // The commit's moment for a drop file: the board has the new time from here.
 // Error 79, and nothing written, where the board's file is no longer the
 // one this call was given.
-void DeliverBoardFile(Files& files, const BoardPart& board, const FileUpdate& update, Durability durability) {
-  if (board.inPlace) {
-    WriteInPlace(files, update, durability);
-    return;
-  }
+// Gives the identity the board's file has now.
+FileIdentity DeliverBoardFile(Files& files, const BoardPart& board, const FileUpdate& update, Durability durability) {
+  if (board.inPlace) return WriteInPlace(files, update, durability);
   if (update.expected && IdentityOf(files, update.path) != *update.expected) Raise(kDropFilesDisagree);
   files.Replace(board.temporary, board.path);
+  return board.identity;
 }
 
 // A delivery that failed: a new file that waits beside the old goes, and
@@ -434,8 +445,8 @@ void Commit(Door& door, Ledger& ledger, const Changes& changes) {
     std::optional<FileUpdate> oldFields;
     try {
       if (journal.board->inPlace) oldFields = OldFields(files, *changes.boardFile);
-      DeliverBoardFile(files, *journal.board, *changes.boardFile, durability);
-      FollowDelivery(door.call.boardFileIdentity, *changes.boardFile, journal.board->identity);
+      FollowDelivery(door.call.boardFileIdentity, *changes.boardFile,
+                     DeliverBoardFile(files, *journal.board, *changes.boardFile, durability));
     } catch (const RunTimeError&) {
       UndoDelivery(files, *journal.board, oldFields, durability);
       throw;

@@ -102,7 +102,8 @@ class FakeWaiter final : public Waiter {
     std::int64_t until = w_.now + std::max<std::int64_t>(duration.count(), 0);
     std::int64_t wakeAt = until;
     if (wake != Wake::Never && !w_.keys.empty()) wakeAt = std::min(wakeAt, w_.keys.front().at);
-    if (wake == Wake::OnKeyOrLine) {
+    // Bytes on a line that is not open wake nobody: a local call reads none.
+    if (wake == Wake::OnKeyOrLine && w_.lineOpen) {
       if (!w_.callerBytes.empty()) wakeAt = std::min(wakeAt, w_.callerBytes.front().at);
       if (w_.hangUpAt >= 0) wakeAt = std::min(wakeAt, std::max(w_.hangUpAt, w_.now));
     }

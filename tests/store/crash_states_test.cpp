@@ -1,0 +1,437 @@
+// A power cut at every moment of a call: every file operation is recorded,
+// and from each prefix the states a cut may leave are built, as crash tests
+// of file systems do. What was synced stands; a write since its file's last
+// sync may be lost, kept, or kept in part (by 512-byte sector); a name made,
+// renamed or removed since its directory's last sync may or may not be. In
+// some states the board then writes its drop file anew for its next caller.
+// The next ledger must leave the books whole: what the board read back as
+// taken from its time is in the bank, and no minute is made.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <random>
+
+#include "door/text.h"
+#include "store/ledger.h"
+#include "support/door_fixture.h"
+#include "support/forwarding_files.h"
+
+namespace kelvorin::testing {
+namespace {
+
+constexpr std::size_t kSector = 512;
+
+struct FileOp {
+  enum Kind { Create, Write, Truncate, Remove, Rename, Sync, SyncDirectory } kind;
+  std::string path;  // normalised: absolute, "/" between, the last component upper-cased
+  std::string to;    // a rename's target
+  std::int64_t offset = 0;
+  std::vector<std::uint8_t> bytes;
+  FileIdentity identity;  // the file's after the operation, in the recorded run
+};
+
+FileOp Op(FileOp::Kind kind, std::string path, std::string to = "", std::int64_t offset = 0,
+          std::vector<std::uint8_t> bytes = {}) {
+  FileOp op;
+  op.kind = kind;
+  op.path = std::move(path);
+  op.to = std::move(to);
+  op.offset = offset;
+  op.bytes = std::move(bytes);
+  return op;
+}
+
+std::string DirectoryOf(const std::string& path) { return path.substr(0, path.find_last_of('/')); }
+
+// Records every change the door makes to its files, as it makes it.
+class RecordingFiles : public ForwardingFiles {
+ public:
+  RecordingFiles(Files& real, std::string workDirectory) : ForwardingFiles(real), work_(std::move(workDirectory)) {}
+  std::vector<FileOp> ops;
+
+  std::string Normal(const std::string& name) const {
+    std::string path = name;
+    std::replace(path.begin(), path.end(), '\\', '/');
+    if (path.empty() || path[0] != '/') path = work_ + "/" + path;
+    std::string clean;
+    for (char c : path)
+      if (c != '/' || clean.empty() || clean.back() != '/') clean += c;
+    const std::size_t slash = clean.find_last_of('/');
+    return clean.substr(0, slash + 1) + UpperCase(clean.substr(slash + 1));
+  }
+
+  int Open(const std::string& name, FileAccess access) override {
+    const bool existed = real_.Size(name).has_value();
+    const int handle = real_.Open(name, access);
+    names_[handle] = Normal(name);
+    if (access == FileAccess::CreateNew || (access != FileAccess::Read && !existed)) {
+      ops.push_back(Op(FileOp::Create, Normal(name)));
+      ops.back().identity = real_.Identity(handle);
+    } else if (access == FileAccess::Create)
+      ops.push_back(Op(FileOp::Truncate, Normal(name)));
+    return handle;
+  }
+  void WriteAt(int handle, std::int64_t offset, std::span<const std::uint8_t> bytes) override {
+    real_.WriteAt(handle, offset, bytes);
+    ops.push_back(Op(FileOp::Write, names_[handle], "", offset, {bytes.begin(), bytes.end()}));
+    ops.back().identity = real_.Identity(handle);
+  }
+  void Append(int handle, std::span<const std::uint8_t> bytes) override {
+    const std::int64_t end = real_.Length(handle);
+    real_.Append(handle, bytes);
+    ops.push_back(Op(FileOp::Write, names_[handle], "", end, {bytes.begin(), bytes.end()}));
+    ops.back().identity = real_.Identity(handle);
+  }
+  void Resize(int handle, std::int64_t length) override {
+    real_.Resize(handle, length);
+    ops.push_back(Op(FileOp::Truncate, names_[handle], "", length));
+    ops.back().identity = real_.Identity(handle);
+  }
+  void Remove(const std::string& name) override {
+    const bool there = real_.Size(name).has_value();
+    real_.Remove(name);
+    if (there) ops.push_back(Op(FileOp::Remove, Normal(name)));
+  }
+  void Replace(const std::string& from, const std::string& to) override {
+    real_.Replace(from, to);
+    ops.push_back(Op(FileOp::Rename, Normal(from), Normal(to)));
+  }
+  void Sync(int handle) override {
+    real_.Sync(handle);
+    ops.push_back(Op(FileOp::Sync, names_[handle]));
+  }
+  void SyncDirectoryOf(const std::string& name) override {
+    real_.SyncDirectoryOf(name);
+    ops.push_back(Op(FileOp::SyncDirectory, DirectoryOf(Normal(name))));
+  }
+
+ private:
+  std::string work_;
+  std::map<int, std::string> names_;
+};
+
+struct Image {
+  std::vector<std::uint8_t> bytes;
+  FileIdentity identity;  // the file's in the recorded run: a file keeps it across a power cut
+};
+
+// The disk as a cut after some operations leaves it: names to files, and
+// each file's bytes. `keep` says of each change not yet synced whether it
+// reached the disk: 0 lost, 1 kept, 2 kept in part.
+class Disk {
+ public:
+  explicit Disk(const std::map<std::string, Image>& files) {
+    for (const auto& [path, image] : files) {
+      const int inode = NewInode();
+      durableNames_[path] = names_[path] = inode;
+      durable_[inode] = current_[inode] = image.bytes;
+      identities_[inode] = durableIdentities_[inode] = image.identity;
+    }
+  }
+
+  void Apply(const FileOp& op) {
+    switch (op.kind) {
+      case FileOp::Create: {
+        const int inode = NewInode();
+        identities_[inode] = durableIdentities_[inode] = op.identity;
+        names_[op.path] = inode;
+        pendingNames_.push_back(op);
+        pendingNames_.back().offset = inode;
+        break;
+      }
+      case FileOp::Write:
+      case FileOp::Truncate:
+        if (!names_.count(op.path)) break;
+        ApplyData(current_[names_[op.path]], op, 1, 0);
+        identities_[names_[op.path]] = op.identity;
+        pendingData_[names_[op.path]].push_back(op);
+        break;
+      case FileOp::Remove: names_.erase(op.path), pendingNames_.push_back(op); break;
+      case FileOp::Rename:
+        if (!names_.count(op.path)) break;
+        names_[op.to] = names_[op.path];
+        names_.erase(op.path);
+        pendingNames_.push_back(op);
+        break;
+      case FileOp::Sync:
+        if (!names_.count(op.path)) break;
+        durable_[names_[op.path]] = current_[names_[op.path]];
+        durableIdentities_[names_[op.path]] = identities_[names_[op.path]];
+        pendingData_.erase(names_[op.path]);
+        break;
+      case FileOp::SyncDirectory: {
+        std::vector<FileOp> rest;
+        for (const FileOp& pending : pendingNames_) {
+          if (DirectoryOf(pending.path) == op.path)
+            ApplyName(durableNames_, pending);
+          else
+            rest.push_back(pending);
+        }
+        pendingNames_ = rest;
+        break;
+      }
+    }
+  }
+
+  // The files a cut leaves, each change not yet synced kept as `keep` says.
+  std::map<std::string, Image> AfterACut(const std::function<int()>& keep) const {
+    std::map<std::string, int> names = durableNames_;
+    for (const FileOp& pending : pendingNames_)
+      if (keep() != 0) ApplyName(names, pending);
+    std::map<std::string, Image> files;
+    for (const auto& [path, inode] : names) {
+      std::vector<std::uint8_t> bytes = durable_.count(inode) ? durable_.at(inode) : std::vector<std::uint8_t>{};
+      FileIdentity identity = durableIdentities_.at(inode);
+      if (pendingData_.count(inode))
+        for (const FileOp& op : pendingData_.at(inode)) {
+          const int kept = keep();
+          ApplyData(bytes, op, kept, static_cast<unsigned>(inode));
+          if (kept != 0) identity = op.identity;
+        }
+      files[path] = Image{bytes, identity};
+    }
+    return files;
+  }
+
+ private:
+  int NewInode() { return next_++; }
+
+  static void ApplyName(std::map<std::string, int>& names, const FileOp& op) {
+    if (op.kind == FileOp::Create) names[op.path] = static_cast<int>(op.offset);
+    if (op.kind == FileOp::Remove) names.erase(op.path);
+    if (op.kind == FileOp::Rename && names.count(op.path)) {
+      names[op.to] = names[op.path];
+      names.erase(op.path);
+    }
+  }
+
+  // A write kept in part keeps every other sector of it, by `seed`.
+  static void ApplyData(std::vector<std::uint8_t>& bytes, const FileOp& op, int keep, unsigned seed) {
+    if (keep == 0) return;
+    const auto at = static_cast<std::size_t>(op.offset);
+    if (op.kind == FileOp::Truncate) {
+      bytes.resize(at, 0);
+      return;
+    }
+    if (bytes.size() < at + op.bytes.size()) bytes.resize(at + op.bytes.size(), 0);
+    for (std::size_t i = 0; i < op.bytes.size(); ++i)
+      if (keep == 1 || ((at + i) / kSector + seed) % 2 == 0) bytes[at + i] = op.bytes[i];
+  }
+
+  int next_ = 1;
+  std::map<std::string, int> names_;
+  std::map<std::string, int> durableNames_;
+  std::map<int, std::vector<std::uint8_t>> current_;
+  std::map<int, std::vector<std::uint8_t>> durable_;
+  std::map<int, FileIdentity> identities_;
+  std::map<int, FileIdentity> durableIdentities_;
+  std::map<int, std::vector<FileOp>> pendingData_;
+  std::vector<FileOp> pendingNames_;
+};
+
+std::map<std::string, Image> FilesIn(const std::vector<std::filesystem::path>& directories,
+                                     const RecordingFiles& namer) {
+  std::map<std::string, Image> files;
+  for (const auto& directory : directories)
+    for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+      const std::string bytes = ReadFile(entry.path());
+      struct stat st {};
+      stat(entry.path().c_str(), &st);
+      files[namer.Normal(entry.path().string())] =
+          Image{{bytes.begin(), bytes.end()},
+                FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                             std::int64_t{st.st_mtim.tv_sec} * 1'000'000'000 + st.st_mtim.tv_nsec}};
+    }
+  return files;
+}
+
+void PutFiles(const std::vector<std::filesystem::path>& directories, const std::map<std::string, Image>& files) {
+  for (const auto& directory : directories)
+    for (const auto& entry : std::filesystem::directory_iterator(directory)) std::filesystem::remove(entry.path());
+  for (const auto& [path, image] : files) WriteFile(path, std::string(image.bytes.begin(), image.bytes.end()));
+}
+
+// The files of a state as the next ledger sees them: each with the identity
+// it had in the recorded run.
+struct StateFiles : ForwardingFiles {
+  const RecordingFiles& namer;
+  const std::map<std::string, Image>& state;
+  std::map<int, std::string> names;
+  StateFiles(Files& real, const RecordingFiles& n, const std::map<std::string, Image>& s)
+      : ForwardingFiles(real), namer(n), state(s) {}
+  int Open(const std::string& name, FileAccess access) override {
+    const int handle = real_.Open(name, access);
+    names[handle] = namer.Normal(name);
+    return handle;
+  }
+  FileIdentity Identity(int handle) override {
+    auto it = state.find(names[handle]);
+    return it != state.end() ? it->second.identity : real_.Identity(handle);
+  }
+};
+
+// The board of a call: its drop files, the file it reads the time back
+// from, where that file keeps the time and what it holds before the call.
+struct Board {
+  const char* name;
+  std::function<void(DoorHarness&)> write;
+  const char* timeFile;
+  std::size_t length;
+  std::size_t timeAt;
+  std::int16_t timeBefore;
+  const char* switches;
+};
+
+// Maximus's user record of Mary Jones, the minutes left at 110.
+std::string MaximusRecord(std::int16_t left) {
+  std::string bytes(460, '\x05');
+  bytes.replace(0, 11, std::string("MARY JONES") + '\0');
+  PutInt16(&bytes[110], left);
+  return bytes;
+}
+
+const Board kBoards[] = {
+    {"QuickBBS", [](DoorHarness& h) { h.WriteQuickbbs(); }, "EXITINFO.BBS", 453, 435, 45, ""},
+    {"PCBoard",
+     [](DoorHarness& h) {
+       WriteFile(h.BoardFile("PCBOARD.SYS"), PcboardSys{}.Bytes());
+       WriteFile(h.BoardFile("PCBOARD.DAT"), PcboardDat("PCB TEST BOARD", "sam sysop"));
+     },
+     "PCBOARD.SYS", 128, 109, 30, "/PCB14"},
+    {"Maximus",
+     [](DoorHarness& h) {
+       WriteFile(h.BoardFile("DOOR32.SYS"), "2\n5\n38400\nMaximus NG\n1\nMary Jones\nmj\n10\n40\n1\n1\n");
+       WriteFile(h.BoardFile("LASTUS.BBS"), MaximusRecord(60));
+       h.World().settings["KELVORIN_MAXIMUS_USER"] = "LASTUS.BBS";
+     },
+     "LASTUS.BBS", 460, 110, 60, ""},
+};
+
+struct CallCase {
+  const char* name;
+  const char* keys;
+  bool directoryFull;  // the node directory takes no new file: the drop file changes in place
+};
+
+// A node directory that takes no new file.
+struct FullNodeDirectory : ForwardingFiles {
+  std::string board;
+  FullNodeDirectory(Files& real, std::string boardPath) : ForwardingFiles(real), board(std::move(boardPath)) {}
+  int Open(const std::string& name, FileAccess access) override {
+    std::string path = name;
+    std::replace(path.begin(), path.end(), '\\', '/');
+    if (access == FileAccess::CreateNew && path.find(board) != std::string::npos) Raise(kDiskFull);
+    return real_.Open(name, access);
+  }
+};
+
+TEST(CrashStatesTest, APowerCutAtAnyMomentLeavesTheBooksWhole) {
+  const CallCase calls[] = {
+      {"a deposit", "\rD10\rYQ", false},       {"a deposit in place", "\rD10\rYQ", true},
+      {"a withdrawal", "\rW10\rYQ", false},    {"a withdrawal in place", "\rW10\rYQ", true},
+      {"a lend", "\rLBORROWER\r5\rYQ", false},
+  };
+  long states = 0;
+  long unknowable = 0;
+  // scripts/crash_states.sh builds many more mixtures of every cut.
+  const char* more = std::getenv("KELVORIN_CRASH_VARIANTS");
+  const int variants = more != nullptr ? std::max(2, std::atoi(more)) : 6;
+  for (const Board& b : kBoards)
+    for (const CallCase& c : calls) {
+      DoorHarness h;
+      b.write(h);
+      const std::string caller = b.name == std::string("QuickBBS") ? "JOHN SMITH" : "MARY JONES";
+      const std::string other = caller == "JOHN SMITH" ? "MARY JONES" : "JOHN SMITH";
+      const std::string accounts = RecordBytes(caller, 20) + RecordBytes(other, 3);
+      std::string keys = c.keys;
+      if (const std::size_t at = keys.find("BORROWER"); at != std::string::npos) keys.replace(at, 8, other);
+      h.Accounts(accounts);
+      WriteFile(h.work.path / "Kelvorin.LOG", "12-23-2026\r\n");
+      const std::vector<std::filesystem::path> directories = {h.work.path, h.board.path};
+      RecordingFiles recorder(*h.fake->files, h.work.path.string());
+      FullNodeDirectory full(recorder, h.board.path.string());
+      const std::map<std::string, Image> before = FilesIn(directories, recorder);
+      h.door.platform.files = c.directoryFull ? static_cast<Files*>(&full) : &recorder;
+      h.Type(keys);
+      ASSERT_EQ(h.Run(b.switches), 0) << b.name << " " << c.name << h.ScreenText();
+      const std::vector<FileOp> ops = recorder.ops;
+      const std::string exitinfo = recorder.Normal(h.BoardFile(b.timeFile).string());
+
+      // The moment the journal's first commit cannot yet know: from the
+      // journal's write to its delivered mark's sync.
+      std::size_t journalWritten = 0, markSynced = 0, journalSyncs = 0;
+      for (std::size_t i = 0; i < ops.size(); ++i) {
+        if (!ops[i].path.ends_with("KELVORIN.JNL")) continue;
+        if (ops[i].kind == FileOp::Write && journalWritten == 0) journalWritten = i + 1;
+        if (ops[i].kind == FileOp::Sync && ++journalSyncs == 2) markSynced = i + 1;
+      }
+      Disk disk(before);
+      std::mt19937 random(7);
+      for (std::size_t cut = 0; cut <= ops.size(); ++cut) {
+        if (cut > 0) disk.Apply(ops[cut - 1]);
+        // Everything kept (a kill), nothing kept, and mixtures.
+        for (int variant = 0; variant < variants; ++variant) {
+          const std::string why = std::string(b.name) + ", " + c.name + ", cut after operation " + std::to_string(cut) +
+                                  ", variant " + std::to_string(variant);
+          auto keep = [&]() -> int {
+            if (variant == 0) return 1;
+            if (variant == 1) return 0;
+            return static_cast<int>(random() % 3);
+          };
+          std::map<std::string, Image> state = disk.AfterACut(keep);
+          ASSERT_TRUE(state.count(exitinfo)) << why;
+          const std::vector<std::uint8_t>& board = state[exitinfo].bytes;
+          ASSERT_EQ(board.size(), b.length) << why;
+          const int takenFromTheBoard = b.timeBefore - GetInt16(&board[b.timeAt]);
+          const bool rewritten = variant % 2 == 1;
+          std::string next(b.length, '\x33');
+          PutFiles(directories, state);
+          if (rewritten) {
+            std::filesystem::remove(h.BoardFile(b.timeFile));
+            WriteFile(h.BoardFile(b.timeFile), next);
+            state.erase(exitinfo);  // a new file of the board's own
+          }
+
+          DoorHarness replay;
+          replay.door.platform = replay.fake->platform;
+          auto platform = MakeFakePlatform(h.work.path.string());
+          StateFiles files(*platform->files, recorder, state);
+          replay.door.platform.files = &files;
+          { Ledger ledger(replay.door); }
+          ++states;
+
+          const std::string after = h.AccountBytes();
+          ASSERT_EQ(after.size() % kRecordLength, 0u) << why;
+          int bankChange = 0;
+          for (const AccountRecord& record : Records(after)) {
+            const std::string name = UpperCase(TrimRight(record.name));
+            EXPECT_TRUE(name == "JOHN SMITH" || name == "MARY JONES") << why;
+            bankChange += record.balance;
+          }
+          bankChange -= 23;
+          if (bankChange != takenFromTheBoard) {
+            // Only in that moment, and always against the caller: a deposit
+            // the board took and the bank never got, or a withdrawal the bank
+            // paid and the board never gave.
+            EXPECT_TRUE(cut >= journalWritten && cut < markSynced) << why;
+            EXPECT_LT(bankChange, takenFromTheBoard) << why;
+            ++unknowable;
+          }
+          EXPECT_FALSE(std::filesystem::exists(h.WorkFile("KELVORIN.JNL"))) << why;
+          if (rewritten) {
+            EXPECT_EQ(ReadFile(h.BoardFile(b.timeFile)), next) << why;
+          }
+          for (const std::string& line : h.LogLines()) EXPECT_TRUE(line.size() == 10 || line.size() >= 55) << why;
+        }
+      }
+      PutFiles(directories, before);
+    }
+  std::cout << "crash states: " << states << " built and checked, " << unknowable
+            << " in the moment between a delivery and its mark\n";
+}
+
+}  // namespace
+}  // namespace kelvorin::testing
