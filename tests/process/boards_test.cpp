@@ -19,6 +19,23 @@ namespace {
 class BoardsTest : public DoorTest {
  protected:
   std::string BoardPath() const { return board.path.string(); }
+
+  // The door started as a board starts it: the caller's socket (the second
+  // of `pair`) open as descriptor 9, and nothing on standard input and output.
+  pid_t StartWithTheSocketAsNine(const int pair[2]) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      close(pair[0]);
+      dup2(pair[1], 9);
+      int null = open("/dev/null", O_RDWR);
+      dup2(null, 0);
+      dup2(null, 1);
+      dup2(null, 2);
+      Exec({BoardPath()}, {}, work.path);
+    }
+    close(pair[1]);
+    return pid;
+  }
 };
 
 // The board keeps the caller's telnet socket open as descriptor 9 and names
@@ -29,17 +46,7 @@ TEST_F(BoardsTest, ACallOnDoor32OnTheBoardsSocket) {
   Accounts(RecordBytes("MARY JONES", 50) + RecordBytes("JOHN SMITH", 0));
   int pair[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
-  pid_t pid = fork();
-  if (pid == 0) {
-    close(pair[0]);
-    dup2(pair[1], 9);
-    int null = open("/dev/null", O_RDWR);
-    dup2(null, 0);
-    dup2(null, 1);
-    dup2(null, 2);
-    Exec({BoardPath()}, {}, work.path);
-  }
-  close(pair[1]);
+  const pid_t pid = StartWithTheSocketAsNine(pair);
   const std::string keys = std::string("\r\0D", 3) + "LJOHN SMITH\r\n20\r\nYQ";
   ASSERT_EQ(write(pair[0], keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
   const std::string wire = ReadAll(pair[0], 20'000);
@@ -132,17 +139,7 @@ class BlockingLineTest : public BoardsTest {
     const int small = 4096;
     setsockopt(pair[1], SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
     setsockopt(pair[0], SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-    pid_t pid = fork();
-    if (pid == 0) {
-      close(pair[0]);
-      dup2(pair[1], 9);
-      int null = open("/dev/null", O_RDWR);
-      dup2(null, 0);
-      dup2(null, 1);
-      dup2(null, 2);
-      Exec({BoardPath()}, {}, work.path);
-    }
-    close(pair[1]);
+    const pid_t pid = StartWithTheSocketAsNine(pair);
     const std::string keys = "\rSX";
     EXPECT_EQ(write(pair[0], keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
     caller = pair[0];
