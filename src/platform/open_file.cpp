@@ -60,13 +60,33 @@ std::string TemporaryBeside(const std::string& target, const std::string& name) 
   return (slash == std::string::npos ? "" : target.substr(0, slash + 1)) + name;
 }
 
+namespace {
+
+// What cannot be removed (a directory) is renamed out of the way, so that
+// it never blocks the name.
+void SetAside(Files& files, const std::string& name, const RunTimeError& why) {
+  for (int n = 1; n <= 9; ++n) try {
+      files.Replace(name, name + "." + std::to_string(n));
+      return;
+    } catch (const RunTimeError&) {
+      // That name is taken too: the next.
+    }
+  throw why;
+}
+
+}  // namespace
+
 int CreateInPlaceOfAnything(Files& files, const std::string& name) {
   try {
     return files.Open(name, FileAccess::CreateNew);
   } catch (const RunTimeError& error) {
     if (error.code != kFileAlreadyExists) throw;
   }
-  files.Remove(name);
+  try {
+    files.Remove(name);
+  } catch (const RunTimeError& error) {
+    SetAside(files, name, error);
+  }
   return files.Open(name, FileAccess::CreateNew);
 }
 

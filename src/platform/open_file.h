@@ -107,7 +107,9 @@ bool NoNewFileThere(const RunTimeError& error);
 
 // A new file `name`, created exclusively, so never through a link; whatever
 // stood under the name before (left by a run that was stopped, or put there
-// by someone else) goes first, and the new file never follows it.
+// by someone else) goes first (what cannot be removed, such as a directory,
+// is renamed out of the way with a digit after the name), and the new file
+// never follows it.
 int CreateInPlaceOfAnything(Files& files, const std::string& name);
 
 // Writes `bytes` into a new file `name`, created exclusively, so never

@@ -57,7 +57,8 @@ class Files {
   // Creates and opens nothing.
   virtual std::optional<std::int64_t> Size(const std::string& name) = 0;
   // As Size, for a name that the door alone makes and always spells the same
-  // way (its journal): no directory is searched for another spelling.
+  // way (its journal): no directory is searched for another spelling, and a
+  // link there is no file.
   virtual std::optional<std::int64_t> SizeAsSpelled(const std::string& name) = 0;
   virtual void Remove(const std::string& name) = 0;
   // Puts `from` in the place of `to` in one step.

@@ -166,8 +166,9 @@ class PosixFiles final : public Files {
   }
 
   std::optional<std::int64_t> SizeAsSpelled(const std::string& name) override {
+    // A link under a name of the door's own is not its file.
     struct stat st {};
-    if (stat(ResolveDirectory(name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    if (lstat(ResolveDirectory(name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
     return st.st_size;
   }
 

@@ -186,3 +186,26 @@ TEST(OwnFilesTest, ACallThatChangesNothingNeedsNoWritableDirectory) {
 
 }  // namespace
 }  // namespace kelvorin::testing
+
+namespace kelvorin::testing {
+namespace {
+
+// A directory planted under one of the door's own names, or a link at its
+// journal, is set aside or passed over, never obeyed, and blocks nothing.
+TEST(OwnFilesTest, ThingsPlantedUnderTheDoorsOwnNamesBlockNothing) {
+  DoorHarness h;
+  h.WriteQuickbbs();
+  h.Accounts(RecordBytes("JOHN SMITH", 0));
+  std::filesystem::create_directory(h.BoardFile("KELVORIN.$$$"));
+  std::filesystem::create_directory(h.BoardFile("KELVORIN.RE$"));
+  std::filesystem::create_symlink(h.WorkFile("KELVORIN.DAT"), h.work.path / "KELVORIN.JNL");
+  h.Type("\rD10\rYQ");
+  EXPECT_EQ(h.Run(), 0) << h.ScreenText();
+  EXPECT_EQ(Records(h.AccountBytes()).at(0).balance, 10);
+  EXPECT_EQ(Int16In(ReadFile(h.BoardFile("EXITINFO.BBS")), 435), 35);
+  EXPECT_TRUE(std::filesystem::is_directory(h.BoardFile("KELVORIN.$$$.1")));
+  EXPECT_FALSE(std::filesystem::exists(h.work.path / "KELVORIN.JNL"));
+}
+
+}  // namespace
+}  // namespace kelvorin::testing

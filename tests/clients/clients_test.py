@@ -143,6 +143,12 @@ def remote_call(board, switches=()):
 
 # --- the tests ----------------------------------------------------------
 
+def minute_may_turn(text, minutes):
+    """The texts `text` shows with the minutes on hand as they are now and
+    one less: the wall clock's minute may turn while the caller types."""
+    return [text.format(minutes), text.format(minutes - 1)]
+
+
 def test_caller_screen_rendered_by_a_terminal_emulator():
     board = Board(accounts=[("MARY JONES", 120)])
     try:
@@ -159,7 +165,8 @@ def test_caller_screen_rendered_by_a_terminal_emulator():
         rows = caller.rows()
         menu = [r for r in rows if r]
         assert rows[1] == "Welcome to the BBS Vemo Time Bank", rows
-        assert "Balance Presently [0] Minutes in your account and [45] Minutes on hand" in rows, rows
+        assert any(t in rows for t in minute_may_turn(
+            "Balance Presently [0] Minutes in your account and [{}] Minutes on hand", 45)), rows
         assert rows[22] == "[John] Transaction:", rows
         assert len(rows[1:23]) == 22 and rows[0] == "" and rows[23] == ""
         assert "(G) Gamble in CASINO" in menu and "(B) Buy a lottery ticket" in menu
@@ -172,11 +179,12 @@ def test_caller_screen_rendered_by_a_terminal_emulator():
         caller.until("(y/N)? ")
         rows = caller.rows()
         assert "Deposit" in rows
-        assert "How much time do you wish to deposit [Limit 45]?" in rows
+        assert any(t in rows for t in minute_may_turn("How much time do you wish to deposit [Limit {}]?", 45)), rows
         assert "=> 10" in rows, rows
         caller.send("y")
         caller.until("Transaction: ")
-        assert "Balance Presently [10] Minutes in your account and [35] Minutes on hand" in caller.rows()
+        assert any(t in caller.rows() for t in minute_may_turn(
+            "Balance Presently [10] Minutes in your account and [{}] Minutes on hand", 35)), caller.rows()
 
         caller.send("T")
         caller.until("Continue: ")
