@@ -12,7 +12,8 @@
 
 var KELVORIN_RESULT = "KELVORIN.RES";
 // While it is beside the drop file, the door knows this script runs it and
-// keeps deposits and withdrawals open.
+// keeps deposits and withdrawals open; it names the node and the caller, so
+// that it opens this call alone.
 var KELVORIN_TOKEN = "KELVORIN.CMP";
 
 // The result's name=value lines as an object; null when there is none.
@@ -57,7 +58,7 @@ function kelvorinRun(code) {
     file_remove(dir + KELVORIN_RESULT);
     var token = new File(dir + KELVORIN_TOKEN);
     if (token.open("w")) {
-        token.write("Kelvorin's companion runs this call\r\n");
+        token.write("node=" + bbs.node_num + "\r\nname=" + (user.name || "") + "\r\nalias=" + (user.alias || "") + "\r\n");
         token.close();
     }
     bbs.exec_xtrn(code);

@@ -1,8 +1,11 @@
 // KELVORIN.RES, the call's result beside the drop file, and the token of
 // Synchronet's companion script, which reads the result back.
 #include "door/numbers.h"
+#include "door/text.h"
 #include "dropfiles/kinds.h"
+#include "dropfiles/reading.h"
 #include "errors/errors.h"
+#include "platform/open_file.h"
 
 namespace kelvorin {
 
@@ -19,14 +22,50 @@ bool UnderSynchronet(Door& door) {
   return door.platform.process->Setting("SBBSNODE") || door.platform.process->Setting("SBBSCTRL");
 }
 
-bool RunByTheCompanion(Door& door) {
-  if (!UnderSynchronet(door) || !door.platform.files->Size(door.call.dataPath + kCompanionName)) return false;
+namespace {
+
+// The token's node= and the caller's name= or alias= as the companion
+// wrote them, against this call's; a token that is no regular file under
+// its own spelling (a link, another spelling) opens nothing.
+bool TokenNamesThisCall(Door& door, const std::string& token) {
+  if (!door.platform.files->SizeAsSpelled(token)) return false;
+  std::vector<std::string> lines;
   try {
-    door.platform.files->Remove(door.call.dataPath + kCompanionName);
+    TextReader reader(*door.platform.files, CheckedDropFile(door, token));
+    while (!AtEnd(reader) && lines.size() < 8) lines.push_back(ReadLine(reader));
   } catch (const RunTimeError&) {
-    return false;  // a token that stays would open the next call too
+    return false;
   }
-  return true;
+  bool node = false;
+  bool caller = false;
+  const std::optional<std::string> nodeNumber = door.platform.process->Setting("SBBSNNUM");
+  for (const std::string& line : lines) {
+    const std::size_t at = line.find('=');
+    if (at == std::string::npos) continue;
+    const std::string key = line.substr(0, at);
+    const std::string value = Trim(line.substr(at + 1));
+    if (key == "node") node = nodeNumber && NumberValue(value) == NumberValue(*nodeNumber) && NumberValue(value) > 0;
+    if ((key == "name" || key == "alias") && !value.empty() && UpperCase(value) == UpperCase(door.call.callerName))
+      caller = true;
+  }
+  return node && caller;
+}
+
+}  // namespace
+
+bool RunByTheCompanion(Door& door) {
+  if (!UnderSynchronet(door)) return false;
+  const std::string token = door.call.dataPath + kCompanionName;
+  const bool opens = TokenNamesThisCall(door, token);
+  // One call's token, whatever it holds: a token that stays would be there
+  // for the next call too.
+  try {
+    if (door.platform.files->Size(token) || door.platform.files->SizeAsSpelled(token))
+      door.platform.files->Remove(token);
+  } catch (const RunTimeError&) {
+    return false;
+  }
+  return opens;
 }
 
 FileUpdate CallResult(const Door& door, const BoardFigures& figures, const std::string& kindName) {

@@ -70,8 +70,9 @@ TEST_F(CallResultTest, UnderTheSynchronetCompanionTheResultIsTheBoardsFile) {
   std::filesystem::remove(BoardFile("EXITINFO.BBS"));
   std::filesystem::remove(BoardFile("DORINFO1.DEF"));
   WriteFile(BoardFile("DOOR32.SYS"), "0\n-1\n38400\nSynchronet 3.22\n1\nJohn Smith\njs\n10\n40\n1\n1\n");
-  WriteFile(BoardFile("KELVORIN.CMP"), "");
+  WriteFile(BoardFile("KELVORIN.CMP"), "node=1\r\nname=John Smith\r\nalias=js\r\n");
   World().settings["SBBSNODE"] = board.path.string();
+  World().settings["SBBSNNUM"] = "1";
   std::string afterDeposit;
   World().events.emplace_back(At(5), [&] { afterDeposit = Result(); });
   Type("\rD10\rY");
@@ -100,8 +101,9 @@ TEST_F(CallResultTest, AResultThatCannotBeWrittenStopsNothingWhereTheDropFileCar
 // bank and the board as they were.
 TEST_F(CallResultTest, UnderTheCompanionAResultThatCannotBeWrittenChangesNothing) {
   NoResult noResult(*fake->files);
-  WriteFile(BoardFile("KELVORIN.CMP"), "");
+  WriteFile(BoardFile("KELVORIN.CMP"), "node=1\r\nname=John Smith\r\nalias=js\r\n");
   World().settings["SBBSNODE"] = board.path.string();
+  World().settings["SBBSNNUM"] = "1";
   const std::string exitinfo = ReadFile(BoardFile("EXITINFO.BBS"));
   door.platform.files = &noResult;
   Type("\rD10\rYQ");

@@ -333,11 +333,27 @@ TEST_F(BoardKindsTest, AMaximusRecordOfAnotherCallerOrLengthIsLeftAlone) {
 TEST_F(BoardKindsTest, TheSynchronetCompanionOpensDepositsForOneCall) {
   WriteFile(BoardFile("DOOR32.SYS"), Door32("0", "-1", "Synchronet 3.22", "40", "1"));
   Set("SBBSNODE", board.path.string());
+  Set("SBBSNNUM", "2");
   EXPECT_FALSE(Read().depositsOpen);
-  WriteFile(BoardFile("KELVORIN.CMP"), "");
+  WriteFile(BoardFile("KELVORIN.CMP"), "node=2\r\nname=Mary Jones\r\nalias=mj\r\n");
   EXPECT_TRUE(Read().depositsOpen);
   EXPECT_FALSE(std::filesystem::exists(BoardFile("KELVORIN.CMP")));
   EXPECT_FALSE(Read().depositsOpen);
+  // A token that is not this call's opens nothing, and goes all the same:
+  // empty, another node's, another caller's, in lower case, a link.
+  const std::string tokens[] = {"", "node=3\r\nname=Mary Jones\r\n", "node=2\r\nname=John Smith\r\nalias=js\r\n"};
+  for (const std::string& token : tokens) {
+    WriteFile(BoardFile("KELVORIN.CMP"), token);
+    EXPECT_FALSE(Read().depositsOpen) << token;
+    EXPECT_FALSE(std::filesystem::exists(BoardFile("KELVORIN.CMP"))) << token;
+  }
+  WriteFile(BoardFile("kelvorin.cmp"), "node=2\r\nname=Mary Jones\r\n");
+  EXPECT_FALSE(Read().depositsOpen);
+  EXPECT_FALSE(std::filesystem::exists(BoardFile("kelvorin.cmp")));
+  WriteFile(BoardFile("planted"), "node=2\r\nname=Mary Jones\r\n");
+  std::filesystem::create_symlink(BoardFile("planted"), BoardFile("KELVORIN.CMP"));
+  EXPECT_FALSE(Read().depositsOpen);
+  EXPECT_FALSE(std::filesystem::is_symlink(BoardFile("KELVORIN.CMP")));
 }
 
 }  // namespace

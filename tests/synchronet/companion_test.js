@@ -25,7 +25,7 @@ function call(door, before = {}) {
   const logged = [];
   const caller = { name: "Mary Jones", alias: "mj", bank: 0 };
   caller.adjust_minutes = function (n) { this.bank = Math.max(0, this.bank + n); };
-  const session = { start_time: 1000000, logon_time: 999000, ran: null };
+  const session = { start_time: 1000000, logon_time: 999000, ran: null, node_num: 2 };
   session.exec_xtrn = function (code) { session.ran = code; door(files); return true; };
   function File(name) { this.name = name; this.mode = null; }
   File.prototype.open = function (mode) {
@@ -47,7 +47,8 @@ function call(door, before = {}) {
 
 function result(name, moved) {
   return (files) => {
-    assert("/sbbs/node2/KELVORIN.CMP" in files, "the token is there while the door runs");
+    assert.strictEqual(files["/sbbs/node2/KELVORIN.CMP"], "node=2\r\nname=Mary Jones\r\nalias=mj\r\n",
+                       "the token names the node and the caller while the door runs");
     files["/sbbs/node2/KELVORIN.RES"] = `name=${name}\nkind=DOOR32.SYS\nmoved=${moved}\nleft=30\nused=12\n`;
   };
 }
