@@ -332,7 +332,8 @@ TEST(CrashStatesTest, APowerCutAtAnyMomentLeavesTheBooksWhole) {
   const CallCase calls[] = {
       {"a deposit", "\rD10\rYQ", false},       {"a deposit in place", "\rD10\rYQ", true},
       {"a withdrawal", "\rW10\rYQ", false},    {"a withdrawal in place", "\rW10\rYQ", true},
-      {"a lend", "\rLBORROWER\r5\rYQ", false},
+      {"a lend", "\rLBORROWER\r5\rYQ", false}, {"a ticket that fills the lottery", "\rBY\rQ", false},
+      {"a stake", "\rG5\rYQ", false},
   };
   long states = 0;
   long unknowable = 0;
@@ -356,8 +357,14 @@ TEST(CrashStatesTest, APowerCutAtAnyMomentLeavesTheBooksWhole) {
       const std::map<std::string, Image> before = FilesIn(directories, recorder);
       h.door.platform.files = c.directoryFull ? static_cast<Files*>(&full) : &recorder;
       h.Type(keys);
-      ASSERT_EQ(h.Run(b.switches), 0) << b.name << " " << c.name << h.ScreenText();
+      // A one-ticket lottery: the purchase draws it in the same commit.
+      ASSERT_EQ(h.Run(std::string(b.switches) + " /G100 /L1"), 0) << b.name << " " << c.name << h.ScreenText();
       const std::vector<FileOp> ops = recorder.ops;
+      // The call committed its transaction: a journal was written.
+      ASSERT_TRUE(
+          std::any_of(ops.begin(), ops.end(),
+                      [](const FileOp& op) { return op.kind == FileOp::Write && op.path.ends_with("KELVORIN.JNL"); }))
+          << b.name << " " << c.name;
       const std::string exitinfo = recorder.Normal(h.BoardFile(b.timeFile).string());
 
       // The moment the journal's first commit cannot yet know: from the
@@ -405,11 +412,19 @@ TEST(CrashStatesTest, APowerCutAtAnyMomentLeavesTheBooksWhole) {
 
           const std::string after = h.AccountBytes();
           ASSERT_EQ(after.size() % kRecordLength, 0u) << why;
+          // The bank: balances, pending prizes and the lottery's pot (10 a
+          // ticket sold), less what the casino paid out net, by the log.
           int bankChange = 0;
-          for (const AccountRecord& record : Records(after)) {
+          const auto records = Records(after);
+          for (const AccountRecord& record : records) {
             const std::string name = UpperCase(TrimRight(record.name));
             EXPECT_TRUE(name == "JOHN SMITH" || name == "MARY JONES") << why;
-            bankChange += record.balance;
+            bankChange += record.balance + record.lotteryWinnings;
+          }
+          if (!records.empty()) bankChange += 10 * records[0].ticketsSold;
+          for (const std::string& line : h.LogLines()) {
+            if (line.find(" WON       ") != std::string::npos) bankChange -= 5;
+            if (line.find(" LOST      ") != std::string::npos) bankChange += 5;
           }
           bankChange -= 23;
           if (bankChange != takenFromTheBoard) {
