@@ -1,5 +1,6 @@
 // PCBoard 14.x: PCBOARD.SYS with PCBOARD.DAT, chosen by /PCB14. The board
 // reads PCBOARD.SYS back after the door: the caller's new time goes there.
+#include <algorithm>
 #include <array>
 
 #include "door/little_endian.h"
@@ -32,14 +33,13 @@ constexpr int kSysopNameLine = 105;
 
 using PcboardSys = std::array<std::uint8_t, kPcboardSysLength>;
 
-// The file's first 128 bytes; error 79 when the file is not `expected`.
-PcboardSys ReadPcboardSysBytes(Door& door, FileIdentity* identity, const std::optional<FileIdentity>& expected) {
+std::string PcboardSysPath(const Door& door) { return door.call.dataPath + RowOf(DropKind::PcBoard).file; }
+
+// The file's first 128 bytes, and its identity; error 62 for a shorter file.
+PcboardSys ReadPcboardSysBytes(Door& door, FileIdentity& identity) {
   PcboardSys bytes{};
-  OpenFile file(*door.platform.files, CheckedDropFile(door, door.call.dataPath + RowOf(DropKind::PcBoard).file),
-                FileAccess::Read);
-  const FileIdentity there = door.platform.files->Identity(file.handle);
-  if (expected && there != *expected) Raise(kDropFilesDisagree);
-  if (identity != nullptr) *identity = there;
+  OpenFile file(*door.platform.files, CheckedDropFile(door, PcboardSysPath(door)), FileAccess::Read);
+  identity = door.platform.files->Identity(file.handle);
   if (file.files->ReadAt(file.handle, 0, bytes) < bytes.size()) Raise(kInputPastEnd);
   return bytes;
 }
@@ -48,7 +48,7 @@ std::string CallerNameIn(const PcboardSys& bytes) { return UpperCase(TextAt(byte
 
 void ReadPcboardSys(Door& door, DropFileData& data, KindState& state) {
   FileIdentity identity;
-  auto bytes = ReadPcboardSysBytes(door, &identity, std::nullopt);
+  auto bytes = ReadPcboardSysBytes(door, identity);
   state.identity = identity;
   data.graphicsFlag = bytes[kPcbGraphicsOffset] == 'Y' ? 1 : 0;
   const bool local = UpperCase(TextAt(bytes.data(), kPcbConnectOffset, 5)) == "LOCAL";
@@ -88,13 +88,16 @@ DropFileData ReadPcboard(Door& door, const FoundFiles&) {
 
 FileUpdate PcboardTime(Door& door, const KindState*, const BoardFigures& figures) {
   FileUpdate update;
+  update.path = PcboardSysPath(door);
   update.expected = door.call.boardFileIdentity;
-  auto sys = ReadPcboardSysBytes(door, nullptr, update.expected);
+  const std::vector<std::uint8_t> whole = ReadWholeFile(door, update.path, update.expected);
+  if (whole.size() < kPcboardSysLength) Raise(kInputPastEnd);
+  PcboardSys sys{};
+  std::copy_n(whole.begin(), sys.size(), sys.begin());
   if (update.expected) CheckCallerNamed(door, CallerNameIn(sys));
   PutInt16(&sys[kPcbMinutesUsedOffset], 0);
   PutInt16(&sys[kPcbTimeAllowedOffset], figures.minutesLeft);
   PutInt16(&sys[kPcbMinutesLeftOffset], figures.minutesLeft);
-  update.path = door.call.dataPath + RowOf(DropKind::PcBoard).file;
   update.bytes.assign(sys.begin(), sys.end());  // 128 bytes, whatever the board's file held beyond
   // The three words alone: the caller's name between them is the board's.
   update.changed = {{kPcbMinutesUsedOffset, 2}, {kPcbTimeAllowedOffset, 2}, {kPcbMinutesLeftOffset, 2}};

@@ -116,11 +116,11 @@ FileIdentity WriteInPlace(Files& files, const FileUpdate& update, Durability dur
   if (update.expected && !files.Size(update.path)) Raise(kDropFilesDisagree);
   OpenFile file(files, update.path, FileAccess::ReadWrite);
   CheckIdentity(files, file.handle, update);
-  const bool resized = file.Length() != static_cast<std::int64_t>(update.bytes.size());
+  const bool lengthChanges = file.Length() != static_cast<std::int64_t>(update.bytes.size());
   for (const ByteRange& range : update.changed)
     files.WriteAt(file.handle, static_cast<std::int64_t>(range.offset),
                   std::span(update.bytes).subspan(range.offset, range.length));
-  if (resized) files.Resize(file.handle, static_cast<std::int64_t>(update.bytes.size()));
+  if (lengthChanges) files.Resize(file.handle, static_cast<std::int64_t>(update.bytes.size()));
   if (durability == Durability::Synced) files.Sync(file.handle);
   return files.Identity(file.handle);
 }
@@ -129,11 +129,14 @@ bool NoNewFileThere(const RunTimeError& error) {
   return error.code == kDiskFull || error.code == kPermissionDenied || error.code == kFileAlreadyExists;
 }
 
-// Error 79 when the file under the update's name is not the one it expects.
+std::optional<FileIdentity> IdentityOf(Files& files, const std::string& name) {
+  if (!files.Size(name)) return std::nullopt;
+  OpenFile file(files, name, FileAccess::Read);
+  return files.Identity(file.handle);
+}
+
 void CheckFileThere(Files& files, const FileUpdate& update) {
-  if (!update.expected) return;
-  OpenFile file(files, update.path, FileAccess::Read);
-  CheckIdentity(files, file.handle, update);
+  if (update.expected && IdentityOf(files, update.path) != *update.expected) Raise(kDropFilesDisagree);
 }
 
 FileIdentity ReplaceFile(Files& files, const FileUpdate& update, Durability durability) {

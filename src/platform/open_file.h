@@ -78,12 +78,18 @@ struct FileUpdate {
 // Whether a write is on the disk before the door goes on.
 enum class Durability { Synced, Unsynced };
 
-// Error 79 when the open file is not the one `update` expects.
-void CheckIdentity(Files& files, int handle, const FileUpdate& update);
+// The identity of the file under `name`; nothing when there is none.
+std::optional<FileIdentity> IdentityOf(Files& files, const std::string& name);
 
+// Error 79 when the open file, or the file under the update's name, is not
+// the one `update` expects: a missing one is gone too.
+void CheckIdentity(Files& files, int handle, const FileUpdate& update);
+void CheckFileThere(Files& files, const FileUpdate& update);
+
+// The three writers below each give the identity the file has afterwards.
+//
 // Writes the changed ranges of `update` in place and gives the file its new
 // length, for a directory that takes no new file.
-// Each gives the identity the file has afterwards.
 FileIdentity WriteInPlace(Files& files, const FileUpdate& update, Durability durability);
 
 // Puts the update in place in one step, a new file renamed over the old, so

@@ -281,12 +281,6 @@ std::optional<FileIdentity> IdentityAsSpelled(Files& files, const std::string& n
   return files.Identity(file.handle);
 }
 
-std::optional<FileIdentity> IdentityOf(Files& files, const std::string& name) {
-  if (!files.Size(name)) return std::nullopt;
-  OpenFile file(files, name, FileAccess::Read);
-  return files.Identity(file.handle);
-}
-
 // Whether a journal without its delivered mark reached the board. A new
 // file still waiting beside the old never did; a board's file that is the
 // new one did. Otherwise the kill or the power cut came in the moment
@@ -367,7 +361,7 @@ FileUpdate OldFields(Files& files, const FileUpdate& update) {
 // Gives the identity the board's file has now.
 FileIdentity DeliverBoardFile(Files& files, const BoardPart& board, const FileUpdate& update, Durability durability) {
   if (board.inPlace) return WriteInPlace(files, update, durability);
-  if (update.expected && IdentityOf(files, update.path) != *update.expected) Raise(kDropFilesDisagree);
+  CheckFileThere(files, update);
   files.Replace(board.temporary, board.path);
   return board.identity;
 }
@@ -441,6 +435,7 @@ void Commit(Door& door, Ledger& ledger, const Changes& changes) {
     if (journal.board && !journal.board->inPlace) RemoveQuietly(files, journal.board->temporary);
     throw;
   }
+  std::optional<RunTimeError> failed;
   if (journal.board) {
     std::optional<FileUpdate> oldFields;
     try {
@@ -455,7 +450,6 @@ void Commit(Door& door, Ledger& ledger, const Changes& changes) {
     // the mark fail to reach the disk, the steps are still made, and the
     // failure reported after them: a journal left behind holds their final
     // values.
-    std::optional<RunTimeError> failed;
     try {
       if (!journal.board->inPlace && durability == Durability::Synced) files.SyncDirectoryOf(journal.board->path);
     } catch (const RunTimeError& error) {
@@ -466,16 +460,12 @@ void Commit(Door& door, Ledger& ledger, const Changes& changes) {
     } catch (const RunTimeError& error) {
       if (!failed) failed = error;
     }
-    ApplySteps(door, ledger.accounts, journal, log ? &*log : nullptr);
-    SyncSteps(door, ledger.accounts, log ? &*log : nullptr);
-    if (failed) throw *failed;
-    files.Remove(kJournalName);
-    return;
   }
   // From here the commit stands: a failure leaves the journal for the next
   // ledger to finish.
   ApplySteps(door, ledger.accounts, journal, log ? &*log : nullptr);
   SyncSteps(door, ledger.accounts, log ? &*log : nullptr);
+  if (failed) throw *failed;
   files.Remove(kJournalName);
 }
 
