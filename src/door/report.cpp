@@ -11,4 +11,10 @@ void ReportToSysop(Process& process, std::string_view text) {
     process.WriteError(text);
 }
 
+SetAsideNotice SetAsideReport(Process& process) {
+  return [&process](const std::string& name, const std::string& movedTo) {
+    ReportToSysop(process, "Kelvorin: " + name + " was in the door's way and is now " + movedTo + "\n");
+  };
+}
+
 }  // namespace kelvorin

@@ -1,6 +1,7 @@
 #include "dropfiles/drop_files.h"
 
 #include "door/numbers.h"
+#include "door/report.h"
 #include "door/settings.h"
 #include "door/text.h"
 #include "dropfiles/kinds.h"
@@ -82,11 +83,13 @@ BoardTime BoardTimeFor(Door& door, std::int16_t minutesLeft, std::int16_t minute
 void WriteBackBoardTime(Door& door) {
   CallState& call = door.call;
   BoardTime time = BoardTimeFor(door, call.minutesLeft, call.minutesUsed, call.minutesMoved);
-  FollowDelivery(call.boardFileIdentity, time.carrier,
-                 ReplaceFile(*door.platform.files, time.carrier, DurabilityOf(call)));
+  FollowDelivery(
+      call.boardFileIdentity, time.carrier,
+      ReplaceFile(*door.platform.files, time.carrier, DurabilityOf(call), SetAsideReport(*door.platform.process)));
   if (time.report)
     FollowDelivery(call.boardFileIdentity, *time.report,
-                   ReplaceFileIfItCan(*door.platform.files, *time.report, DurabilityOf(call)));
+                   ReplaceFileIfItCan(*door.platform.files, *time.report, DurabilityOf(call),
+                                      SetAsideReport(*door.platform.process)));
 }
 
 }  // namespace kelvorin

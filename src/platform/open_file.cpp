@@ -64,9 +64,11 @@ namespace {
 
 // What cannot be removed (a directory) is renamed out of the way, so that
 // it never blocks the name.
-void SetAside(Files& files, const std::string& name, const RunTimeError& why) {
+void SetAside(Files& files, const std::string& name, const RunTimeError& why, const SetAsideNotice& notice) {
   for (int n = 1; n <= 9; ++n) try {
-      files.Replace(name, name + "." + std::to_string(n));
+      const std::string movedTo = name + "." + std::to_string(n);
+      files.Replace(name, movedTo);
+      if (notice) notice(name, movedTo);
       return;
     } catch (const RunTimeError&) {
       // That name is taken too: the next.
@@ -76,7 +78,7 @@ void SetAside(Files& files, const std::string& name, const RunTimeError& why) {
 
 }  // namespace
 
-int CreateInPlaceOfAnything(Files& files, const std::string& name) {
+int CreateInPlaceOfAnything(Files& files, const std::string& name, const SetAsideNotice& notice) {
   try {
     return files.Open(name, FileAccess::CreateNew);
   } catch (const RunTimeError& error) {
@@ -85,14 +87,14 @@ int CreateInPlaceOfAnything(Files& files, const std::string& name) {
   try {
     files.Remove(name);
   } catch (const RunTimeError& error) {
-    SetAside(files, name, error);
+    SetAside(files, name, error, notice);
   }
   return files.Open(name, FileAccess::CreateNew);
 }
 
 FileIdentity WriteNewFile(Files& files, const std::string& name, std::span<const std::uint8_t> bytes,
-                          Durability durability) {
-  OpenFile file(files, CreateInPlaceOfAnything(files, name));
+                          Durability durability, const SetAsideNotice& notice) {
+  OpenFile file(files, CreateInPlaceOfAnything(files, name, notice));
   try {
     files.WriteAt(file.handle, 0, bytes);
     if (durability == Durability::Synced) files.Sync(file.handle);
@@ -129,6 +131,10 @@ bool NoNewFileThere(const RunTimeError& error) {
   return error.code == kDiskFull || error.code == kPermissionDenied || error.code == kFileAlreadyExists;
 }
 
+bool CanWriteInPlaceAfter(Files& files, const RunTimeError& error, const FileUpdate& update) {
+  return NoNewFileThere(error) && files.Size(update.path).has_value();
+}
+
 std::optional<FileIdentity> IdentityOf(Files& files, const std::string& name) {
   if (!files.Size(name)) return std::nullopt;
   OpenFile file(files, name, FileAccess::Read);
@@ -139,14 +145,14 @@ void CheckFileThere(Files& files, const FileUpdate& update) {
   if (update.expected && IdentityOf(files, update.path) != *update.expected) Raise(kDropFilesDisagree);
 }
 
-FileIdentity ReplaceFile(Files& files, const FileUpdate& update, Durability durability) {
+FileIdentity ReplaceFile(Files& files, const FileUpdate& update, Durability durability, const SetAsideNotice& notice) {
   if (update.inPlace) return WriteInPlace(files, update, durability);
   const std::string temporary = TemporaryBeside(update.path, update.temporaryName);
   FileIdentity identity;
   try {
-    identity = WriteNewFile(files, temporary, update.bytes, durability);
+    identity = WriteNewFile(files, temporary, update.bytes, durability, notice);
   } catch (const RunTimeError& error) {
-    if (!NoNewFileThere(error)) throw;
+    if (!CanWriteInPlaceAfter(files, error, update)) throw;
     return WriteInPlace(files, update, durability);
   }
   try {
@@ -160,9 +166,10 @@ FileIdentity ReplaceFile(Files& files, const FileUpdate& update, Durability dura
   return identity;
 }
 
-std::optional<FileIdentity> ReplaceFileIfItCan(Files& files, const FileUpdate& update, Durability durability) {
+std::optional<FileIdentity> ReplaceFileIfItCan(Files& files, const FileUpdate& update, Durability durability,
+                                               const SetAsideNotice& notice) {
   try {
-    return ReplaceFile(files, update, durability);
+    return ReplaceFile(files, update, durability, notice);
   } catch (const RunTimeError&) {
     return std::nullopt;  // a report only: what it reports stands without it
   }

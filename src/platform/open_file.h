@@ -3,6 +3,7 @@
 // itself, and a reader of text lines.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -75,6 +76,10 @@ struct FileUpdate {
   bool inPlace = false;
 };
 
+// Hears of each thing that stood under a name of the door's own and could
+// not be removed (a directory): the name, and the name it was moved to.
+using SetAsideNotice = std::function<void(const std::string& name, const std::string& movedTo)>;
+
 // Whether a write is on the disk before the door goes on.
 enum class Durability { Synced, Unsynced };
 
@@ -95,11 +100,13 @@ FileIdentity WriteInPlace(Files& files, const FileUpdate& update, Durability dur
 // Puts the update in place in one step, a new file renamed over the old, so
 // that a kill or a failure leaves the old file or the new one, never a mix;
 // where the directory takes no new file (full, read-only), in place.
-FileIdentity ReplaceFile(Files& files, const FileUpdate& update, Durability durability);
+FileIdentity ReplaceFile(Files& files, const FileUpdate& update, Durability durability,
+                         const SetAsideNotice& notice = {});
 
 // As ReplaceFile, for a file that only reports what another carried: one
 // that cannot be written (a directory that takes no new file) stops nothing.
-std::optional<FileIdentity> ReplaceFileIfItCan(Files& files, const FileUpdate& update, Durability durability);
+std::optional<FileIdentity> ReplaceFileIfItCan(Files& files, const FileUpdate& update, Durability durability,
+                                               const SetAsideNotice& notice = {});
 
 // After a delivery of `update` that left the file with `identity`: a
 // file the call was given is, from now on, that one.
@@ -111,19 +118,24 @@ inline void FollowDelivery(std::optional<FileIdentity>& expected, const FileUpda
 // True when `error` says the directory has no room for a new file or may not be written.
 bool NoNewFileThere(const RunTimeError& error);
 
+// Whether the update may go in place after the new file failed with `error`:
+// the directory takes no new file and the old one is there to write into.
+// Where it is not, `error` is what the sysop must hear of, not a missing file.
+bool CanWriteInPlaceAfter(Files& files, const RunTimeError& error, const FileUpdate& update);
+
 // A new file `name`, created exclusively, so never through a link; whatever
 // stood under the name before (left by a run that was stopped, or put there
 // by someone else) goes first (what cannot be removed, such as a directory,
 // is renamed out of the way with a digit after the name), and the new file
 // never follows it.
-int CreateInPlaceOfAnything(Files& files, const std::string& name);
+int CreateInPlaceOfAnything(Files& files, const std::string& name, const SetAsideNotice& notice = {});
 
 // Writes `bytes` into a new file `name`, created exclusively, so never
 // through a link; what stood under the name before is removed first. A file
 // left half written by a failure is removed again. A temporary name is used
 // by one writer at a time: the node's own door, or the holder of a lock.
 FileIdentity WriteNewFile(Files& files, const std::string& name, std::span<const std::uint8_t> bytes,
-                          Durability durability);
+                          Durability durability, const SetAsideNotice& notice = {});
 
 // The temporary name for a new file that is to replace `target`: `name`
 // in the same directory, so that the rename stays on one disk.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "door/little_endian.h"
+#include "door/report.h"
 #include "errors/errors.h"
 #include "store/daily_log.h"
 
@@ -259,7 +260,8 @@ void ApplySteps(Door& door, AccountFile& accounts, const Journal& journal, HeldL
   // is not synced.
   if (journal.wholeFile)
     FollowDelivery(door.call.boardFileIdentity, *journal.wholeFile,
-                   ReplaceFileIfItCan(*door.platform.files, *journal.wholeFile, Durability::Unsynced));
+                   ReplaceFileIfItCan(*door.platform.files, *journal.wholeFile, Durability::Unsynced,
+                                      SetAsideReport(*door.platform.process)));
   if (!journal.log) return;
   if (log) return AppendLogOnce(*log, *journal.log);
   HeldLog held(door);
@@ -327,16 +329,17 @@ void FinishJournal(Door& door, AccountFile& accounts) {
 
 // The drop file's part of the journal, with the new file already made
 // beside the old one where the directory takes it.
-BoardPart PrepareBoardFile(Files& files, const FileUpdate& update, std::int64_t towardsBank, Durability durability) {
+BoardPart PrepareBoardFile(Files& files, const FileUpdate& update, std::int64_t towardsBank, Durability durability,
+                           const SetAsideNotice& notice) {
   BoardPart board;
   board.path = update.path;
   board.towardsBank = towardsBank;
   if (!update.inPlace) try {
       board.temporary = TemporaryBeside(update.path, update.temporaryName);
-      board.identity = WriteNewFile(files, board.temporary, update.bytes, durability);
+      board.identity = WriteNewFile(files, board.temporary, update.bytes, durability, notice);
       return board;
     } catch (const RunTimeError& error) {
-      if (!NoNewFileThere(error)) throw;
+      if (!CanWriteInPlaceAfter(files, error, update)) throw;
     }
   board.inPlace = true;
   OpenFile file(files, update.path, FileAccess::Read);
@@ -425,11 +428,13 @@ void Commit(Door& door, Ledger& ledger, const Changes& changes) {
     journal.log = LogPart{log->file.Length(), DailyLogLine(door, changes.logWord, changes.logAmount) + "\r\n"};
   }
   journal.wholeFile = changes.reportFile;
-  if (changes.boardFile) journal.board = PrepareBoardFile(files, *changes.boardFile, changes.towardsBank, durability);
+  const SetAsideNotice notice = SetAsideReport(*door.platform.process);
+  if (changes.boardFile)
+    journal.board = PrepareBoardFile(files, *changes.boardFile, changes.towardsBank, durability, notice);
   const std::vector<std::uint8_t> bytes = Encode(journal);
   std::optional<OpenFile> journalFile;
   try {
-    journalFile.emplace(files, CreateInPlaceOfAnything(files, kJournalName));
+    journalFile.emplace(files, CreateInPlaceOfAnything(files, kJournalName, notice));
     WriteJournal(files, *journalFile, bytes, durability);
   } catch (const RunTimeError&) {
     if (journal.board && !journal.board->inPlace) RemoveQuietly(files, journal.board->temporary);

@@ -9,9 +9,10 @@ namespace {
 
 // A node directory where the call's result cannot be written.
 struct NoResult : ForwardingFiles {
-  using ForwardingFiles::ForwardingFiles;
+  int code;
+  explicit NoResult(Files& real, int why = kPermissionDenied) : ForwardingFiles(real), code(why) {}
   int Open(const std::string& name, FileAccess access) override {
-    if (name.find("KELVORIN.RE") != std::string::npos) Raise(kPermissionDenied);
+    if (name.find("KELVORIN.RE") != std::string::npos) Raise(code);
     return real_.Open(name, access);
   }
 };
@@ -98,19 +99,26 @@ TEST_F(CallResultTest, AResultThatCannotBeWrittenStopsNothingWhereTheDropFileCar
 
 // Under the companion the result is the board's only news of a move, even
 // beside the QuickBBS pair: a result that cannot be written leaves the
-// bank and the board as they were.
+// bank and the board as they were, and the report gives the directory's
+// own reason (the companion removed the last result, so there is nothing
+// to write into in place).
 TEST_F(CallResultTest, UnderTheCompanionAResultThatCannotBeWrittenChangesNothing) {
-  NoResult noResult(*fake->files);
-  WriteFile(BoardFile("KELVORIN.CMP"), "node=1\r\nname=John Smith\r\nalias=js\r\n");
-  World().settings["SBBSNODE"] = board.path.string();
-  World().settings["SBBSNNUM"] = "1";
-  const std::string exitinfo = ReadFile(BoardFile("EXITINFO.BBS"));
-  door.platform.files = &noResult;
-  Type("\rD10\rYQ");
-  EXPECT_EQ(Run(), 1);
-  EXPECT_EQ(Records(AccountBytes()).at(0).balance, 0);
-  EXPECT_EQ(ReadFile(BoardFile("EXITINFO.BBS")), exitinfo);
-  EXPECT_FALSE(std::filesystem::exists(WorkFile("KELVORIN.JNL")));
+  for (const int code : {kPermissionDenied, kDiskFull}) {
+    NoResult noResult(*fake->files, code);
+    WriteQuickbbs();
+    Accounts("");
+    WriteFile(BoardFile("KELVORIN.CMP"), "node=1\r\nname=John Smith\r\nalias=js\r\n");
+    World().settings["SBBSNODE"] = board.path.string();
+    World().settings["SBBSNNUM"] = "1";
+    const std::string exitinfo = ReadFile(BoardFile("EXITINFO.BBS"));
+    door.platform.files = &noResult;
+    Type("\rD10\rYQ");
+    EXPECT_EQ(Run(), 1);
+    EXPECT_NE(ScreenText().find("Code #" + std::to_string(code) + ")"), std::string::npos) << ScreenText();
+    EXPECT_EQ(Records(AccountBytes()).at(0).balance, 0);
+    EXPECT_EQ(ReadFile(BoardFile("EXITINFO.BBS")), exitinfo);
+    EXPECT_FALSE(std::filesystem::exists(WorkFile("KELVORIN.JNL")));
+  }
 }
 
 }  // namespace

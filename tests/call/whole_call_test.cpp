@@ -204,6 +204,8 @@ TEST(OwnFilesTest, ThingsPlantedUnderTheDoorsOwnNamesBlockNothing) {
   EXPECT_EQ(Records(h.AccountBytes()).at(0).balance, 10);
   EXPECT_EQ(Int16In(ReadFile(h.BoardFile("EXITINFO.BBS")), 435), 35);
   EXPECT_TRUE(std::filesystem::is_directory(h.BoardFile("KELVORIN.$$$.1")));
+  EXPECT_NE(h.World().errorOutput.find("KELVORIN.$$$ was in the door's way and is now "), std::string::npos)
+      << h.World().errorOutput;
   EXPECT_FALSE(std::filesystem::exists(h.work.path / "KELVORIN.JNL"));
 }
 

@@ -273,17 +273,50 @@ struct StateFiles : ForwardingFiles {
   }
 };
 
+// What the board reads back from its time file after the call: the
+// minutes taken from the caller's time, or nothing where the file is one
+// the board could not read.
+using TakenFromTheBoard = std::function<std::optional<int>(const std::vector<std::uint8_t>* file)>;
+
 // The board of a call: its drop files, the file it reads the time back
-// from, where that file keeps the time and what it holds before the call.
+// from and how, what stands there for its next caller, and whether the
+// time can go back in place when the node directory takes no new file.
 struct Board {
   const char* name;
   std::function<void(DoorHarness&)> write;
   const char* timeFile;
-  std::size_t length;
-  std::size_t timeAt;
-  std::int16_t timeBefore;
+  TakenFromTheBoard taken;
+  std::string next;
+  bool inPlace;
   const char* switches;
+  const char* caller;
 };
+
+// A binary record that keeps the minutes left at `offset`.
+TakenFromTheBoard MinutesLeftAt(std::size_t length, std::size_t offset, std::int16_t before) {
+  return [=](const std::vector<std::uint8_t>* file) -> std::optional<int> {
+    if (file == nullptr || file->size() != length) return std::nullopt;
+    return before - GetInt16(&(*file)[offset]);
+  };
+}
+
+// KELVORIN.RES, which a script of the board applies: "moved=" minutes went
+// to the bank; no file, or a file without the line, moved nothing.
+std::optional<int> MovedByTheResult(const std::vector<std::uint8_t>* file) {
+  if (file == nullptr) return 0;
+  const std::string text(file->begin(), file->end());
+  const std::size_t at = text.find("\nmoved=");
+  if (at == std::string::npos) return 0;
+  return std::atoi(text.c_str() + at + 7);
+}
+
+// Synchronet's companion runs the door on DOOR32.SYS and applies the result.
+void WriteSynchronetCall(DoorHarness& h) {
+  WriteFile(h.BoardFile("DOOR32.SYS"), "2\n5\n38400\nSynchronet 3.22\n1\nMary Jones\nmj\n10\n40\n1\n1\n");
+  WriteFile(h.BoardFile("KELVORIN.CMP"), "node=1\nname=Mary Jones\nalias=mj\n");
+  h.World().settings["SBBSNODE"] = h.board.path.string();
+  h.World().settings["SBBSNNUM"] = "1";
+}
 
 // Maximus's user record of Mary Jones, the minutes left at 110.
 std::string MaximusRecord(std::int16_t left) {
@@ -294,20 +327,47 @@ std::string MaximusRecord(std::int16_t left) {
 }
 
 const Board kBoards[] = {
-    {"QuickBBS", [](DoorHarness& h) { h.WriteQuickbbs(); }, "EXITINFO.BBS", 453, 435, 45, ""},
+    {"QuickBBS", [](DoorHarness& h) { h.WriteQuickbbs(); }, "EXITINFO.BBS", MinutesLeftAt(453, 435, 45),
+     std::string(453, '\x33'), true, "", "JOHN SMITH"},
     {"PCBoard",
      [](DoorHarness& h) {
        WriteFile(h.BoardFile("PCBOARD.SYS"), PcboardSys{}.Bytes());
        WriteFile(h.BoardFile("PCBOARD.DAT"), PcboardDat("PCB TEST BOARD", "sam sysop"));
      },
-     "PCBOARD.SYS", 128, 109, 30, "/PCB14"},
+     "PCBOARD.SYS", MinutesLeftAt(128, 109, 30), std::string(128, '\x33'), true, "/PCB14", "MARY JONES"},
     {"Maximus",
      [](DoorHarness& h) {
        WriteFile(h.BoardFile("DOOR32.SYS"), "2\n5\n38400\nMaximus NG\n1\nMary Jones\nmj\n10\n40\n1\n1\n");
        WriteFile(h.BoardFile("LASTUS.BBS"), MaximusRecord(60));
        h.World().settings["KELVORIN_MAXIMUS_USER"] = "LASTUS.BBS";
      },
-     "LASTUS.BBS", 460, 110, 60, ""},
+     "LASTUS.BBS", MinutesLeftAt(460, 110, 60), std::string(460, '\x33'), true, "", "MARY JONES"},
+    // The kinds whose file the board never reads back: the result carries
+    // the time, and the companion removes it before its next door.
+    {"Synchronet", WriteSynchronetCall, "KELVORIN.RES", MovedByTheResult, "", false, "", "MARY JONES"},
+    {"DOOR.SYS",
+     [](DoorHarness& h) {
+       std::vector<std::string> lines(52, "0");  // as the board writes it, each line ended by CR LF
+       lines[0] = "COM1:";
+       lines[9] = "Mary Jones";
+       lines[17] = "2400";
+       lines[18] = "40";
+       lines[19] = "GR";
+       std::string text;
+       for (const std::string& line : lines) text += line + "\r\n";
+       WriteFile(h.BoardFile("DOOR.SYS"), text);
+       h.World().settings["KELVORIN_DEPOSITS"] = "open";
+     },
+     "KELVORIN.RES", MovedByTheResult, "", false, "", "MARY JONES"},
+    {"DORINFO1.DEF",
+     [](DoorHarness& h) {
+       Dorinfo dorinfo;
+       dorinfo.callerFirst = "MARY";
+       dorinfo.callerLast = "JONES";
+       WriteFile(h.BoardFile("DORINFO1.DEF"), dorinfo.Text());
+       h.World().settings["KELVORIN_DEPOSITS"] = "open";
+     },
+     "KELVORIN.RES", MovedByTheResult, "", false, "", "MARY JONES"},
 };
 
 struct CallCase {
@@ -342,9 +402,10 @@ TEST(CrashStatesTest, APowerCutAtAnyMomentLeavesTheBooksWhole) {
   const int variants = more != nullptr ? std::max(2, std::atoi(more)) : 6;
   for (const Board& b : kBoards)
     for (const CallCase& c : calls) {
+      if (c.directoryFull && !b.inPlace) continue;  // no time to write in place: the commit is refused
       DoorHarness h;
       b.write(h);
-      const std::string caller = b.name == std::string("QuickBBS") ? "JOHN SMITH" : "MARY JONES";
+      const std::string caller = b.caller;
       const std::string other = caller == "JOHN SMITH" ? "MARY JONES" : "JOHN SMITH";
       const std::string accounts = RecordBytes(caller, 20) + RecordBytes(other, 3);
       std::string keys = c.keys;
@@ -389,16 +450,15 @@ TEST(CrashStatesTest, APowerCutAtAnyMomentLeavesTheBooksWhole) {
             return static_cast<int>(random() % 3);
           };
           std::map<std::string, Image> state = disk.AfterACut(keep);
-          ASSERT_TRUE(state.count(exitinfo)) << why;
-          const std::vector<std::uint8_t>& board = state[exitinfo].bytes;
-          ASSERT_EQ(board.size(), b.length) << why;
-          const int takenFromTheBoard = b.timeBefore - GetInt16(&board[b.timeAt]);
+          const auto there = state.find(exitinfo);
+          const std::optional<int> taken = b.taken(there != state.end() ? &there->second.bytes : nullptr);
+          ASSERT_TRUE(taken) << why;
+          const int takenFromTheBoard = *taken;
           const bool rewritten = variant % 2 == 1;
-          std::string next(b.length, '\x33');
           PutFiles(directories, state);
           if (rewritten) {
             std::filesystem::remove(h.BoardFile(b.timeFile));
-            WriteFile(h.BoardFile(b.timeFile), next);
+            if (!b.next.empty()) WriteFile(h.BoardFile(b.timeFile), b.next);
             state.erase(exitinfo);  // a new file of the board's own
           }
 
@@ -437,7 +497,10 @@ TEST(CrashStatesTest, APowerCutAtAnyMomentLeavesTheBooksWhole) {
           }
           EXPECT_FALSE(std::filesystem::exists(h.WorkFile("KELVORIN.JNL"))) << why;
           if (rewritten) {
-            EXPECT_EQ(ReadFile(h.BoardFile(b.timeFile)), next) << why;
+            if (b.next.empty())
+              EXPECT_FALSE(std::filesystem::exists(h.BoardFile(b.timeFile))) << why;
+            else
+              EXPECT_EQ(ReadFile(h.BoardFile(b.timeFile)), b.next) << why;
           }
           for (const std::string& line : h.LogLines()) EXPECT_TRUE(line.size() == 10 || line.size() >= 55) << why;
         }
