@@ -139,13 +139,16 @@ void StartCall(Door& door) {
   if (call.handedLine.kind == HandedLine::Kind::Stdio) door.platform.process->CallerIsOnStandardIo();
   call.baudRate = ToInt32(NumberValue(call.baudText));
   if (call.lockedBaud > 0 && call.baudRate != 0) call.baudRate = call.lockedBaud;
+  // The line first: a call whose line cannot be opened opens no account,
+  // and the sysop's screen is known never to be on the caller's terminal
+  // before anything is drawn.
+  if (call.baudRate > 0) OpenCallerLine(door);
   LoadAccount(door);
   RenewDailyLog(door);
   call.ansiOn = call.graphicsFlag == 1;
   call.ansiClear = call.ansiOn && SettingIsOn(door.platform.process->Setting(kAnsiClearSetting));
   StatusBar(door);
   PlaceCursor(door, CursorColumn(door), 2);
-  if (call.baudRate > 0) OpenCallerLine(door);
   door.watch.lastKey = door.platform.clock->Monotonic();
 
   ForeColour(door, kLightGrey);

@@ -14,18 +14,44 @@ std::optional<std::string> PortSetting(Door& door, char digit) {
   return door.platform.process->Setting(std::string(kLinePortSetting) + digit);
 }
 
+bool IsSocketOrTerminal(DescriptorKind kind) {
+  return kind == DescriptorKind::Socket || kind == DescriptorKind::Terminal;
+}
+
+// Whether the handed descriptor is a line of the kind the drop file says:
+// a data file, a pipe or a descriptor that is not open is no line.
+bool IsHandedLine(Door& door, const HandedLine& handed) {
+  const DescriptorKind there = door.platform.process->KindOfDescriptor(handed.descriptor);
+  switch (handed.kind) {
+    case HandedLine::Kind::Serial: return there == DescriptorKind::Terminal;
+    // Mystic on Unix hands its own pseudo-terminal as descriptor 0, and
+    // relays telnet through it unescaped.
+    case HandedLine::Kind::Telnet:
+      return there == DescriptorKind::Socket || (handed.descriptor == 0 && IsSocketOrTerminal(there));
+    default: return there == DescriptorKind::Socket;
+  }
+}
+
+LineChoice HandedDescriptor(Door& door, const HandedLine& handed) {
+  if (!IsHandedLine(door, handed)) Raise(kDeviceUnavailable);
+  LineChoice choice;
+  choice.kind = LineChoice::Kind::Descriptor;
+  choice.descriptor = handed.descriptor;
+  choice.telnet = handed.kind == HandedLine::Kind::Telnet || handed.kind == HandedLine::Kind::StdioOrTelnet;
+  return choice;
+}
+
 LineChoice DefaultLine(Door& door, char digit) {
   const HandedLine& handed = door.call.handedLine;
   LineChoice choice;
-  if (handed.kind == HandedLine::Kind::Telnet || handed.kind == HandedLine::Kind::Serial) {
-    // The board's socket, or its serial port's terminal, and nothing else:
-    // a data file, a pipe or a descriptor that is not open is no line.
-    const DescriptorKind wanted =
-        handed.kind == HandedLine::Kind::Telnet ? DescriptorKind::Socket : DescriptorKind::Terminal;
-    if (door.platform.process->KindOfDescriptor(handed.descriptor) != wanted) Raise(kDeviceUnavailable);
-    choice.kind = LineChoice::Kind::Descriptor;
-    choice.descriptor = handed.descriptor;
-    choice.telnet = handed.kind == HandedLine::Kind::Telnet;
+  if (handed.kind == HandedLine::Kind::StdioOrTelnet) {
+    if (IsSocketOrTerminal(door.platform.process->KindOfDescriptor(0)))
+      choice.kind = LineChoice::Kind::Stdio;
+    else
+      choice = HandedDescriptor(door, handed);
+  } else if (handed.kind == HandedLine::Kind::Telnet || handed.kind == HandedLine::Kind::Socket ||
+             handed.kind == HandedLine::Kind::Serial) {
+    choice = HandedDescriptor(door, handed);
   } else if (handed.kind == HandedLine::Kind::Stdio || door.platform.process->StandardInputIsSocketOrPipe()) {
     choice.kind = LineChoice::Kind::Stdio;
   } else if (digit == '1' || digit == '2') {

@@ -21,7 +21,16 @@ struct DropFileState;
 // A line that the board handed the door already open (DOOR32.SYS): a
 // telnet socket, a serial port's descriptor, or standard input and output.
 struct HandedLine {
-  enum class Kind { None, Telnet, Serial, Stdio };
+  enum class Kind {
+    None,
+    Telnet,  // a socket to the caller: the door speaks telnet on it
+    Socket,  // a socket whose board speaks telnet to the caller itself: plain data
+    Serial,
+    Stdio,
+    // WWIV off Windows: standard I/O when that is a terminal or a socket,
+    // else the handle when it is a socket (telnet).
+    StdioOrTelnet,
+  };
   Kind kind = Kind::None;
   int descriptor = -1;
 };

@@ -17,11 +17,22 @@ DropFileData ReadDoor32(Door& door, const FoundFiles&) {
   const std::int64_t handle = NumberValue(lines[1]);
   // -1: the board gives the door its standard input and output, whatever
   // line 1 says (Synchronet writes 0, ENiGMA 2).
+  const int descriptor = static_cast<int>(std::clamp<std::int64_t>(handle, -1, 65535));
+  const std::string software = UpperCase(Trim(lines[3]));
+  const bool wwiv = software.rfind("WWIV", 0) == 0;
   if (handle == -1)
     data.handedLine = HandedLine{HandedLine::Kind::Stdio, -1};
-  else if (commType == 2 || commType == 1)
-    data.handedLine = HandedLine{commType == 2 ? HandedLine::Kind::Telnet : HandedLine::Kind::Serial,
-                                 static_cast<int>(std::clamp<std::int64_t>(handle, -1, 65535))};
+  else if (commType == 2)
+    // Synchronet speaks telnet to the caller itself and escapes what the
+    // door sends: its socket for the door carries plain data.
+    data.handedLine =
+        HandedLine{UnderSynchronet(door) ? HandedLine::Kind::Socket : HandedLine::Kind::Telnet, descriptor};
+  else if (commType == 1)
+    data.handedLine = HandedLine{HandedLine::Kind::Serial, descriptor};
+  else if (wwiv && handle > 0)
+    // WWIV writes comm type 0 off Windows, with the caller's socket on
+    // line 2 all the same.
+    data.handedLine = HandedLine{HandedLine::Kind::StdioOrTelnet, descriptor};
   const bool remote = data.handedLine.kind != HandedLine::Kind::None;
   data.comPortDigit = remote ? "1" : "0";
   // A remote call that gives no rate is still one.
@@ -31,8 +42,7 @@ DropFileData ReadDoor32(Door& door, const FoundFiles&) {
   const std::string emulation = UpperCase(Trim(lines[9]));
   data.graphicsFlag = emulation == "ANSI" || emulation == "AVATAR" || emulation == "RIP" || NumberValue(emulation) >= 1;
   // WWIV writes the seconds left where the minutes belong.
-  const bool seconds = UpperCase(Trim(lines[3])).rfind("WWIV", 0) == 0;
-  data.minutesLeft = ToInt16(NumberValue(lines[8]) / (seconds ? 60 : 1));
+  data.minutesLeft = ToInt16(NumberValue(lines[8]) / (wwiv ? 60 : 1));
   NamesFromSettings(door, data);
   return data;
 }

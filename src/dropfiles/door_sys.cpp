@@ -23,7 +23,9 @@ DropFileData ReadDoorSys(Door& door, const FoundFiles&) {
   data.baudText = data.comPortDigit == "0" ? "0" : Trim(lines[1]);
   SetCallerName(data, Trim(lines[9]));
   data.minutesLeft = ReadNumber(lines[18]);
-  data.graphicsFlag = UpperCase(Trim(lines[19])) == "GR" ? 1 : 0;
+  // GR is ANSI; RIP terminals (Renegade writes RIP) speak ANSI too.
+  const std::string graphics = UpperCase(Trim(lines[19]));
+  data.graphicsFlag = graphics == "GR" || graphics == "RIP" ? 1 : 0;
   NamesFromSettings(door, data);
   if (const std::string sysop = Trim(lines[34]); !sysop.empty()) {
     data.sysopFirstName = BeforeBlank(sysop);

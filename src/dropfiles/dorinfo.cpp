@@ -9,6 +9,7 @@
 #include "door/text.h"
 #include "dropfiles/kinds.h"
 #include "dropfiles/reading.h"
+#include "errors/errors.h"
 
 namespace kelvorin {
 
@@ -69,13 +70,21 @@ DropFileData ReadDorinfo(Door& door, const FoundFiles& found) {
   data.baudText = BeforeBlank(lines[4]);
   data.callerFirstName = lines[6];
   data.callerLastName = lines[7];
-  data.graphicsFlag = ReadNumber(lines[9]);
-  // Read alone, the file may come from ENiGMA, which writes 2 for ANSI.
-  if (found.kind == DropKind::Dorinfo && data.graphicsFlag == 2) data.graphicsFlag = 1;
+  // 1 ANSI, 2 Avatar (ENiGMA's ANSI), 3 Avatar/0+: every such terminal
+  // speaks ANSI, as with DOOR32.SYS and DOOR.SYS.
+  data.graphicsFlag = ReadNumber(lines[9]) >= 1 ? 1 : 0;
   data.minutesLeft = ReadNumber(lines[11]);
-  std::string first = Trim(lines[6]);
-  std::string last = Trim(lines[7]);
-  data.callerName = last.empty() ? first : first + " " + last;
+  const std::string first = Trim(lines[6]);
+  const std::string last = Trim(lines[7]);
+  // ENiGMA writes the first word of the name on both lines: that names
+  // nobody, and must not open an account ("Jane Jane"). Its door32.sys
+  // names the caller.
+  if (!first.empty() && UpperCase(first) == UpperCase(last)) Raise(kDropFilesDisagree);
+  // WWIV writes the whole name on the first line and leaves the second empty.
+  if (last.empty())
+    SetCallerName(data, first);
+  else
+    data.callerName = first + " " + last;
   data.title = found.dorinfoName;
   return data;
 }

@@ -5,6 +5,7 @@
 
 #include "door/little_endian.h"
 #include "door/numbers.h"
+#include "door/report.h"
 #include "door/settings.h"
 #include "door/text.h"
 #include "dropfiles/kinds.h"
@@ -16,19 +17,35 @@ namespace kelvorin {
 
 namespace {
 
-// 460 bytes, the name first (ended by a 0), the minutes left this call at 110.
+// 460 bytes, the name first (ended by a 0), the alias at 72, the minutes
+// left this call at 110. On an alias board the name is the real name and
+// the drop file names the alias: either is the caller.
 constexpr std::int64_t kMaximusRecordLength = 460;
 constexpr int kMaximusTimeRemainingOffset = 110;
 constexpr int kMaximusNameLength = 36;
+constexpr int kMaximusAliasOffset = 72;
+constexpr int kMaximusAliasLength = 21;
 
 struct MaximusRecord final : KindState {
   std::string path;
   std::int16_t timeRemaining = 0;  // as Maximus wrote them
 };
 
-std::string NameIn(const std::uint8_t* bytes) {
-  std::string stored = TextAt(bytes, 0, kMaximusNameLength);
+std::string TextEndedByZero(const std::uint8_t* bytes, int offset, int length) {
+  std::string stored = TextAt(bytes, offset, length);
   return stored.substr(0, stored.find('\0'));
+}
+
+bool RecordNamesTheCaller(const std::string& caller, const std::uint8_t* bytes) {
+  return NamesTheCaller(caller, {TextEndedByZero(bytes, 0, kMaximusNameLength),
+                                 TextEndedByZero(bytes, kMaximusAliasOffset, kMaximusAliasLength)});
+}
+
+// Deposits stay closed without the record: the sysop hears why.
+std::shared_ptr<const KindState> NoRecord(Door& door, const std::string& path, const char* why) {
+  ReportToSysop(*door.platform.process,
+                "Kelvorin: the Maximus user record " + path + " " + why + "; deposits and withdrawals stay closed\n");
+  return nullptr;
 }
 
 }  // namespace
@@ -41,17 +58,17 @@ std::shared_ptr<const KindState> FindMaximusRecord(Door& door) {
   if (path[0] != '/' && path[0] != '\\') path = call.dataPath + path;
   try {
     OpenFile file(*door.platform.files, path, FileAccess::Read);
-    if (file.Length() != kMaximusRecordLength) return nullptr;
+    if (file.Length() != kMaximusRecordLength) return NoRecord(door, path, "is not 460 bytes long");
     std::array<std::uint8_t, kMaximusRecordLength> bytes{};
     file.files->ReadAt(file.handle, 0, bytes);
-    if (UpperCase(Trim(NameIn(bytes.data()))) != UpperCase(call.callerName)) return nullptr;
+    if (!RecordNamesTheCaller(call.callerName, bytes.data())) return NoRecord(door, path, "names another caller");
     auto record = std::make_shared<MaximusRecord>();
     record->identity = door.platform.files->Identity(file.handle);
     record->path = path;
     record->timeRemaining = GetInt16(&bytes[kMaximusTimeRemainingOffset]);
     return record;
   } catch (const RunTimeError&) {
-    return nullptr;  // not there or not readable: Maximus's time stays out of reach
+    return NoRecord(door, path, "cannot be read");  // Maximus's time stays out of reach
   }
 }
 
@@ -63,7 +80,7 @@ FileUpdate MaximusTime(Door& door, const KindState& state, const BoardFigures& f
   update.bytes = ReadWholeFile(door, update.path, update.expected);
   if (static_cast<std::int64_t>(update.bytes.size()) != kMaximusRecordLength) Raise(kPathFileAccessError);
   // A record swapped for another caller's mid-call is not this call's.
-  CheckCallerNamed(door, NameIn(update.bytes.data()));
+  if (!RecordNamesTheCaller(door.call.callerName, update.bytes.data())) Raise(kDropFilesDisagree);
   PutInt16(&update.bytes[kMaximusTimeRemainingOffset], ToInt16(record.timeRemaining - figures.moved));
   update.changed = {{kMaximusTimeRemainingOffset, 2}};
   update.inPlace = true;

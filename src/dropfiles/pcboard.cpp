@@ -94,7 +94,7 @@ FileUpdate PcboardTime(Door& door, const KindState*, const BoardFigures& figures
   if (whole.size() < kPcboardSysLength) Raise(kInputPastEnd);
   PcboardSys sys{};
   std::copy_n(whole.begin(), sys.size(), sys.begin());
-  if (update.expected) CheckCallerNamed(door, CallerNameIn(sys));
+  if (update.expected) CheckCallerNamed(door, {CallerNameIn(sys)});
   PutInt16(&sys[kPcbMinutesUsedOffset], 0);
   PutInt16(&sys[kPcbTimeAllowedOffset], figures.minutesLeft);
   PutInt16(&sys[kPcbMinutesLeftOffset], figures.minutesLeft);

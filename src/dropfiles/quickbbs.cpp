@@ -22,15 +22,21 @@ constexpr int kRemoteAccessExitinfoLength = 2363;
 
 // EXITINFO.BBS: the three fields the door reads, where each layout keeps
 // them; the first and the last are written back. RemoteAccess also keeps
-// the caller's name, as a string with its length first.
+// the caller's name and handle, each a string with its length first; with
+// its handle switch, DORINFO1.DEF names the caller by the handle.
+//
+// QuickBBS's time limit counts from the log-on; RemoteAccess's is the
+// minutes left (the day's limit less the minutes used).
 struct ExitinfoLayout {
   int minutesUsed;
   int loginTime;
   int timeLimit;
-  int callerName;  // -1: none
+  int callerName;    // -1: none
+  int callerHandle;  // -1: none
+  bool limitIsMinutesLeft;
 };
-constexpr ExitinfoLayout kQuickbbsLayout = {387, 421, 435, -1};
-constexpr ExitinfoLayout kRemoteAccessLayout = {721, 1279, 1293, 241};
+constexpr ExitinfoLayout kQuickbbsLayout = {387, 421, 435, -1, -1, false};
+constexpr ExitinfoLayout kRemoteAccessLayout = {721, 1279, 1293, 241, 507, true};
 constexpr int kExitinfoNameLength = 35;
 
 struct ExitinfoState final : KindState {
@@ -54,11 +60,19 @@ ExitinfoRecord ReadExitinfo(OpenFile& file) {
   return record;
 }
 
-// The name in a record that carries one; empty otherwise.
-std::string ExitinfoCallerName(const ExitinfoRecord& record, const ExitinfoLayout& layout) {
-  if (layout.callerName < 0) return "";
-  const int length = std::min<int>(record[static_cast<std::size_t>(layout.callerName)], kExitinfoNameLength);
-  return Trim(TextAt(record.data(), layout.callerName + 1, length));
+// The string at `offset` of a record that carries one; empty otherwise.
+std::string ExitinfoText(const ExitinfoRecord& record, int offset) {
+  if (offset < 0) return "";
+  const int length = std::min<int>(record[static_cast<std::size_t>(offset)], kExitinfoNameLength);
+  return Trim(TextAt(record.data(), offset + 1, length));
+}
+
+// Whether the record names no caller (QuickBBS's, or a blank one), or names
+// this one by name or handle.
+bool ExitinfoNamesTheCaller(const std::string& caller, const ExitinfoRecord& record, const ExitinfoLayout& layout) {
+  const std::string name = ExitinfoText(record, layout.callerName);
+  const std::string handle = ExitinfoText(record, layout.callerHandle);
+  return (name.empty() && handle.empty()) || NamesTheCaller(caller, {name, handle});
 }
 
 // The minutes since the board logged the caller on. The clock starts the day
@@ -87,16 +101,15 @@ DropFileData ReadQuickbbs(Door& door, const FoundFiles& found) {
   auto state = std::make_shared<ExitinfoState>();
   std::int16_t minutesUsed = 0;
   std::string loginTime;
-  std::string exitinfoName;
+  ExitinfoRecord record{};
   {
     OpenFile file(*door.platform.files, CheckedDropFile(door, exitinfo), FileAccess::Read);
     state->remoteAccess = file.Length() >= kRemoteAccessExitinfoLength;
     state->identity = door.platform.files->Identity(file.handle);
     const ExitinfoLayout& layout = LayoutOf(state.get());
-    auto record = ReadExitinfo(file);
+    record = ReadExitinfo(file);
     minutesUsed = GetInt16(&record[static_cast<std::size_t>(layout.minutesUsed)]);
     loginTime = TextAt(record.data(), layout.loginTime, 5);
-    exitinfoName = ExitinfoCallerName(record, layout);
   }
   // The minutes left are DORINFOx.DEF's.
   DropFileData data = ReadDorinfo(door, found);
@@ -104,7 +117,7 @@ DropFileData ReadQuickbbs(Door& door, const FoundFiles& found) {
   data.loginTime = loginTime;
   // Two files of one call that name two callers: one of them was left by
   // another call, and serving either could open someone else's account.
-  if (!exitinfoName.empty() && UpperCase(exitinfoName) != UpperCase(data.callerName)) Raise(kDropFilesDisagree);
+  if (!ExitinfoNamesTheCaller(data.callerName, record, LayoutOf(state.get()))) Raise(kDropFilesDisagree);
   data.title = state->remoteAccess ? "RemoteAccess 2.x" : "QuickBBS 2.0x";
   data.state = std::move(state);
   return data;
@@ -119,9 +132,11 @@ FileUpdate QuickbbsTime(Door& door, const KindState* state, const BoardFigures& 
   ExitinfoRecord record{};
   std::copy_n(update.bytes.begin(), std::min(update.bytes.size(), record.size()), record.begin());
   // RemoteAccess's record names its caller: it must still name this one.
-  if (layout.callerName >= 0 && update.expected) CheckCallerNamed(door, ExitinfoCallerName(record, layout));
+  if (update.expected && !ExitinfoNamesTheCaller(door.call.callerName, record, layout)) Raise(kDropFilesDisagree);
   door.call.loginTime = TextAt(record.data(), layout.loginTime, 5);
-  std::int16_t limit = ToInt16(MinutesSinceLogOn(door, door.call.loginTime) + figures.minutesLeft);
+  const std::int16_t limit = layout.limitIsMinutesLeft
+                                 ? figures.minutesLeft
+                                 : ToInt16(MinutesSinceLogOn(door, door.call.loginTime) + figures.minutesLeft);
   // Only the door's two fields change: every other byte, and the file's
   // length beyond them, stay as the board wrote them.
   PutInt16At(update.bytes, layout.minutesUsed, figures.minutesUsed);

@@ -30,8 +30,16 @@ std::vector<std::uint8_t> ReadWholeFile(Door& door, const std::string& path,
   return bytes;
 }
 
-void CheckCallerNamed(const Door& door, const std::string& stored) {
-  if (UpperCase(WithoutControlBytes(Trim(stored))) != UpperCase(door.call.callerName)) Raise(kDropFilesDisagree);
+bool NamesTheCaller(const std::string& caller, std::initializer_list<std::string> stored) {
+  const std::string wanted = UpperCase(caller);
+  return std::any_of(stored.begin(), stored.end(), [&](const std::string& name) {
+    const std::string upper = UpperCase(WithoutControlBytes(Trim(name)));
+    return !upper.empty() && upper == wanted;
+  });
+}
+
+void CheckCallerNamed(const Door& door, std::initializer_list<std::string> stored) {
+  if (!NamesTheCaller(door.call.callerName, stored)) Raise(kDropFilesDisagree);
 }
 
 bool DropFileThere(Door& door, const std::string& name) {

@@ -3,6 +3,7 @@
 // and the pieces of text they take names from.
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,9 +24,11 @@ const std::string& CheckedDropFile(Door& door, const std::string& path);
 // is when the board has made it anew for another call.
 std::vector<std::uint8_t> ReadWholeFile(Door& door, const std::string& path,
                                         const std::optional<FileIdentity>& expected = std::nullopt);
-// Error 79 unless `stored`, a caller's name as a drop file holds it, names
-// the call's caller.
-void CheckCallerNamed(const Door& door, const std::string& stored);
+// Whether one of `stored`, the names a board's file keeps for its caller
+// (a real name, a handle), is `caller`.
+bool NamesTheCaller(const std::string& caller, std::initializer_list<std::string> stored);
+// Error 79 unless it is.
+void CheckCallerNamed(const Door& door, std::initializer_list<std::string> stored);
 // True when the data path holds `name`, 2 bytes or more (a shorter one is
 // removed as a board's leftover).
 bool DropFileThere(Door& door, const std::string& name);

@@ -78,5 +78,54 @@ TEST(CallerLineTest, SettingsThatNameNoLineAndPortsWithoutOne) {
   EXPECT_TRUE(LineSettingUsesStdio(door));
 }
 
+// The lines today's boards hand over, by what descriptor 0 and the handle
+// are: WWIV off Windows (comm type 0, its socket on line 2), Synchronet's
+// plain socket, Mystic's pseudo-terminal as descriptor 0.
+TEST(CallerLineTest, TheLinesTodaysBoardsHandOver) {
+  struct Case {
+    const char* name;
+    HandedLine handed;
+    DescriptorKind standardInput;
+    DescriptorKind handle;
+    LineChoice::Kind kind;  // Stdio, or Descriptor for the handle
+    bool telnet;
+  } cases[] = {
+      {"WWIV, stdio mode", {HandedLine::Kind::StdioOrTelnet, 9}, DescriptorKind::Terminal, DescriptorKind::Socket,
+       LineChoice::Kind::Stdio, false},
+      {"WWIV, stdio on a socket", {HandedLine::Kind::StdioOrTelnet, 9}, DescriptorKind::Socket, DescriptorKind::Socket,
+       LineChoice::Kind::Stdio, false},
+      {"WWIV, its default mode", {HandedLine::Kind::StdioOrTelnet, 9}, DescriptorKind::Other, DescriptorKind::Socket,
+       LineChoice::Kind::Descriptor, true},
+      {"Synchronet's socket", {HandedLine::Kind::Socket, 9}, DescriptorKind::Other, DescriptorKind::Socket,
+       LineChoice::Kind::Descriptor, false},
+      {"Mystic's terminal", {HandedLine::Kind::Telnet, 0}, DescriptorKind::Terminal, DescriptorKind::Terminal,
+       LineChoice::Kind::Descriptor, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto fake = MakeFakePlatform(".");
+    Door door;
+    door.platform = fake->platform;
+    fake->world.descriptors = {{0, c.standardInput}};
+    if (c.handed.descriptor != 0) fake->world.descriptors[c.handed.descriptor] = c.handle;
+    door.call.comPortDigit = "1";
+    door.call.handedLine = c.handed;
+    const LineChoice choice = ChooseCallerLine(door);
+    EXPECT_EQ(choice.kind, c.kind);
+    if (c.kind == LineChoice::Kind::Descriptor) {
+      EXPECT_EQ(choice.descriptor, c.handed.descriptor);
+    }
+    EXPECT_EQ(choice.telnet, c.telnet);
+  }
+  // WWIV with neither a terminal nor a socket to give: no line.
+  auto fake = MakeFakePlatform(".");
+  Door door;
+  door.platform = fake->platform;
+  fake->world.descriptors = {{0, DescriptorKind::Other}, {9, DescriptorKind::Other}};
+  door.call.comPortDigit = "1";
+  door.call.handedLine = {HandedLine::Kind::StdioOrTelnet, 9};
+  EXPECT_THROW(ChooseCallerLine(door), RunTimeError);
+}
+
 }  // namespace
 }  // namespace kelvorin::testing

@@ -38,14 +38,16 @@ std::string DoorSys(int lineCount, const std::string& port, const std::string& g
   return Lines(lines);
 }
 
-// EXITINFO.BBS as RemoteAccess 2.x lays it out, each byte but the door's
-// fields and the name set to a pattern.
+// EXITINFO.BBS as RemoteAccess 2.x and EleBBS lay it out, each byte but
+// the door's fields, the name and the handle set to a pattern.
 std::string RemoteAccessExitinfo(const std::string& name, std::int16_t elapsed, const std::string& login,
-                                 std::int16_t limit) {
+                                 std::int16_t limit, const std::string& handle = "") {
   std::string bytes(2363, '\0');
   for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + 3);
   bytes[241] = static_cast<char>(name.size());
   bytes.replace(242, name.size(), name);
+  bytes[507] = static_cast<char>(handle.size());
+  bytes.replace(508, handle.size(), handle);
   PutInt16(&bytes[721], elapsed);
   bytes[1278] = 5;
   bytes.replace(1279, 5, login);
@@ -84,12 +86,15 @@ TEST_F(BoardKindsTest, Door32Fields) {
     int graphics;
     int left;
   } cases[] = {
-      {"2", "7", "Mystic 1.12", "40", "1", HandedLine::Kind::Telnet, 7, "115200", 1, 41},
-      {"0", "-1", "Synchronet 3.20", "40", "0", HandedLine::Kind::Stdio, -1, "115200", 0, 41},
-      {"2", "-1", "ENiGMA 0.0.14", "40", "ANSI", HandedLine::Kind::Stdio, -1, "115200", 1, 41},
-      {"1", "4", "Maximus NG", "40", "ASCII", HandedLine::Kind::Serial, 4, "115200", 0, 41},
+      // As each board's own code writes it.
+      {"2", "0", "Mystic 1.10", "40", "1", HandedLine::Kind::Telnet, 0, "115200", 1, 41},
+      {"0", "-1", "Synchronet 3.22", "40", "0", HandedLine::Kind::Stdio, -1, "115200", 0, 41},
+      {"2", "-1", "ENiGMA 0.0.14", "40", "1", HandedLine::Kind::Stdio, -1, "115200", 1, 41},
+      {"2", "4", "Maximus NG", "40", "ASCII", HandedLine::Kind::Telnet, 4, "115200", 0, 41},
+      {"0", "0", "Maximus NG", "40", "ANSI", HandedLine::Kind::None, -1, "0", 1, 41},
+      {"0", "9", "WWIV 5.7", "2400", "1", HandedLine::Kind::StdioOrTelnet, 9, "115200", 1, 41},  // seconds
+      {"1", "4", "Some BBS", "40", "2", HandedLine::Kind::Serial, 4, "115200", 1, 41},           // Avatar
       {"0", "0", "Some BBS", "40", "4", HandedLine::Kind::None, -1, "0", 1, 41},
-      {"2", "9", "WWIV 5.7", "2400", "1", HandedLine::Kind::Telnet, 9, "115200", 1, 41},  // seconds
   };
   for (const Case& c : cases) {
     WriteFile(BoardFile("door32.sys"), Door32(c.commType, c.handle, c.software, c.minutes, c.emulation));
@@ -115,6 +120,10 @@ TEST_F(BoardKindsTest, Door32Fields) {
   EXPECT_EQ(call.boardName, "Night Owl");
   EXPECT_EQ(call.sysopFirstName, "ANN");
   EXPECT_EQ(call.sysopLastName, "LEE");
+  // Synchronet speaks telnet to the caller itself: its socket is plain.
+  Set("SBBSNODE", board.path.string());
+  WriteFile(BoardFile("door32.sys"), Door32("2", "9", "Synchronet 3.22", "40", "1"));
+  EXPECT_EQ(Read().handedLine.kind, HandedLine::Kind::Socket);
   EXPECT_EQ(call.dropKindName, "DOOR32.SYS");
 }
 
@@ -186,6 +195,51 @@ TEST_F(BoardKindsTest, ADorinfoAlone) {
   EXPECT_FALSE(call.depositsOpen);
 }
 
+// DORINFOx.DEF as each of today's writers builds it.
+TEST_F(BoardKindsTest, DorinfoAsTodaysBoardsWriteIt) {
+  struct Case {
+    const char* board;
+    Dorinfo file;
+    bool lineFeedsOnly;
+    const char* caller;  // nullptr: the file names nobody (error 79)
+    const char* first;
+  } cases[] = {
+      // WWIV: the whole name on line 7, line 8 empty; the sysop's full name on line 2.
+      {"WWIV 5",
+       {"WWIV BBS", "Sam Sysop", "", "COM1", "38400 BAUD,N,8,1", "Jane doe", "", "1", "40"},
+       false,
+       "Jane doe",
+       "Jane"},
+      // ENiGMA: the name's first word on both lines.
+      {"ENiGMA",
+       {"ENiGMA BBS", "Sam", "Sysop", "COM1", "38400 BAUD,N,8,1", "Jane", "Jane", "2", "40"},
+       false,
+       nullptr,
+       ""},
+      // EleBBS on Linux: LF line ends, 3 for Avatar/0+.
+      {"EleBBS",
+       {"ELE BBS", "SAM", "SYSOP", "COM1", "38400 BAUD,N,8,1", "JANE", "DOE", "3", "40"},
+       true,
+       "JANE DOE",
+       "JANE"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.board);
+    std::string text = c.file.Text();
+    if (c.lineFeedsOnly) std::erase(text, '\r');
+    WriteFile(BoardFile("DORINFO1.DEF"), text);
+    if (c.caller == nullptr) {
+      EXPECT_EQ(ErrorOfRead(), kDropFilesDisagree);
+      continue;
+    }
+    const CallState call = Read();
+    EXPECT_EQ(call.callerName, c.caller);
+    EXPECT_EQ(call.callerFirstName, c.first);
+    EXPECT_EQ(call.graphicsFlag, 1);
+    EXPECT_EQ(call.minutesLeft, 41);
+  }
+}
+
 TEST_F(BoardKindsTest, RemoteAccessExitinfoIsReadAndWrittenBackAtItsOwnOffsets) {
   const std::string exitinfo = RemoteAccessExitinfo("John Smith", 20, "14:00", 90) + "tail";
   WriteFile(BoardFile("EXITINFO.BBS"), exitinfo);
@@ -202,8 +256,25 @@ TEST_F(BoardKindsTest, RemoteAccessExitinfoIsReadAndWrittenBackAtItsOwnOffsets) 
   WriteBackBoardTime(door);
   std::string expected = exitinfo;
   PutInt16(&expected[721], 40);
-  PutInt16(&expected[1293], 55);  // thirty minutes since the log-on and 25 left
+  PutInt16(&expected[1293], 25);  // RemoteAccess's limit is the minutes left
   EXPECT_EQ(ReadFile(BoardFile("EXITINFO.BBS")), expected);
+}
+
+// With RemoteAccess's handle switch (EleBBS's too) DORINFO1.DEF names the
+// caller by the handle, which EXITINFO.BBS keeps beside the real name.
+TEST_F(BoardKindsTest, RemoteAccessTakesTheCallerByNameOrHandle) {
+  Dorinfo byHandle;
+  byHandle.callerFirst = "JS";
+  byHandle.callerLast = "";
+  WriteFile(BoardFile("DORINFO1.DEF"), byHandle.Text());
+  WriteFile(BoardFile("EXITINFO.BBS"), RemoteAccessExitinfo("John Smith", 20, "14:00", 90, "JS"));
+  door.call = Read();
+  EXPECT_EQ(door.call.callerName, "JS");
+  door.call.minutesLeft = 25;
+  WriteBackBoardTime(door);
+  EXPECT_EQ(Int16In(ReadFile(BoardFile("EXITINFO.BBS")), 1293), 25);
+  WriteFile(BoardFile("EXITINFO.BBS"), RemoteAccessExitinfo("John Smith", 20, "14:00", 90, "Johnny"));
+  EXPECT_EQ(ErrorOfRead(), kDropFilesDisagree);
 }
 
 TEST_F(BoardKindsTest, DropFilesThatNameTwoCallersStopTheCall) {
@@ -274,7 +345,7 @@ TEST_F(BoardKindsTest, ACallOnDoor32) {
 // Boards name the drop file itself in a door's command line (Synchronet's
 // %F, WWIV's %E): its directory is the data path, its name the kind.
 TEST_F(BoardKindsTest, ADataPathThatNamesTheDropFile) {
-  WriteFile(BoardFile("door32.sys"), Door32("2", "7", "WWIV 5.7", "600", "1"));
+  WriteFile(BoardFile("door32.sys"), Door32("0", "7", "WWIV 5.7", "600", "1"));
   WriteFile(BoardFile("DOOR.SYS"), DoorSys(52, "COM1:", "GR"));
   WriteQuickbbs();
   door.call.dataPath = (board.path / "door32.sys").string() + "\\";
