@@ -146,7 +146,10 @@ void StartCall(Door& door) {
   LoadAccount(door);
   RenewDailyLog(door);
   call.ansiOn = call.graphicsFlag == 1;
-  call.ansiClear = call.ansiOn && SettingIsOn(door.platform.process->Setting(kAnsiClearSetting));
+  // Today's terminals ignore a form feed: after each one, the ANSI clear,
+  // by default for today's boards; the DOS boards' callers get their bytes.
+  const std::optional<std::string> clear = door.platform.process->Setting(kAnsiClearSetting);
+  call.ansiClear = call.ansiOn && (clear ? SettingIsOn(clear) : BoardOfToday(door));
   StatusBar(door);
   PlaceCursor(door, CursorColumn(door), 2);
   door.watch.lastKey = door.platform.clock->Monotonic();

@@ -70,6 +70,11 @@ void ReadDropFiles(Door& door) {
   call.sysopLastName = UpperCase(call.sysopLastName);
 }
 
+bool BoardOfToday(Door& door) {
+  const DropKind kind = StateOf(door.call).kind;
+  return kind == DropKind::Door32 || kind == DropKind::DoorSys || kind == DropKind::Dorinfo || UnderSynchronet(door);
+}
+
 BoardTime BoardTimeFor(Door& door, std::int16_t minutesLeft, std::int16_t minutesUsed, std::int16_t moved) {
   const DropFileState& state = StateOf(door.call);
   const BoardFigures figures{minutesLeft, minutesUsed, moved};

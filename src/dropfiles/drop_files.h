@@ -19,6 +19,11 @@ namespace kelvorin {
 // alone.
 void ReadDropFiles(Door& door);
 
+// Whether the board is one of today's: its drop files are of the kinds
+// today's boards write (DOOR32.SYS, DOOR.SYS, a DORINFOx.DEF alone), or it
+// is Synchronet. Their callers' terminals ignore a form feed.
+bool BoardOfToday(Door& door);
+
 // The files that give the board the caller's new time, given the minutes
 // left, used today and moved into the bank. The carrier is the one the
 // board takes the time from: its drop file (EXITINFO.BBS with its two

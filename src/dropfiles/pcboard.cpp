@@ -90,15 +90,16 @@ FileUpdate PcboardTime(Door& door, const KindState*, const BoardFigures& figures
   FileUpdate update;
   update.path = PcboardSysPath(door);
   update.expected = door.call.boardFileIdentity;
-  const std::vector<std::uint8_t> whole = ReadWholeFile(door, update.path, update.expected);
-  if (whole.size() < kPcboardSysLength) Raise(kInputPastEnd);
+  // PCBoard 14.5 and later write 144 bytes, Renegade 149: the file keeps
+  // its length and every byte but the three words.
+  update.bytes = ReadWholeFile(door, update.path, update.expected);
+  if (update.bytes.size() < kPcboardSysLength) Raise(kInputPastEnd);
   PcboardSys sys{};
-  std::copy_n(whole.begin(), sys.size(), sys.begin());
+  std::copy_n(update.bytes.begin(), sys.size(), sys.begin());
   if (update.expected) CheckCallerNamed(door, {CallerNameIn(sys)});
-  PutInt16(&sys[kPcbMinutesUsedOffset], 0);
-  PutInt16(&sys[kPcbTimeAllowedOffset], figures.minutesLeft);
-  PutInt16(&sys[kPcbMinutesLeftOffset], figures.minutesLeft);
-  update.bytes.assign(sys.begin(), sys.end());  // 128 bytes, whatever the board's file held beyond
+  PutInt16(&update.bytes[kPcbMinutesUsedOffset], 0);
+  PutInt16(&update.bytes[kPcbTimeAllowedOffset], figures.minutesLeft);
+  PutInt16(&update.bytes[kPcbMinutesLeftOffset], figures.minutesLeft);
   // The three words alone: the caller's name between them is the board's.
   update.changed = {{kPcbMinutesUsedOffset, 2}, {kPcbTimeAllowedOffset, 2}, {kPcbMinutesLeftOffset, 2}};
   return update;

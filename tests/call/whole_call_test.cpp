@@ -79,9 +79,12 @@ TEST_F(WholeCallTest, TheNodeDirectoryIsSharedGround) {
   }
 }
 
-// Terminals of today ignore a form feed: the setting sends the ANSI clear
-// after each one, to ANSI callers only; unset, the bytes are as they were.
+// Terminals of today ignore a form feed: the ANSI clear follows each one,
+// to ANSI callers only, by default on today's boards (DOOR32.SYS, DOOR.SYS,
+// a DORINFOx.DEF alone, Synchronet's); the DOS boards' callers get their
+// bytes as they were. The setting decides either way.
 struct AnsiClearCase {
+  const char* board;
   const char* setting;
   const char* graphics;
   bool cleared;
@@ -89,23 +92,33 @@ struct AnsiClearCase {
 
 class AnsiClearTest : public DoorTest, public ::testing::WithParamInterface<AnsiClearCase> {};
 
-TEST_P(AnsiClearTest, FollowsEachFormFeedWhenSet) {
+TEST_P(AnsiClearTest, FollowsEachFormFeedOnTodaysBoardsOrWhenSet) {
   const AnsiClearCase& c = GetParam();
   Dorinfo d;
   d.graphics = c.graphics;
-  WriteQuickbbs(d);
+  const std::string kind = c.board;
+  if (kind == "QuickBBS" || kind == "Synchronet") WriteQuickbbs(d);
+  if (kind == "Synchronet") World().settings["SBBSNODE"] = board.path.string();
+  if (kind == "DORINFO1.DEF") WriteFile(BoardFile("DORINFO1.DEF"), d.Text());
+  if (kind == "DOOR32.SYS")
+    WriteFile(BoardFile("DOOR32.SYS"),
+              std::string("2\n7\n38400\nMystic 1.10\n1\nJohn Smith\njs\n10\n40\n") + c.graphics + "\n1\n");
   if (c.setting) World().settings["KELVORIN_ANSI_CLEAR"] = c.setting;
   Type("\rQ");
-  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(Run(), 0) << ScreenText();
   const std::string wire = WireText();
   ASSERT_NE(wire.find('\x0c'), std::string::npos);
   EXPECT_EQ(wire.find("\x0c\x1b[2J\x1b[H") != std::string::npos, c.cleared);
   EXPECT_EQ(wire.find("\x1b[2J") != std::string::npos, c.cleared);
 }
 
-INSTANTIATE_TEST_SUITE_P(Callers, AnsiClearTest,
-                         ::testing::Values(AnsiClearCase{nullptr, "1", false}, AnsiClearCase{"on", "1", true},
-                                           AnsiClearCase{"on", "0", false}));
+INSTANTIATE_TEST_SUITE_P(
+    Callers, AnsiClearTest,
+    ::testing::Values(AnsiClearCase{"QuickBBS", nullptr, "1", false}, AnsiClearCase{"QuickBBS", "on", "1", true},
+                      AnsiClearCase{"QuickBBS", "on", "0", false}, AnsiClearCase{"DOOR32.SYS", nullptr, "1", true},
+                      AnsiClearCase{"DOOR32.SYS", "off", "1", false}, AnsiClearCase{"DOOR32.SYS", nullptr, "0", false},
+                      AnsiClearCase{"DORINFO1.DEF", nullptr, "1", true},
+                      AnsiClearCase{"Synchronet", nullptr, "1", true}));
 
 }  // namespace
 }  // namespace kelvorin::testing

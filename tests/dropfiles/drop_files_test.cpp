@@ -186,21 +186,29 @@ TEST_F(DropFilesTest, PcboardByTheSwitchWithTheDropFileNamed) {
   EXPECT_EQ(door.call.boardName, "PCB TEST BOARD");
 }
 
-TEST_F(DropFilesTest, PcboardWriteBackIsExactly128Bytes) {
-  std::string sys;
-  for (int i = 0; i < 140; ++i) sys.push_back(static_cast<char>(i));
-  WriteFile(BoardFile("PCBOARD.SYS"), sys);
-  door.call.pcBoardMode = true;
-  door.call.minutesLeft = 50;
-  WriteBackBoardTime(door);
-  std::string expected = sys.substr(0, 128);
-  expected[54] = 0, expected[55] = 0;
-  expected[61] = 50, expected[62] = 0;
-  expected[109] = 50, expected[110] = 0;
-  EXPECT_EQ(ReadFile(BoardFile("PCBOARD.SYS")), expected);
-  // No temporary left: the drop file and the call's result alone.
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(board.path), {}), 2);
-  EXPECT_TRUE(std::filesystem::exists(BoardFile("KELVORIN.RES")));
+// PCBoard 14.x writes 128 bytes, 14.5 and later 144, Renegade 149: the
+// write-back changes its three words and keeps every other byte.
+TEST_F(DropFilesTest, PcboardWriteBackKeepsTheFilesLengthAndBytes) {
+  for (const std::size_t length : {128u, 144u, 149u}) {
+    SCOPED_TRACE(length);
+    std::filesystem::remove(BoardFile("KELVORIN.RES"));
+    PcboardSys written;
+    written.length = length;
+    written.graphics = 'Y';
+    const std::string sys = written.Bytes();
+    WriteFile(BoardFile("PCBOARD.SYS"), sys);
+    door.call.pcBoardMode = true;
+    door.call.minutesLeft = 50;
+    WriteBackBoardTime(door);
+    std::string expected = sys;
+    expected[54] = 0, expected[55] = 0;
+    expected[61] = 50, expected[62] = 0;
+    expected[109] = 50, expected[110] = 0;
+    EXPECT_EQ(ReadFile(BoardFile("PCBOARD.SYS")), expected);
+    // No temporary left: the drop file and the call's result alone.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(board.path), {}), 2);
+    EXPECT_TRUE(std::filesystem::exists(BoardFile("KELVORIN.RES")));
+  }
 }
 
 // What no board writes is refused at once with the report: a drop file far

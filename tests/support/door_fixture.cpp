@@ -47,8 +47,12 @@ std::string Dorinfo::Text() const {
 }
 
 std::string PcboardSys::Bytes() const {
-  std::string sys(128, ' ');
+  std::string sys(length, ' ');
   sys[11] = graphics;
+  if (length >= 144) {
+    sys[128] = graphics == 'Y' ? '\x01' : '\x00';
+    PutInt16(&sys[142], 3);
+  }
   sys.replace(13, 5, PadTo(speed, 5));
   sys.replace(18, 5, PadTo(connect, 5));
   sys.replace(84, 25, PadTo(callerName, 25));

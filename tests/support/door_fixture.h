@@ -54,7 +54,7 @@ struct Dorinfo {
 // A 453-byte EXITINFO.BBS with the door's three fields set.
 std::string Exitinfo(std::int16_t minutesUsed, const std::string& loginTime, std::int16_t timeLimit,
                      std::size_t length = 453);
-// A 128-byte PCBOARD.SYS of blanks with the fields the door reads.
+// A PCBOARD.SYS of blanks with the fields the door reads.
 struct PcboardSys {
   std::string callerName = "MARY JONES";
   char graphics = 'N';
@@ -62,6 +62,9 @@ struct PcboardSys {
   std::string connect = "     ";  // "LOCAL" for a local call
   char comPort = '1';
   std::int16_t minutesLeft = 30;
+  // 128 for PCBoard 14.x; 144 from 14.5 (UseAnsi at 128, a second
+  // conference word at 142); 149 from Renegade.
+  std::size_t length = 128;
   std::string Bytes() const;
 };
 // The 105 lines of a PCBOARD.DAT, "x" but the board's name and the sysop's.
