@@ -1,6 +1,8 @@
 #include "bank/deposit.h"
 
 #include "door/numbers.h"
+#include "door/report.h"
+#include "door/text.h"
 #include "dropfiles/drop_files.h"
 #include "store/daily_log.h"
 #include "store/ledger.h"
@@ -46,6 +48,25 @@ Refusal MoveMinutes(Door& door, MinutesMove move, std::int16_t amount) {
   call.minutesUsed = minutesUsed;
   call.minutesMoved = moved;
   return Refusal::None;
+}
+
+void UndoMinutesMoved(Door& door) {
+  CallState& call = door.call;
+  if (call.minutesMoved == 0) return;
+  Ledger ledger(door);
+  AccountRecord own = CallerRecord(door, ledger.accounts);
+  own.balance = ToInt16(own.balance - call.minutesMoved);
+  Changes changes;
+  changes.logWord = kUndoneWord;
+  changes.logAmount = ShowNumber(call.minutesMoved);
+  CommitWithCallerRecord(door, ledger, own, changes);
+  ReportToSysop(*door.platform.process, "Kelvorin: " + WithoutControlBytes(call.callerName) +
+                                            " hung up; the board keeps " +
+                                            "its time from before the door, so the call's net move of " +
+                                            ShowNumber(call.minutesMoved) + " minutes into the bank is undone\n");
+  call.minutesLeft = ToInt16(call.minutesLeft + call.minutesMoved);
+  call.minutesUsed = ToInt16(call.minutesUsed - call.minutesMoved);
+  call.minutesMoved = 0;
 }
 
 }  // namespace kelvorin

@@ -24,6 +24,12 @@ Refusal CheckMinutesMove(const CallState& call, MinutesMove move, const std::str
 // drop file and the log line together, then the call's time. The account's
 // side is checked as the file holds it, since another node may have changed
 // it while the caller answered.
+// Puts back, in one commit, the call's net move between the board's time
+// and the bank, for a board that keeps the time it had before the door
+// when its caller hangs up. Minutes deposited and then lent or spent leave
+// the account owing them: none is made.
+void UndoMinutesMoved(Door& door);
+
 Refusal MoveMinutes(Door& door, MinutesMove move, std::int16_t amount);
 
 }  // namespace kelvorin

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "bank/deposit.h"
 #include "door/colours.h"
 #include "door/numbers.h"
 #include "door/version.h"
@@ -70,12 +71,15 @@ int LogOff(Door& door, EndReason why) {
   SendLine(door, "");
   ForeColour(door, kLightRed);
   SendText(door, "Saving Account Data... ");
+  // The board keeps the caller's time from before the door: so does the bank.
+  const bool undone = why == EndReason::HungUp && BoardDropsItsFileOnHangUp(door.call);
+  if (door.call.clientRecord > 0 && undone) UndoMinutesMoved(door);
   if (door.call.clientRecord > 0) SaveCallerRecord(door);
   ForeColour(door, kYellow);
   SendLine(door, "Done");
   ForeColour(door, kLightRed);
   SendText(door, "Saving New Board Time... ");
-  if (door.call.clientRecord > 0) WriteBackBoardTime(door);
+  if (door.call.clientRecord > 0 && !undone) WriteBackBoardTime(door);
   ForeColour(door, kYellow);
   SendLine(door, "Done");
   SendLine(door, "");

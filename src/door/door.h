@@ -77,6 +77,9 @@ struct CallState : DropFileFields {
   // Deposits and withdrawals move minutes between the bank and the board's
   // clock: only where the board takes its time back from the door.
   bool depositsOpen = true;
+  // The board gives the caller unlimited time (EleBBS's 32767 minutes): a
+  // deposit would take nothing from it, so deposits stay closed.
+  bool unlimitedTime = false;
   // The minutes this call's deposits took from the board's time, less
   // those its withdrawals gave back.
   std::int16_t minutesMoved = 0;

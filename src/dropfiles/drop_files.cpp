@@ -10,6 +10,9 @@ namespace kelvorin {
 
 namespace {
 
+// What EleBBS gives a caller whose level has no time limit.
+constexpr std::int16_t kUnlimitedMinutes = 32767;
+
 // The board takes the caller's time back from its drop file: a kind that
 // the board reads back, not under Synchronet, or Maximus's record.
 bool DropFileCarriesTime(Door& door, const DropFileState& state) {
@@ -62,7 +65,17 @@ void ReadDropFiles(Door& door) {
   call.dropFiles = state;
   call.depositsOpen = DropFileCarriesTime(door, *state) || state->resultCarriesTime ||
                       UpperCase(door.platform.process->Setting(kOpenDepositsSetting).value_or("")) == "OPEN";
-  call.minutesLeft = ToInt16(call.minutesLeft + 1);
+  // A board's unlimited time is no overflow: the call runs, and its
+  // caller's deposits stay closed.
+  call.unlimitedTime = call.minutesLeft >= kUnlimitedMinutes;
+  if (call.unlimitedTime) {
+    call.depositsOpen = false;
+    ReportToSysop(*door.platform.process,
+                  "Kelvorin: " + WithoutControlBytes(call.callerName) +
+                      " has unlimited time on the board; deposits and withdrawals stay closed\n");
+  } else {
+    call.minutesLeft = ToInt16(call.minutesLeft + 1);
+  }
   for (std::string* text : {&call.callerName, &call.callerFirstName, &call.callerLastName, &call.boardName,
                             &call.sysopFirstName, &call.sysopLastName})
     *text = WithoutControlBytes(*text);
@@ -73,6 +86,11 @@ void ReadDropFiles(Door& door) {
 bool BoardOfToday(Door& door) {
   const DropKind kind = StateOf(door.call).kind;
   return kind == DropKind::Door32 || kind == DropKind::DoorSys || kind == DropKind::Dorinfo || UnderSynchronet(door);
+}
+
+bool BoardDropsItsFileOnHangUp(const CallState& call) {
+  const DropFileState& state = StateOf(call);
+  return state.kind == DropKind::QuickBbs && !state.maximus && InRemoteAccessLayout(state.kindState.get());
 }
 
 BoardTime BoardTimeFor(Door& door, std::int16_t minutesLeft, std::int16_t minutesUsed, std::int16_t moved) {

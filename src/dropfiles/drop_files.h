@@ -24,6 +24,11 @@ void ReadDropFiles(Door& door);
 // is Synchronet. Their callers' terminals ignore a form feed.
 bool BoardOfToday(Door& door);
 
+// Whether the board drops its drop file when the caller hangs up, and
+// reads nothing the door wrote: EleBBS (the RemoteAccess layout) saves the
+// user record it held before the door, then erases EXITINFO.BBS.
+bool BoardDropsItsFileOnHangUp(const CallState& call);
+
 // The files that give the board the caller's new time, given the minutes
 // left, used today and moved into the bank. The carrier is the one the
 // board takes the time from: its drop file (EXITINFO.BBS with its two

@@ -99,6 +99,8 @@ struct DropFileState {
 // The readers and writers, each in its kind's file.
 DropFileData ReadQuickbbs(Door& door, const FoundFiles& found);
 FileUpdate QuickbbsTime(Door& door, const KindState* state, const BoardFigures& figures);
+// Whether EXITINFO.BBS is in RemoteAccess's layout, as EleBBS writes it.
+bool InRemoteAccessLayout(const KindState* state);
 DropFileData ReadPcboard(Door& door, const FoundFiles& found);
 FileUpdate PcboardTime(Door& door, const KindState* state, const BoardFigures& figures);
 DropFileData ReadDoor32(Door& door, const FoundFiles& found);

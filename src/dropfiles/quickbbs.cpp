@@ -123,6 +123,11 @@ DropFileData ReadQuickbbs(Door& door, const FoundFiles& found) {
   return data;
 }
 
+bool InRemoteAccessLayout(const KindState* state) {
+  const ExitinfoState* exitinfo = ExitinfoOf(state);
+  return exitinfo != nullptr && exitinfo->remoteAccess;
+}
+
 FileUpdate QuickbbsTime(Door& door, const KindState* state, const BoardFigures& figures) {
   const ExitinfoLayout& layout = LayoutOf(state);
   FileUpdate update;

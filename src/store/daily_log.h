@@ -20,6 +20,7 @@ constexpr const char* kLendWord = " LENT OUT  ";
 constexpr const char* kLotteryWord = " LOTTERY   ";
 constexpr const char* kWonWord = " WON       ";
 constexpr const char* kLostWord = " LOST      ";
+constexpr const char* kUndoneWord = " UNDONE    ";  // a hung-up call's net move, put back
 constexpr const char* kClientListWord = " Viewed Client List";
 
 // HH:MM:SS, a blank, the caller's 35-character account name, the word, the amount.

@@ -32,11 +32,13 @@ const char* RefusalText(const MoveTexts& texts, Refusal refusal) {
 // deposit there would take no minute from the caller, and a withdrawal
 // would give none.
 constexpr const char* kClosedHere = "This board keeps its own clock: deposits and withdrawals are closed";
+// Nor would it from a caller whose time is unlimited.
+constexpr const char* kClosedForUnlimited = "Your time here is unlimited: deposits and withdrawals are closed";
 
 // True, after saying so, where deposits and withdrawals are closed.
 bool ClosedHere(Door& door) {
   if (door.call.depositsOpen) return false;
-  Refuse(door, kClosedHere);
+  Refuse(door, door.call.unlimitedTime ? kClosedForUnlimited : kClosedHere);
   WaitSeconds(door, 1);
   return true;
 }

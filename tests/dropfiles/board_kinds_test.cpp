@@ -38,23 +38,6 @@ std::string DoorSys(int lineCount, const std::string& port, const std::string& g
   return Lines(lines);
 }
 
-// EXITINFO.BBS as RemoteAccess 2.x and EleBBS lay it out, each byte but
-// the door's fields, the name and the handle set to a pattern.
-std::string RemoteAccessExitinfo(const std::string& name, std::int16_t elapsed, const std::string& login,
-                                 std::int16_t limit, const std::string& handle = "") {
-  std::string bytes(2363, '\0');
-  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + 3);
-  bytes[241] = static_cast<char>(name.size());
-  bytes.replace(242, name.size(), name);
-  bytes[507] = static_cast<char>(handle.size());
-  bytes.replace(508, handle.size(), handle);
-  PutInt16(&bytes[721], elapsed);
-  bytes[1278] = 5;
-  bytes.replace(1279, 5, login);
-  PutInt16(&bytes[1293], limit);
-  return bytes;
-}
-
 class BoardKindsTest : public DoorTest {
  protected:
   BoardKindsTest() { door.call.dataPath = board.path.string() + "/"; }

@@ -46,6 +46,21 @@ std::string Dorinfo::Text() const {
   return text;
 }
 
+std::string RemoteAccessExitinfo(const std::string& name, std::int16_t elapsed, const std::string& login,
+                                 std::int16_t limit, const std::string& handle) {
+  std::string bytes(2363, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + 3);
+  bytes[241] = static_cast<char>(name.size());
+  bytes.replace(242, name.size(), name);
+  bytes[507] = static_cast<char>(handle.size());
+  bytes.replace(508, handle.size(), handle);
+  PutInt16(&bytes[721], elapsed);
+  bytes[1278] = 5;
+  bytes.replace(1279, 5, login);
+  PutInt16(&bytes[1293], limit);
+  return bytes;
+}
+
 std::string PcboardSys::Bytes() const {
   std::string sys(length, ' ');
   sys[11] = graphics;

@@ -54,6 +54,10 @@ struct Dorinfo {
 // A 453-byte EXITINFO.BBS with the door's three fields set.
 std::string Exitinfo(std::int16_t minutesUsed, const std::string& loginTime, std::int16_t timeLimit,
                      std::size_t length = 453);
+// EXITINFO.BBS as RemoteAccess 2.x and EleBBS lay it out (2363 bytes), each
+// byte but the door's fields, the name and the handle set to a pattern.
+std::string RemoteAccessExitinfo(const std::string& name, std::int16_t elapsed, const std::string& login,
+                                 std::int16_t limit, const std::string& handle = "");
 // A PCBOARD.SYS of blanks with the fields the door reads.
 struct PcboardSys {
   std::string callerName = "MARY JONES";
