@@ -37,7 +37,7 @@ DropFileData ReadDoor32(Door& door, const FoundFiles&) {
   data.comPortDigit = remote ? "1" : "0";
   // A remote call that gives no rate is still one.
   data.baudText = !remote ? "0" : NumberValue(lines[2]) > 0 ? Trim(lines[2]) : "38400";
-  SetCallerName(data, Trim(lines[5]).empty() ? Trim(lines[6]) : Trim(lines[5]));
+  SetCallerName(data, NameForTheBank(door, lines[5], lines[6]));
   // 1 ANSI, 2 Avatar, 3 RIP, 4 the most the terminal has: each shows ANSI.
   const std::string emulation = UpperCase(Trim(lines[9]));
   data.graphicsFlag = emulation == "ANSI" || emulation == "AVATAR" || emulation == "RIP" || NumberValue(emulation) >= 1;

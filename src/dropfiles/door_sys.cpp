@@ -11,8 +11,9 @@ namespace kelvorin {
 DropFileData ReadDoorSys(Door& door, const FoundFiles&) {
   DropFileData data;
   TextReader reader(*door.platform.files, CheckedDropFile(door, door.call.dataPath + RowOf(DropKind::DoorSys).file));
-  // The first 31 lines are in both forms; the sysop's name only in the long one.
-  std::vector<std::string> lines(35);
+  // The first 31 lines are in both forms; the sysop's name and the alias
+  // only in the long one.
+  std::vector<std::string> lines(36);
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (i >= 31 && AtEnd(reader)) break;
     lines[i] = ReadLine(reader);
@@ -21,7 +22,7 @@ DropFileData ReadDoorSys(Door& door, const FoundFiles&) {
   if (!port.empty() && port.back() == ':') port.pop_back();
   data.comPortDigit = port.empty() ? "" : port.substr(port.size() - 1);
   data.baudText = data.comPortDigit == "0" ? "0" : Trim(lines[1]);
-  SetCallerName(data, Trim(lines[9]));
+  SetCallerName(data, NameForTheBank(door, lines[9], lines[35]));
   data.minutesLeft = ReadNumber(lines[18]);
   // GR is ANSI; RIP terminals (Renegade writes RIP) speak ANSI too.
   const std::string graphics = UpperCase(Trim(lines[19]));

@@ -30,6 +30,12 @@ std::vector<std::uint8_t> ReadWholeFile(Door& door, const std::string& path,
   return bytes;
 }
 
+std::string NameForTheBank(Door& door, const std::string& realName, const std::string& alias) {
+  const bool byAlias = UpperCase(Trim(door.platform.process->Setting(kCallerNameSetting).value_or(""))) == "ALIAS";
+  const std::string& chosen = byAlias ? alias : realName;
+  return Trim(chosen).empty() ? Trim(byAlias ? realName : alias) : Trim(chosen);
+}
+
 bool NamesTheCaller(const std::string& caller, std::initializer_list<std::string> stored) {
   const std::string wanted = UpperCase(caller);
   return std::any_of(stored.begin(), stored.end(), [&](const std::string& name) {

@@ -24,6 +24,11 @@ const std::string& CheckedDropFile(Door& door, const std::string& path);
 // is when the board has made it anew for another call.
 std::vector<std::uint8_t> ReadWholeFile(Door& door, const std::string& path,
                                         const std::optional<FileIdentity>& expected = std::nullopt);
+// The name the bank knows the caller by, of the two a drop file gives: the
+// real name unless the setting chooses the alias; either when the other is
+// blank.
+std::string NameForTheBank(Door& door, const std::string& realName, const std::string& alias);
+
 // Whether one of `stored`, the names a board's file keeps for its caller
 // (a real name, a handle), is `caller`.
 bool NamesTheCaller(const std::string& caller, std::initializer_list<std::string> stored);

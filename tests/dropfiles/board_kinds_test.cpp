@@ -35,6 +35,7 @@ std::string DoorSys(int lineCount, const std::string& port, const std::string& g
   lines[18] = "45";
   lines[19] = graphics;
   if (lineCount > 34) lines[34] = "Sam Sysop";
+  if (lineCount > 35) lines[35] = "Johnny";
   return Lines(lines);
 }
 
@@ -108,6 +109,33 @@ TEST_F(BoardKindsTest, Door32Fields) {
   WriteFile(BoardFile("door32.sys"), Door32("2", "9", "Synchronet 3.22", "40", "1"));
   EXPECT_EQ(Read().handedLine.kind, HandedLine::Kind::Socket);
   EXPECT_EQ(call.dropKindName, "DOOR32.SYS");
+}
+
+// Of the real name and the alias that DOOR32.SYS and DOOR.SYS carry, the
+// bank takes the real name unless the setting chooses the alias, and the
+// other where the chosen one is blank.
+TEST_F(BoardKindsTest, TheBankKnowsTheCallerByTheRealNameOrTheAlias) {
+  struct Case {
+    const char* file;
+    std::string text;
+    const char* setting;
+    const char* caller;
+  } cases[] = {
+      {"DOOR32.SYS", Door32("2", "7", "Synchronet 3.22", "40", "1"), nullptr, "Mary Jones"},
+      {"DOOR32.SYS", Door32("2", "7", "Synchronet 3.22", "40", "1"), "alias", "mj"},
+      {"DOOR.SYS", DoorSys(52, "COM1:", "GR"), nullptr, "John Smith"},
+      {"DOOR.SYS", DoorSys(52, "COM1:", "GR"), "ALIAS", "Johnny"},
+      {"DOOR.SYS", DoorSys(31, "COM1:", "GR"), "alias", "John Smith"},  // Maximus NG's 31 lines carry none
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " " + (c.setting ? c.setting : "(unset)"));
+    std::filesystem::remove(BoardFile("DOOR32.SYS"));
+    std::filesystem::remove(BoardFile("DOOR.SYS"));
+    WriteFile(BoardFile(c.file), c.text);
+    World().settings.erase(kCallerNameSetting);
+    if (c.setting) Set(kCallerNameSetting, c.setting);
+    EXPECT_EQ(Read().callerName, c.caller);
+  }
 }
 
 TEST_F(BoardKindsTest, DoorSysInItsLongAndItsShortForm) {
