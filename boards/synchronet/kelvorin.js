@@ -52,14 +52,34 @@ function kelvorinMoveTime(moved, session, caller) {
     }
 }
 
+// A caller exempt from the time limit (exemption T) keeps the per-call
+// limit whatever happens: a deposit would take nothing from the board, so
+// such a caller's deposits and withdrawals stay closed.
+function kelvorinExemptFromTheTimeLimit(caller) {
+    return typeof caller.compare_ars === "function" && caller.compare_ars("EXEMPT T");
+}
+
+// One line in the board's log for each call that moved minutes, so that
+// the sysop can check the transfers.
+function kelvorinLogMove(moved, caller) {
+    var name = caller.alias || caller.name || "?";
+    if (moved > 0) log(LOG_INFO, "Kelvorin: " + name + " deposited " + moved + " minutes into the bank");
+    else if (moved < 0) log(LOG_INFO, "Kelvorin: " + name + " withdrew " + (-moved) + " minutes from the bank");
+}
+
 // Runs the door and moves the caller's time; gives the minutes moved.
 function kelvorinRun(code) {
     var dir = system.node_dir;
     file_remove(dir + KELVORIN_RESULT);
-    var token = new File(dir + KELVORIN_TOKEN);
-    if (token.open("w")) {
-        token.write("node=" + bbs.node_num + "\r\nname=" + (user.name || "") + "\r\nalias=" + (user.alias || "") + "\r\n");
-        token.close();
+    if (kelvorinExemptFromTheTimeLimit(user)) {
+        log(LOG_INFO, "Kelvorin: " + (user.alias || user.name) +
+            " is exempt from the time limit (exemption T): deposits and withdrawals stay closed");
+    } else {
+        var token = new File(dir + KELVORIN_TOKEN);
+        if (token.open("w")) {
+            token.write("node=" + bbs.node_num + "\r\nname=" + (user.name || "") + "\r\nalias=" + (user.alias || "") + "\r\n");
+            token.close();
+        }
     }
     bbs.exec_xtrn(code);
     file_remove(dir + KELVORIN_TOKEN);
@@ -79,6 +99,7 @@ function kelvorinRun(code) {
         return 0;
     }
     kelvorinMoveTime(moved, bbs, user);
+    kelvorinLogMove(moved, user);
     return moved;
 }
 

@@ -20,10 +20,11 @@ function checkEcmaScript5(text) {
 }
 
 // One call: `door` is what the door does while it runs (it sees the files).
-function call(door, before = {}) {
+function call(door, before = {}, exemptions = "") {
   const files = Object.assign({}, before);
   const logged = [];
   const caller = { name: "Mary Jones", alias: "mj", bank: 0 };
+  caller.compare_ars = (ars) => /^EXEMPT ([A-Z])$/.test(ars) && exemptions.includes(ars.slice(-1));
   caller.adjust_minutes = function (n) { this.bank = Math.max(0, this.bank + n); };
   const session = { start_time: 1000000, logon_time: 999000, ran: null, node_num: 2 };
   session.exec_xtrn = function (code) { session.ran = code; door(files); return true; };
@@ -39,7 +40,7 @@ function call(door, before = {}) {
   const context = vm.createContext({
     argv: ["KELVORIN"], system: { node_dir: "/sbbs/node2/" }, user: caller, bbs: session, File,
     file_exists: (p) => p in files, file_remove: (p) => { delete files[p]; return true; },
-    log: (level, text) => logged.push(text), LOG_WARNING: 4,
+    log: (level, text) => logged.push(text), LOG_WARNING: 4, LOG_INFO: 6,
   });
   vm.runInContext(source, context);
   return { files, logged, caller, session };
@@ -61,16 +62,27 @@ const tests = {
     assert.strictEqual(c.session.logon_time, 999000 - 600);
     assert.strictEqual(c.caller.bank, 0);
     assert.deepStrictEqual(Object.keys(c.files), []);  // the token and the result are gone
+    assert.deepStrictEqual(c.logged, ["Kelvorin: mj deposited 10 minutes into the bank"]);
   },
   "a withdrawal adds its minutes to the minute bank"() {
     const c = call(result("mj", -20));
     assert.strictEqual(c.caller.bank, 20);
     assert.strictEqual(c.session.start_time, 1000000);
+    assert.deepStrictEqual(c.logged, ["Kelvorin: mj withdrew 20 minutes from the bank"]);
   },
   "a call that moved nothing net changes nothing"() {
     const c = call(result("Mary Jones", 0));
     assert.strictEqual(c.session.start_time, 1000000);
     assert.strictEqual(c.caller.bank, 0);
+    assert.deepStrictEqual(c.logged, []);
+  },
+  "a caller exempt from the time limit gets no token, so the door keeps deposits closed"() {
+    let tokenSeen = null;
+    const c = call((files) => { tokenSeen = "/sbbs/node2/KELVORIN.CMP" in files; }, {}, "AT");
+    assert.strictEqual(tokenSeen, false);
+    assert.strictEqual(c.session.ran, "KELVORIN");
+    assert.match(c.logged.join("\n"), /mj is exempt from the time limit \(exemption T\): deposits and withdrawals stay closed/);
+    assert.strictEqual(c.session.start_time, 1000000);
   },
   "another caller's result moves nothing"() {
     const c = call(result("JOHN SMITH", 10));
