@@ -22,7 +22,7 @@ class BoardsTest : public DoorTest {
 
   // The door started as a board starts it: the caller's socket (the second
   // of `pair`) open as descriptor 9, and nothing on standard input and output.
-  pid_t StartWithTheSocketAsNine(const int pair[2]) {
+  pid_t StartWithTheSocketAsNine(const int pair[2], const std::vector<std::string>& env = {}) {
     pid_t pid = fork();
     if (pid == 0) {
       close(pair[0]);
@@ -31,12 +31,49 @@ class BoardsTest : public DoorTest {
       dup2(null, 0);
       dup2(null, 1);
       dup2(null, 2);
-      Exec({BoardPath()}, {}, work.path);
+      Exec({BoardPath()}, env, work.path);
     }
     close(pair[1]);
     return pid;
   }
 };
+
+// WWIV on Linux writes comm type 0 with the caller's socket on line 2 (in
+// its default mode the socket stays open in the door), and Synchronet's
+// socket for a door carries plain data: WWIV's caller gets the telnet
+// negotiation, Synchronet's not one 0xFF byte.
+TEST_F(BoardsTest, WwivsAndSynchronetsSocketsReachTheCaller) {
+  struct Case {
+    const char* board;
+    std::string door32;
+    std::vector<std::string> env;
+    bool telnet;
+  } cases[] = {
+      {"WWIV", "0\n9\n38400\nWWIV 5.7\n1\nMary Jones\nmj\n10\n2400\n1\n1\n", {}, true},
+      {"Synchronet",
+       "2\n9\n38400\nSynchronet 3.22\n1\nMary Jones\nmj\n10\n40\n1\n1\n",
+       {"SBBSNODE=" + BoardPath() + "/", "SBBSNNUM=1"},
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.board);
+    WriteFile(BoardFile("door32.sys"), c.door32);
+    Accounts(RecordBytes("MARY JONES", 50));
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    const pid_t pid = StartWithTheSocketAsNine(pair, c.env);
+    const std::string keys = "\rQ";
+    ASSERT_EQ(write(pair[0], keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+    const std::string wire = ReadAll(pair[0], 20'000);
+    close(pair[0]);
+    EXPECT_EQ(Wait(pid), 0);
+    EXPECT_NE(wire.find("Press [Enter] to Continue:"), std::string::npos) << wire;
+    EXPECT_EQ(wire.find("\xff\xfb\x01") != std::string::npos, c.telnet);  // IAC WILL ECHO
+    if (!c.telnet) {
+      EXPECT_EQ(wire.find('\xff'), std::string::npos);
+    }
+  }
+}
 
 // The board keeps the caller's telnet socket open as descriptor 9 and names
 // it on DOOR32.SYS line 2; nothing in the environment says where the caller is.
