@@ -79,6 +79,19 @@ TEST_F(WholeCallTest, TheNodeDirectoryIsSharedGround) {
   }
 }
 
+// ENiGMA runs the door on a pseudo-terminal while its DORINFO says COM1:
+// without a setting the serial port is not there, and the call ends before
+// any account is opened or made.
+TEST_F(WholeCallTest, ALineThatCannotBeOpenedOpensNoAccount) {
+  WriteFile(BoardFile("DORINFO1.DEF"), Dorinfo{}.Text());
+  Accounts(RecordBytes("MARY JONES", 5));
+  const std::string before = AccountBytes();
+  World().lineOpenFails = true;
+  EXPECT_EQ(Run(), 1);
+  EXPECT_NE(ScreenText().find("Code #68)"), std::string::npos);
+  EXPECT_EQ(AccountBytes(), before);
+}
+
 // Terminals of today ignore a form feed: the ANSI clear follows each one,
 // to ANSI callers only, by default on today's boards (DOOR32.SYS, DOOR.SYS,
 // a DORINFOx.DEF alone, Synchronet's); the DOS boards' callers get their

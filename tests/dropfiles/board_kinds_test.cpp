@@ -159,6 +159,9 @@ TEST_F(BoardKindsTest, DoorSysInItsLongAndItsShortForm) {
   EXPECT_EQ(call.graphicsFlag, 0);
   EXPECT_EQ(call.sysopFirstName, "SYSOP");
   EXPECT_EQ(call.dropKindName, "DOOR.SYS");
+  // Renegade writes RIP for RIP callers, whose terminals speak ANSI.
+  WriteFile(BoardFile("DOOR.SYS"), DoorSys(52, "COM1:", "RIP"));
+  EXPECT_EQ(Read().graphicsFlag, 1);
   WriteFile(BoardFile("DOOR.SYS"), DoorSys(20, "COM1:", "GR"));
   EXPECT_EQ(ErrorOfRead(), kInputPastEnd);
 }
@@ -353,6 +356,30 @@ TEST_F(BoardKindsTest, ACallOnDoor32) {
   EXPECT_EQ(ReadFile(BoardFile("DOOR32.SYS")), Door32("2", "5", "Mystic 1.12", "40", "1"));  // never written
 }
 
+// WWIV writes all its drop files for every door, in lower case; its
+// pcboard.sys keeps seconds at 109 and comes with no PCBOARD.DAT. The
+// door reads door32.sys, and never takes those seconds for minutes.
+TEST_F(BoardKindsTest, WwivsSixFilesGiveDoor32sTime) {
+  WriteFile(BoardFile("door32.sys"), Door32("0", "7", "WWIV 5.7", "2400", "1"));
+  Dorinfo dorinfo;
+  dorinfo.sysopFirst = "Sam Sysop";
+  dorinfo.sysopLast = "";
+  dorinfo.callerFirst = "Mary Jones";
+  dorinfo.callerLast = "";
+  WriteFile(BoardFile("dorinfo1.def"), dorinfo.Text());
+  WriteFile(BoardFile("door.sys"), DoorSys(52, "COM1:", "GR"));
+  PcboardSys pcboard;
+  pcboard.minutesLeft = 2400;  // seconds
+  WriteFile(BoardFile("pcboard.sys"), pcboard.Bytes());
+  WriteFile(BoardFile("chain.txt"), "1\nmj\n");
+  WriteFile(BoardFile("callinfo.bbs"), "Mary Jones\n");
+  const CallState call = Read();
+  EXPECT_EQ(KindOf(call), DropKind::Door32);
+  EXPECT_EQ(call.minutesLeft, 41);
+  Set(kDropFileSetting, "PCBOARD");
+  EXPECT_EQ(ErrorOfRead(), kFileNotFound);  // no PCBOARD.DAT: never read as PCBoard's
+}
+
 // Boards name the drop file itself in a door's command line (Synchronet's
 // %F, WWIV's %E): its directory is the data path, its name the kind.
 TEST_F(BoardKindsTest, ADataPathThatNamesTheDropFile) {
@@ -370,11 +397,17 @@ TEST_F(BoardKindsTest, ADataPathThatNamesTheDropFile) {
 
 // Maximus with Reread reads lastus.bbs back and adds the change the door
 // made to its minutes left (offset 110) to the call.
-std::string MaximusRecord(const std::string& name, std::int16_t timeRemaining, std::size_t length = 460) {
+// The name first, the alias at 72, each ended by a 0.
+std::string MaximusRecord(const std::string& name, std::int16_t timeRemaining, std::size_t length = 460,
+                          const std::string& alias = "") {
   std::string bytes(length, '\0');
   for (std::size_t i = 36; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 5 + 1);
   bytes.replace(0, name.size(), name);
   bytes[name.size()] = '\0';
+  if (length >= 93) {
+    bytes.replace(72, 21, std::string(21, '\0'));
+    bytes.replace(72, alias.size(), alias);
+  }
   if (length >= 112) PutInt16(&bytes[110], timeRemaining);
   return bytes;
 }
@@ -408,6 +441,25 @@ TEST_F(BoardKindsTest, AMaximusRecordOfAnotherCallerOrLengthIsLeftAlone) {
   }
   WriteFile(BoardFile("lastus.bbs"), MaximusRecord("MARY JONES", 50));
   EXPECT_TRUE(Read().depositsOpen);
+  // Each record left alone was said in the board's log, and so is none.
+  std::filesystem::remove(BoardFile("lastus.bbs"));
+  EXPECT_FALSE(Read().depositsOpen);
+  const std::string& said = World().errorOutput;
+  EXPECT_NE(said.find("lastus.bbs names another caller; deposits and withdrawals stay closed"), std::string::npos);
+  EXPECT_NE(said.find("lastus.bbs is not 460 bytes long"), std::string::npos);
+  EXPECT_NE(said.find("lastus.bbs cannot be read"), std::string::npos) << said;
+}
+
+// On an alias board Maximus's record keeps the real name first and the
+// alias at 72, and door32.sys names the caller by the alias.
+TEST_F(BoardKindsTest, AMaximusRecordMatchesOnTheNameOrTheAlias) {
+  WriteFile(BoardFile("door32.sys"),
+            Lines({"2", "5", "115200", "Maximus NG", "7", "Moonbeam", "Moonbeam", "50", "40", "ANSI", "2"}, "\n"));
+  Set(kMaximusUserSetting, "lastus.bbs");
+  WriteFile(BoardFile("lastus.bbs"), MaximusRecord("Mary Jones", 50, 460, "Moonbeam"));
+  EXPECT_TRUE(Read().depositsOpen);
+  WriteFile(BoardFile("lastus.bbs"), MaximusRecord("Mary Jones", 50, 460, "Sunbeam"));
+  EXPECT_FALSE(Read().depositsOpen);
 }
 
 // Synchronet's companion script leaves its token beside the drop file while

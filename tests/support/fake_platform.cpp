@@ -20,6 +20,7 @@ class FakeLine final : public Line {
  public:
   explicit FakeLine(FakeWorld& w) : w_(w) {}
   void Open(const LineChoice& choice) override {
+    if (w_.lineOpenFails) Raise(kDeviceUnavailable);
     w_.lineOpen = true;
     w_.openedLine = choice;
   }

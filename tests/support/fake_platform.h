@@ -41,7 +41,8 @@ struct FakeWorld {
   std::optional<std::uint8_t> modemStatus;  // overrides the status the line reports
   std::string wire;                         // every byte sent to the caller
   bool lineOpen = false;
-  LineChoice openedLine;  // as the door opened the line
+  LineChoice openedLine;       // as the door opened the line
+  bool lineOpenFails = false;  // the line to open is not there (error 68)
   // What the process's descriptors are; one not named here is a socket.
   std::map<int, DescriptorKind> descriptors;
   std::int64_t failWritesAt = -1;  // writes from this moment fail (error 57)
