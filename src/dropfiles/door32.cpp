@@ -15,11 +15,10 @@ DropFileData ReadDoor32(Door& door, const FoundFiles&) {
   const std::vector<std::string> lines = ReadLines(door, RowOf(DropKind::Door32).file, 10);
   const std::int64_t commType = NumberValue(lines[0]);
   const std::int64_t handle = NumberValue(lines[1]);
+  const int descriptor = static_cast<int>(std::clamp<std::int64_t>(handle, -1, 65535));
+  const bool wwiv = UpperCase(Trim(lines[3])).rfind("WWIV", 0) == 0;
   // -1: the board gives the door its standard input and output, whatever
   // line 1 says (Synchronet writes 0, ENiGMA 2).
-  const int descriptor = static_cast<int>(std::clamp<std::int64_t>(handle, -1, 65535));
-  const std::string software = UpperCase(Trim(lines[3]));
-  const bool wwiv = software.rfind("WWIV", 0) == 0;
   if (handle == -1)
     data.handedLine = HandedLine{HandedLine::Kind::Stdio, -1};
   else if (commType == 2)
