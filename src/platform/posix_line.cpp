@@ -77,6 +77,7 @@ class PosixLine final : public Line {
     fcntl(out_, F_SETFD, FD_CLOEXEC);
     struct stat st {};
     socket_ = fstat(out_, &st) == 0 && S_ISSOCK(st.st_mode);
+    inSocket_ = in_ == out_ ? socket_ : fstat(in_, &st) == 0 && S_ISSOCK(st.st_mode);
     if (setting.telnet) StartTelnet();
     if (isatty(in_) && tcgetattr(in_, &saved_) == 0) {
       termios raw = saved_;
@@ -161,14 +162,17 @@ class PosixLine final : public Line {
     return n;
   }
 
+  // What has arrived is looked for only once the bytes taken are read, and
+  // at most once a millisecond (a wait's poll sees what comes between): a
+  // key costs one read, not a look per question.
   int Waiting() override {
-    Pump();
+    if (buffer_.empty()) PumpNowAndThen();
     return static_cast<int>(buffer_.size());
   }
 
   std::uint8_t Read() override {
     Flush();
-    Pump();
+    if (buffer_.empty()) Pump();
     if (buffer_.empty()) Raise(kDeviceIoError);
     std::uint8_t byte = buffer_.front();
     buffer_.pop_front();
@@ -208,6 +212,15 @@ class PosixLine final : public Line {
 
   int Descriptor() const { return open_ ? in_ : -1; }
 
+  std::size_t Buffered() const { return buffer_.size(); }
+
+  // After a wait that found the line ready: one read, with no look first.
+  void TakeWhatArrived() {
+    if (!open_ || gone_) return;
+    lastPump_ = std::chrono::steady_clock::now();
+    ReadOnce();
+  }
+
  private:
   // The carrier checks run at every line the door sends: looking at the
   // line once a millisecond finds a hang-up as soon, without a system call
@@ -221,27 +234,38 @@ class PosixLine final : public Line {
   // Takes what has arrived into the buffer and notices a closed other end.
   // A few reads at most: a line that is always ready (a flood, /dev/zero)
   // still lets the door go on, and typeahead past kTypeahead is dropped.
+  // A socket is read without waiting by the call itself, and so is a
+  // device (opened non-blocking); any other line is looked at first, since
+  // a read of it would wait.
   void Pump() {
     if (!open_ || gone_) return;
     lastPump_ = std::chrono::steady_clock::now();
     for (int reads = 0; reads < kReadsPerPump; ++reads) {
-      pollfd p{in_, POLLIN | POLLRDHUP, 0};
-      int ready = poll(&p, 1, 0);
-      if (ready <= 0) return;
-      if (p.revents & POLLIN) {
-        char chunk[4096];
-        ssize_t n = ::read(in_, chunk, sizeof chunk);
-        if (n > 0) {
-          Received(chunk, static_cast<std::size_t>(n));
-          continue;
+      if (!inSocket_ && !device_) {
+        pollfd p{in_, POLLIN | POLLRDHUP, 0};
+        int ready = poll(&p, 1, 0);
+        if (ready <= 0) return;
+        if (!(p.revents & POLLIN)) {
+          if (p.revents & (POLLHUP | POLLRDHUP | POLLERR | POLLNVAL)) gone_ = true;
+          return;
         }
-        if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
-        gone_ = true;  // end of file, or EIO from a terminal whose other end closed
-        return;
       }
-      if (p.revents & (POLLHUP | POLLRDHUP | POLLERR | POLLNVAL)) gone_ = true;
-      return;
+      if (!ReadOnce()) return;
     }
+  }
+
+  // One read of what has arrived; true when it filled the chunk, so that
+  // more may be waiting.
+  bool ReadOnce() {
+    char chunk[4096];
+    const ssize_t n = inSocket_ ? ::recv(in_, chunk, sizeof chunk, MSG_DONTWAIT) : ::read(in_, chunk, sizeof chunk);
+    if (n > 0) {
+      Received(chunk, static_cast<std::size_t>(n));
+      return static_cast<std::size_t>(n) == sizeof chunk;
+    }
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return false;
+    gone_ = true;  // end of file, or EIO from a terminal whose other end closed
+    return false;
   }
 
   void Received(const char* bytes, std::size_t size) {
@@ -310,7 +334,8 @@ class PosixLine final : public Line {
   int out_ = -1;
   bool open_ = false;
   bool device_ = false;
-  bool socket_ = false;
+  bool socket_ = false;    // the caller's output
+  bool inSocket_ = false;  // the caller's input
   bool terminal_ = false;
   bool gone_ = false;
   termios saved_{};
@@ -324,6 +349,10 @@ PosixLinePtr MakePosixLine() { return PosixLinePtr(new PosixLine); }
 Line& LineOf(PosixLine& line) { return line; }
 
 int LineDescriptor(const PosixLine& line) { return line.Descriptor(); }
+
+std::size_t BufferedKeys(const PosixLine& line) { return line.Buffered(); }
+
+void TakeWhatArrived(PosixLine& line) { line.TakeWhatArrived(); }
 
 void RestoreLine(PosixLine& line) { line.Close(); }
 

@@ -37,7 +37,7 @@ class PosixWaiter final : public Waiter {
     auto deadline = steady_clock::now() + duration;
     for (;;) {
       if (wake != Wake::Never && terminal_.Pending()) return;
-      if (wake == Wake::OnKeyOrLine && LineOf(line_).Waiting() > 0) return;
+      if (wake == Wake::OnKeyOrLine && BufferedKeys(line_) > 0) return;
       if (endRequested) return;
       auto left = duration_cast<microseconds>(deadline - steady_clock::now()).count();
       if (left <= 0) return;
@@ -57,6 +57,8 @@ class PosixWaiter final : public Waiter {
       if (poll(fds, n, ms) > 0) {
         for (nfds_t i = 1; i < n; ++i)
           if (fds[i].revents & (POLLHUP | POLLRDHUP | POLLERR)) return;
+        // The line's bytes are taken at once: the poll said they are there.
+        if (lineFd >= 0 && (fds[n - 1].revents & POLLIN)) TakeWhatArrived(line_);
       }
     }
   }
