@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <map>
 
 #include "errors/errors.h"
 #include "platform/posix.h"
@@ -35,17 +36,22 @@ bool Exists(const std::string& path) {
   return lstat(path.c_str(), &st) == 0;
 }
 
-// The entry of `directory` that matches `part` without regard to case; the
-// first in byte order when several do, so the choice never changes.
-std::string CaseInsensitiveMatch(const std::string& directory, const std::string& part) {
-  std::vector<std::string> matches;
+std::vector<std::string> EntriesOf(const std::string& directory) {
+  std::vector<std::string> entries;
   if (DIR* dir = opendir(directory.c_str())) {
-    while (dirent* entry = readdir(dir))
-      if (strcasecmp(entry->d_name, part.c_str()) == 0) matches.emplace_back(entry->d_name);
+    while (dirent* entry = readdir(dir)) entries.emplace_back(entry->d_name);
     closedir(dir);
   }
-  if (matches.empty()) return "";
-  return *std::min_element(matches.begin(), matches.end());
+  return entries;
+}
+
+// The entry of `entries` that matches `part` without regard to case; the
+// first in byte order when several do, so the choice never changes.
+std::string CaseInsensitiveMatch(const std::vector<std::string>& entries, const std::string& part) {
+  const std::string* best = nullptr;
+  for (const std::string& entry : entries)
+    if (strcasecmp(entry.c_str(), part.c_str()) == 0 && (best == nullptr || entry < *best)) best = &entry;
+  return best != nullptr ? *best : "";
 }
 
 class PosixFiles final : public Files {
@@ -84,18 +90,17 @@ class PosixFiles final : public Files {
       Raise(kPathFileAccessError);
     }
     // O_NONBLOCK means nothing to a regular file: it may stay.
-    if (static_cast<std::size_t>(fd) >= readOnly_.size()) readOnly_.resize(static_cast<std::size_t>(fd) + 1);
-    readOnly_[static_cast<std::size_t>(fd)] = access == FileAccess::Read;
+    if (static_cast<std::size_t>(fd) >= handles_.size()) handles_.resize(static_cast<std::size_t>(fd) + 1);
+    handles_[static_cast<std::size_t>(fd)] = Handle{access == FileAccess::Read, st};
     return fd;
   }
 
-  void Close(int handle) override { ::close(handle); }
-
-  std::int64_t Length(int handle) override {
-    struct stat st {};
-    if (fstat(handle, &st) != 0) Raise(FileErrorCode(errno));
-    return st.st_size;
+  void Close(int handle) override {
+    Changed(handle);
+    ::close(handle);
   }
+
+  std::int64_t Length(int handle) override { return StatOf(handle).st_size; }
 
   std::size_t ReadAt(int handle, std::int64_t offset, std::span<std::uint8_t> bytes) override {
     std::size_t done = 0;
@@ -110,6 +115,7 @@ class PosixFiles final : public Files {
   }
 
   void WriteAt(int handle, std::int64_t offset, std::span<const std::uint8_t> bytes) override {
+    Changed(handle);
     std::size_t done = 0;
     while (done < bytes.size()) {
       ssize_t n = pwrite(handle, bytes.data() + done, bytes.size() - done, offset + static_cast<off_t>(done));
@@ -121,6 +127,7 @@ class PosixFiles final : public Files {
   }
 
   void Append(int handle, std::span<const std::uint8_t> bytes) override {
+    Changed(handle);
     for (;;) {
       ssize_t n = ::write(handle, bytes.data(), bytes.size());
       if (n < 0 && errno == EINTR) continue;
@@ -132,10 +139,12 @@ class PosixFiles final : public Files {
   }
 
   void Resize(int handle, std::int64_t length) override {
+    Changed(handle);
     if (ftruncate(handle, length) != 0) Raise(FileErrorCode(errno));
   }
 
   void Lock(int handle, std::int64_t offset, std::int64_t length, bool exclusive) override {
+    Changed(handle);  // another node may have written it before the lock was had
     struct flock lock {};
     lock.l_type = static_cast<short>(exclusive ? F_WRLCK : F_RDLCK);
     lock.l_whence = SEEK_SET;
@@ -183,8 +192,7 @@ class PosixFiles final : public Files {
   }
 
   FileIdentity Identity(int handle) override {
-    struct stat st {};
-    if (fstat(handle, &st) != 0) Raise(FileErrorCode(errno));
+    const struct stat st = StatOf(handle);
     return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
                         std::int64_t{st.st_mtim.tv_sec} * 1'000'000'000 + st.st_mtim.tv_nsec};
   }
@@ -209,10 +217,10 @@ class PosixFiles final : public Files {
  private:
   // Component by component: an exact match first, then a case-insensitive
   // one; a missing last component keeps the spelling given.
-  std::string Resolve(const std::string& name) const { return ResolveParts(name, true); }
+  std::string Resolve(const std::string& name) { return ResolveParts(name, true); }
 
   // The directories resolved so, the last component as spelled.
-  std::string ResolveDirectory(const std::string& name) const { return ResolveParts(name, false); }
+  std::string ResolveDirectory(const std::string& name) { return ResolveParts(name, false); }
 
   // The name exactly as spelled, "\\" read as "/".
   std::string AsGiven(const std::string& name) const {
@@ -222,36 +230,93 @@ class PosixFiles final : public Files {
     return path.empty() ? "/" : path;
   }
 
-  // Whether `handle` was opened for reading only.
-  bool ReadOnly(int handle) const {
-    return handle >= 0 && static_cast<std::size_t>(handle) < readOnly_.size() &&
-           readOnly_[static_cast<std::size_t>(handle)];
+  // What the door knows of an open file: whether it was opened for reading
+  // only, and its status as of the open, until the door writes or locks it.
+  struct Handle {
+    bool readOnly = false;
+    std::optional<struct stat> status;
+  };
+
+  Handle* HandleOf(int handle) {
+    return handle >= 0 && static_cast<std::size_t>(handle) < handles_.size()
+               ? &handles_[static_cast<std::size_t>(handle)]
+               : nullptr;
   }
 
-  std::string ResolveParts(const std::string& name, bool matchLast) const {
+  bool ReadOnly(int handle) {
+    const Handle* known = HandleOf(handle);
+    return known != nullptr && known->readOnly;
+  }
+
+  void Changed(int handle) {
+    if (Handle* known = HandleOf(handle)) known->status.reset();
+  }
+
+  // The file's status: as the open found it, while nothing can have changed
+  // it since; else asked again.
+  struct stat StatOf(int handle) {
+    Handle* known = HandleOf(handle);
+    if (known != nullptr && known->status) return *known->status;
+    struct stat st {};
+    if (fstat(handle, &st) != 0) Raise(FileErrorCode(errno));
+    if (known != nullptr) known->status = st;
+    return st;
+  }
+
+  // The directories of a path are resolved once in a run (a call's paths
+  // do not move under it), and a directory is read for the names not there
+  // as spelled only when it has changed since it was last read.
+  std::string ResolveParts(const std::string& name, bool matchLast) {
     bool absolute = !name.empty() && (name[0] == '/' || name[0] == '\\');
-    std::string path = absolute ? "" : base_;
     std::vector<std::string> parts = Components(name);
     if (parts.empty()) return absolute ? "/" : base_;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-      if (i + 1 == parts.size() && !matchLast) return path + "/" + parts[i];
-      std::string directory = path.empty() ? "/" : path;
-      std::string candidate = path + "/" + parts[i];
-      if (!Exists(candidate)) {
-        std::string match = CaseInsensitiveMatch(directory, parts[i]);
-        if (!match.empty()) {
-          candidate = path + "/" + match;
-        } else if (i + 1 < parts.size()) {
-          Raise(kPathNotFound);
-        }
-      }
-      path = candidate;
-    }
+    const std::string last = parts.back();
+    parts.pop_back();
+    const std::string directory = ResolvedDirectory(absolute, parts);
+    if (!matchLast) return directory + "/" + last;
+    return ResolvedEntry(directory, last, false);
+  }
+
+  std::string ResolvedDirectory(bool absolute, const std::vector<std::string>& parts) {
+    std::string given = absolute ? "" : base_;
+    for (const std::string& part : parts) given += "/" + part;
+    if (auto it = resolvedDirectories_.find(given); it != resolvedDirectories_.end()) return it->second;
+    std::string path = absolute ? "" : base_;
+    for (const std::string& part : parts) path = ResolvedEntry(path, part, true);
+    resolvedDirectories_[given] = path;
     return path;
   }
 
+  // `part` in the resolved directory `path`: as spelled when it is there,
+  // else the entry that matches it without regard to case, else as spelled
+  // (error 76 for a directory that must be there).
+  std::string ResolvedEntry(const std::string& path, const std::string& part, bool mustExist) {
+    const std::string candidate = path + "/" + part;
+    if (Exists(candidate)) return candidate;
+    const std::string match = CaseInsensitiveMatch(Listing(path.empty() ? "/" : path), part);
+    if (!match.empty()) return path + "/" + match;
+    if (mustExist) Raise(kPathNotFound);
+    return candidate;
+  }
+
+  struct DirectoryListing {
+    std::int64_t modified = -1;  // ns; the listing is that of this moment
+    std::vector<std::string> entries;
+  };
+
+  const std::vector<std::string>& Listing(const std::string& directory) {
+    struct stat st {};
+    const std::int64_t modified =
+        stat(directory.c_str(), &st) == 0 ? std::int64_t{st.st_mtim.tv_sec} * 1'000'000'000 + st.st_mtim.tv_nsec : -1;
+    DirectoryListing& listing = listings_[directory];
+    if (listing.modified != modified || modified < 0) listing = DirectoryListing{modified, EntriesOf(directory)};
+    return listing.entries;
+  }
+
   std::string base_;
-  std::vector<bool> readOnly_;  // by descriptor
+  std::vector<Handle> handles_;                             // by descriptor
+  std::map<std::string, std::string> resolvedDirectories_;  // as given, as found
+  std::map<std::string, DirectoryListing> listings_;
 };
 
 }  // namespace
