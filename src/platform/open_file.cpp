@@ -135,14 +135,8 @@ bool CanWriteInPlaceAfter(Files& files, const RunTimeError& error, const FileUpd
   return NoNewFileThere(error) && files.Size(update.path).has_value();
 }
 
-std::optional<FileIdentity> IdentityOf(Files& files, const std::string& name) {
-  if (!files.Size(name)) return std::nullopt;
-  OpenFile file(files, name, FileAccess::Read);
-  return files.Identity(file.handle);
-}
-
 void CheckFileThere(Files& files, const FileUpdate& update) {
-  if (update.expected && IdentityOf(files, update.path) != *update.expected) Raise(kDropFilesDisagree);
+  if (update.expected && files.IdentityOf(update.path) != *update.expected) Raise(kDropFilesDisagree);
 }
 
 FileIdentity ReplaceFile(Files& files, const FileUpdate& update, Durability durability, const SetAsideNotice& notice) {

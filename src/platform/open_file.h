@@ -83,9 +83,6 @@ using SetAsideNotice = std::function<void(const std::string& name, const std::st
 // Whether a write is on the disk before the door goes on.
 enum class Durability { Synced, Unsynced };
 
-// The identity of the file under `name`; nothing when there is none.
-std::optional<FileIdentity> IdentityOf(Files& files, const std::string& name);
-
 // Error 79 when the open file, or the file under the update's name, is not
 // the one `update` expects: a missing one is gone too.
 void CheckIdentity(Files& files, int handle, const FileUpdate& update);

@@ -64,6 +64,9 @@ class Files {
   // Puts `from` in the place of `to` in one step.
   virtual void Replace(const std::string& from, const std::string& to) = 0;
   virtual FileIdentity Identity(int handle) = 0;
+  // The identity of the regular file under `name`, found as Size finds it;
+  // nullopt when there is none. Opens nothing.
+  virtual std::optional<FileIdentity> IdentityOf(const std::string& name) = 0;
   // What was written to the open file is on the disk when this returns.
   virtual void Sync(int handle) = 0;
   // A name made, renamed or removed in the directory that holds `name` is

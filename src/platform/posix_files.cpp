@@ -54,6 +54,11 @@ std::string CaseInsensitiveMatch(const std::vector<std::string>& entries, const 
   return best != nullptr ? *best : "";
 }
 
+FileIdentity IdentityIn(const struct stat& st) {
+  return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                      std::int64_t{st.st_mtim.tv_sec} * 1'000'000'000 + st.st_mtim.tv_nsec};
+}
+
 class PosixFiles final : public Files {
  public:
   explicit PosixFiles(std::string workingDirectory) : base_(std::move(workingDirectory)) {}
@@ -187,14 +192,22 @@ class PosixFiles final : public Files {
     if (errno != ENOENT) Raise(FileErrorCode(errno));
   }
 
+  // `from` is the door's own new file, there as spelled; `to` is found as
+  // any name is, so that no second spelling of it is made.
   void Replace(const std::string& from, const std::string& to) override {
-    if (rename(Resolve(from).c_str(), Resolve(to).c_str()) != 0) Raise(FileErrorCode(errno));
+    const std::string target = Resolve(to);
+    if (rename(AsGiven(from).c_str(), target.c_str()) == 0) return;
+    if (errno != ENOENT || rename(Resolve(from).c_str(), target.c_str()) != 0) Raise(FileErrorCode(errno));
   }
 
-  FileIdentity Identity(int handle) override {
-    const struct stat st = StatOf(handle);
-    return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
-                        std::int64_t{st.st_mtim.tv_sec} * 1'000'000'000 + st.st_mtim.tv_nsec};
+  FileIdentity Identity(int handle) override { return IdentityIn(StatOf(handle)); }
+
+  std::optional<FileIdentity> IdentityOf(const std::string& name) override {
+    struct stat st {};
+    if (stat(AsGiven(name).c_str(), &st) != 0 && (errno != ENOENT || stat(Resolve(name).c_str(), &st) != 0))
+      return std::nullopt;
+    if (!S_ISREG(st.st_mode)) return std::nullopt;
+    return IdentityIn(st);
   }
 
   void Sync(int handle) override {

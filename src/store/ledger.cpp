@@ -296,7 +296,7 @@ bool DeliveredWithoutMark(Files& files, const BoardPart& board) {
       files.Remove(board.temporary);
       return false;
     }
-    if (IdentityOf(files, board.path) == board.identity) return true;
+    if (files.IdentityOf(board.path) == board.identity) return true;
   }
   return board.towardsBank < 0;
 }

@@ -271,6 +271,11 @@ struct StateFiles : ForwardingFiles {
     auto it = state.find(names[handle]);
     return it != state.end() ? it->second.identity : real_.Identity(handle);
   }
+  std::optional<FileIdentity> IdentityOf(const std::string& name) override {
+    if (!real_.Size(name)) return std::nullopt;
+    auto it = state.find(namer.Normal(name));
+    return it != state.end() ? it->second.identity : real_.IdentityOf(name);
+  }
 };
 
 // What the board reads back from its time file after the call: the

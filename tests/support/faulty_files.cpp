@@ -58,6 +58,10 @@ class FaultyFiles final : public Files {
     real_.Replace(from, to);
   }
   FileIdentity Identity(int handle) override { return real_.Identity(handle); }
+  std::optional<FileIdentity> IdentityOf(const std::string& name) override {
+    Step(false);
+    return real_.IdentityOf(name);
+  }
   void Sync(int handle) override {
     Step(false);
     real_.Sync(handle);
