@@ -212,6 +212,56 @@ def writes_per_menu(node, work):
         "one a screen, a handful at most")
 
 
+def traced_call(node, work, before, during, name):
+    """The door's system calls (clock reads aside: the vDSO answers them),
+    the whole call, with `during` typed a key at a time after `before`."""
+    trace = os.path.join(os.path.dirname(work), f"trace.{name}")
+    ours, theirs = socket.socketpair()
+    env = {k: v for k, v in os.environ.items() if not k.startswith("KELVORIN_")}
+    env.update(KELVORIN_COM1="stdio", KELVORIN_SYNC="off")
+    proc = subprocess.Popen(["strace", "-e", "trace=!clock_gettime", "-o", trace, EXE, node], cwd=work, stdin=theirs,
+                            stdout=theirs, stderr=subprocess.DEVNULL, env=env)
+    theirs.close()
+    read_until(ours, b"Continue: ")
+    ours.sendall(b"\r")
+    read_until(ours, b"Transaction: ")
+    for keys in before:
+        ours.sendall(keys)
+        time.sleep(1.5)  # past the door's pause after a menu choice
+    for key in during:
+        ours.sendall(bytes([key]))
+        time.sleep(0.05)
+    time.sleep(0.3)
+    ours.close()  # a hang-up ends the call
+    proc.wait()
+    with open(trace) as f:
+        return f.readlines()
+
+
+def between(lines, first, last):
+    """The lines from the first that holds `first` to the next that holds `last`."""
+    start = next(i for i, line in enumerate(lines) if first in line)
+    end = next(i for i in range(start, len(lines)) if last in lines[i])
+    return lines[start:end + 1]
+
+
+def system_calls(node, work):
+    """System calls an echoed key costs (cat: a read and a write), and a
+    deposit of the real door from the read of its "Y" to the write of its
+    "Done!"."""
+    if not shutil.which("strace"):
+        row("echoed key: system calls", "no strace", "2 cat", "-", "3 at most")
+        return
+    keys = b"ABCDEFGHIJ"
+    lines = traced_call(node, work, [b"L"], keys, "keys")
+    # From the wait before the first key to the echo of the last.
+    per_key = (len(between(lines, 'recvfrom(0, "A"', 'sendto(1, "J"')) + 1) / len(keys)
+    row("echoed key: system calls", f"{per_key:.1f}", "2 cat", f"{per_key / 2:.2f}", "3 at most")
+    lines = traced_call(node, work, [b"D", b"1\r"], b"Y", "deposit")
+    count = len(between(lines, 'recvfrom(0, "Y"', "Done!")) - 2
+    row("deposit in the real door: system calls", str(count), "-", "-", "30 at most")
+
+
 def client_list(root, clients=10_000):
     node, work = board(os.path.join(root, "list"), clients)
     proc, sock, _ = start(node, work)
@@ -378,6 +428,7 @@ def main():
         idle_with_the_screen(node, work)
         key_to_echo(node, work)
         writes_per_menu(node, work)
+        system_calls(node, work)
         client_list(root)
         documentation_without_a_terminal(root)
         eight_nodes(root)
