@@ -23,9 +23,11 @@ const std::string& CheckedDropFile(Door& door, const std::string& path) {
 
 std::vector<std::uint8_t> ReadWholeFile(Door& door, const std::string& path,
                                         const std::optional<FileIdentity>& expected) {
-  OpenFile file(*door.platform.files, CheckedDropFile(door, path), FileAccess::Read);
+  OpenFile file(*door.platform.files, path, FileAccess::Read);
+  const std::int64_t length = file.Length();
+  if (length > kLargestDropFile) Raise(kPathFileAccessError);
   if (expected && door.platform.files->Identity(file.handle) != *expected) Raise(kDropFilesDisagree);
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::min(file.Length(), kLargestDropFile)));
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length));
   bytes.resize(file.files->ReadAt(file.handle, 0, bytes));
   return bytes;
 }

@@ -12,12 +12,14 @@ OpenFile::~OpenFile() {
 
 std::int64_t OpenFile::Length() const { return files->Length(handle); }
 
-FileLock::FileLock(OpenFile& f, std::int64_t off, std::int64_t len, bool exclusive)
-    : file(&f), offset(off), length(len) {
+FileLock::FileLock(OpenFile& f, std::int64_t off, std::int64_t len, bool exclusive, LockRelease howItEnds)
+    : file(&f), offset(off), length(len), release(howItEnds) {
   f.files->Lock(f.handle, offset, length, exclusive);
 }
 
-FileLock::~FileLock() { file->files->Unlock(file->handle, offset, length); }
+FileLock::~FileLock() {
+  if (release == LockRelease::Unlock) file->files->Unlock(file->handle, offset, length);
+}
 
 TextReader::TextReader(Files& files, const std::string& name) : file(files, name, FileAccess::Read) {}
 

@@ -26,12 +26,19 @@ struct OpenFile {
   std::int64_t Length() const;
 };
 
+// How a lock ends: by itself, or with the close of its file, which follows
+// it at once (the lock is the open file's: the close takes it away, one
+// system call fewer).
+enum class LockRelease { Unlock, WithTheFile };
+
 // A byte-range lock held until the end of the scope.
 struct FileLock {
   OpenFile* file;
   std::int64_t offset;
   std::int64_t length;
-  FileLock(OpenFile& f, std::int64_t offset, std::int64_t length, bool exclusive);
+  LockRelease release;
+  FileLock(OpenFile& f, std::int64_t offset, std::int64_t length, bool exclusive,
+           LockRelease howItEnds = LockRelease::Unlock);
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
   ~FileLock();

@@ -294,6 +294,9 @@ class PosixFiles final : public Files {
     std::string given = absolute ? "" : base_;
     for (const std::string& part : parts) given += "/" + part;
     if (auto it = resolvedDirectories_.find(given); it != resolvedDirectories_.end()) return it->second;
+    struct stat st {};
+    if (!given.empty() && stat(given.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+      return resolvedDirectories_[given] = given;  // there as spelled: one look
     std::string path = absolute ? "" : base_;
     for (const std::string& part : parts) path = ResolvedEntry(path, part, true);
     resolvedDirectories_[given] = path;

@@ -33,7 +33,9 @@ AccountRecord DecodeRecord(const std::uint8_t* bytes) {
 
 AccountFile::AccountFile(Door& door) : file(*door.platform.files, kAccountFileName, FileAccess::ReadWrite) {}
 
-FileLock LockAllRecords(AccountFile& accounts, bool exclusive) { return FileLock(accounts.file, 0, 0, exclusive); }
+FileLock LockAllRecords(AccountFile& accounts, bool exclusive, LockRelease release) {
+  return FileLock(accounts.file, 0, 0, exclusive, release);
+}
 
 std::int64_t FileLength(AccountFile& accounts) { return accounts.file.files->Length(accounts.file.handle); }
 

@@ -46,7 +46,7 @@ struct AccountFile {
 };
 
 // A lock on the whole file.
-FileLock LockAllRecords(AccountFile& accounts, bool exclusive);
+FileLock LockAllRecords(AccountFile& accounts, bool exclusive, LockRelease release = LockRelease::Unlock);
 
 std::int64_t FileLength(AccountFile& accounts);
 // The whole part of the file length divided by 43.

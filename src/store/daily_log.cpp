@@ -15,7 +15,8 @@ std::string DailyLogLine(const Door& door, std::string_view word, std::string_vi
 }
 
 HeldLog::HeldLog(Door& door)
-    : file(*door.platform.files, kDailyLogName, FileAccess::ReadWriteNoLink), lock(file, 0, 0, true) {}
+    : file(*door.platform.files, kDailyLogName, FileAccess::ReadWriteNoLink),
+      lock(file, 0, 0, true, LockRelease::WithTheFile) {}
 
 void AppendLogLine(HeldLog& log, std::string_view line) {
   Files& files = *log.file.files;

@@ -410,7 +410,8 @@ void MarkDelivered(Files& files, OpenFile& journal, std::int64_t end, Durability
 
 }  // namespace
 
-Ledger::Ledger(Door& door) : accounts(door), lock(LockAllRecords(accounts, true)) {
+// The ledger's account file closes right behind its lock.
+Ledger::Ledger(Door& door) : accounts(door), lock(LockAllRecords(accounts, true, LockRelease::WithTheFile)) {
   if (door.platform.files->SizeAsSpelled(kJournalName)) FinishJournal(door, accounts);
 }
 
