@@ -290,25 +290,31 @@ def client_list(root, clients=10_000):
         f"{reference * 1000:.1f} ms cat", f"{door / reference:.1f}", "under 5")
 
 
+PASSES = ("TicketPurchase", "LotteryDraw", "ClientListFirstPass")
+
+
 def store_passes():
-    out = subprocess.run([STORE_BENCH, "--benchmark_format=json", "--benchmark_min_time=0.2"],
+    """Each pass timed in turns with reading and writing the file into a kept
+    buffer, within one benchmark, with syncing off (the fake platform's)."""
+    out = subprocess.run([STORE_BENCH, "--benchmark_format=json", "--benchmark_min_time=0.2",
+                          f"--benchmark_filter=^({'|'.join(PASSES)})/"],
                          capture_output=True, text=True, check=True).stdout
-    times = {b["name"]: b["real_time"] for b in json.loads(out)["benchmarks"]}
-    for name in ("TicketPurchase", "LotteryDraw", "ClientListFirstPass"):
+    found = {b["name"]: b for b in json.loads(out)["benchmarks"]}
+    for name in PASSES:
         for clients in (1_000, 10_000, 100_000, 1_000_000):
-            measured = times[f"{name}/{clients}"]
-            reference = times[f"ReadAndWriteTheFile/{clients}"]
-            row(f"{name}, {clients:,} clients", f"{measured:.3f} ms", f"{reference:.3f} ms r+w",
-                f"{measured / reference:.2f}", "under 2")
+            b = found[f"{name}/{clients}"]
+            row(f"{name}, {clients:,} clients", f"{b['door_ms']:.3f} ms", f"{b['reference_ms']:.3f} ms r+w",
+                f"{b['ratio']:.2f}", "under 1.5")
 
 
 def peak_memory():
+    """The bench program's own peak (the kernel's high-water mark of its
+    memory, which starts afresh at exec), one pass on a 1M bank a run."""
     size = 1_000_000 * 43
-    for name in ("TicketPurchase", "LotteryDraw", "ClientListFirstPass"):
-        proc = subprocess.Popen([STORE_BENCH, f"--benchmark_filter={name}/1000000$", "--benchmark_min_time=0.01"],
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        _, _, usage = os.wait4(proc.pid, 0)
-        peak = usage.ru_maxrss * 1024
+    for name in PASSES:
+        out = subprocess.run([STORE_BENCH, "--benchmark_format=json", f"--benchmark_filter=^{name}/1000000$",
+                              "--benchmark_min_time=0.01"], capture_output=True, text=True, check=True).stdout
+        peak = json.loads(out)["benchmarks"][0]["peak_mib"] * 2**20
         row(f"peak memory, {name}, 1M clients", f"{peak / 2**20:.1f} MiB", f"{size / 2**20:.1f} MiB file",
             f"{peak / size:.2f}", "under 1.2")
 

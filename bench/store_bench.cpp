@@ -1,8 +1,11 @@
 // The store operations on banks of 1,000 to 1,000,000 clients: the lookup, a
 // ticket purchase's pass over every record, a draw and the client list's
-// first pass, each beside reading and writing the whole file.
+// first pass, each timed in turns with its reference, reading and writing
+// the whole file into a buffer kept from one turn to the next.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -20,6 +23,8 @@ namespace kelvorin {
 namespace {
 
 // A bank of `clients` records in a scratch directory, made once per size.
+// It is written record after record through a buffered stream, the shape a
+// bank takes as it grows by appends.
 struct Bank {
   std::filesystem::path directory;
   std::unique_ptr<FakePlatform> fake;
@@ -41,7 +46,8 @@ struct Bank {
     door.platform = fake->platform;
     door.call.callerName = "CLIENT " + std::to_string(clients);
     door.call.clientRecord = clients;
-    door.call.ticketCost = 0;  // the caller can always pay: every purchase makes its pass
+    door.call.ticketCost = 0;      // the caller can always pay: every purchase makes its pass
+    door.call.syncWrites = false;  // the passes' own cost; the durable commit has a row of its own
   }
   ~Bank() { std::filesystem::remove_all(directory); }
 };
@@ -59,16 +65,65 @@ void Sizes(benchmark::internal::Benchmark* b) {
   b->Unit(benchmark::kMillisecond);
 }
 
-// The reference for a pass: reading the whole file and writing it back.
+// The reference for a pass: reading the whole file and writing it back,
+// into a buffer that `kept` holds from one turn to the next.
+void ReadAndWriteTheFile(Files& files, std::vector<std::uint8_t>& kept) {
+  OpenFile file(files, kAccountFileName, FileAccess::ReadWrite);
+  kept.resize(static_cast<std::size_t>(file.Length()));
+  files.ReadAt(file.handle, 0, kept);
+  files.WriteAt(file.handle, 0, kept);
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// The door's own peak memory, from the kernel's count for this program
+// (not the process that started it).
+double PeakMebibytes() {
+  std::ifstream status("/proc/self/status");
+  std::string key;
+  while (status >> key) {
+    if (key == "VmHWM:") {
+      double kib = 0;
+      status >> kib;
+      return kib / 1024;
+    }
+    std::getline(status, key);
+  }
+  return 0;
+}
+
+// `pass` and the reference in turns, so that a machine that speeds up or
+// slows down meanwhile weighs on both the same; each turn's median is
+// reported as a counter, in milliseconds, with the ratio.
+template <typename Pass>
+void InTurns(benchmark::State& state, Bank& bank, Pass pass) {
+  Files& files = *bank.door.platform.files;
+  std::vector<std::uint8_t> kept;
+  std::vector<double> door;
+  std::vector<double> reference;
+  using Clock = std::chrono::steady_clock;
+  for (auto _ : state) {
+    const auto began = Clock::now();
+    pass();
+    const auto between = Clock::now();
+    ReadAndWriteTheFile(files, kept);
+    const auto ended = Clock::now();
+    door.push_back(std::chrono::duration<double, std::milli>(between - began).count());
+    reference.push_back(std::chrono::duration<double, std::milli>(ended - between).count());
+  }
+  state.counters["door_ms"] = Median(door);
+  state.counters["reference_ms"] = Median(reference);
+  state.counters["ratio"] = Median(reference) > 0 ? Median(door) / Median(reference) : 0;
+  state.counters["peak_mib"] = PeakMebibytes();
+}
+
 void ReadAndWriteTheFile(benchmark::State& state) {
   Bank& bank = BankOf(static_cast<int>(state.range(0)));
-  Files& files = *bank.door.platform.files;
-  for (auto _ : state) {
-    OpenFile file(files, kAccountFileName, FileAccess::ReadWrite);
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(file.Length()));
-    files.ReadAt(file.handle, 0, bytes);
-    files.WriteAt(file.handle, 0, bytes);
-  }
+  std::vector<std::uint8_t> kept;
+  for (auto _ : state) ReadAndWriteTheFile(*bank.door.platform.files, kept);
 }
 BENCHMARK(ReadAndWriteTheFile)->Apply(Sizes);
 
@@ -81,12 +136,12 @@ BENCHMARK(Lookup)->Apply(Sizes);
 void TicketPurchase(benchmark::State& state) {
   Bank& bank = BankOf(static_cast<int>(state.range(0)));
   bank.door.call.lotterySize = INT16_MAX;  // never full: no draw
-  for (auto _ : state) {
+  InTurns(state, bank, [&] {
     RecordPurchase(bank.door);
     // The count of tickets sold must stay within 16 bits however long it runs.
     if (bank.door.call.ticketsSold > 30000) bank.door.call.lotterySize = 1;
     if (bank.door.call.lotterySize == 1) RecordPurchase(bank.door), bank.door.call.lotterySize = INT16_MAX;
-  }
+  });
 }
 BENCHMARK(TicketPurchase)->Apply(Sizes);
 
@@ -94,15 +149,13 @@ BENCHMARK(TicketPurchase)->Apply(Sizes);
 void LotteryDraw(benchmark::State& state) {
   Bank& bank = BankOf(static_cast<int>(state.range(0)));
   bank.door.call.lotterySize = 1;
-  for (auto _ : state) benchmark::DoNotOptimize(RecordPurchase(bank.door));
+  InTurns(state, bank, [&] { benchmark::DoNotOptimize(RecordPurchase(bank.door)); });
 }
 BENCHMARK(LotteryDraw)->Apply(Sizes);
 
 void ClientListFirstPass(benchmark::State& state) {
   Bank& bank = BankOf(static_cast<int>(state.range(0)));
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(ReadClientList(bank.door));
-  }
+  InTurns(state, bank, [&] { benchmark::DoNotOptimize(ReadClientList(bank.door)); });
 }
 BENCHMARK(ClientListFirstPass)->Apply(Sizes);
 
