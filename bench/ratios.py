@@ -307,6 +307,49 @@ def store_passes():
                 f"{b['ratio']:.2f}", "under 1.5")
 
 
+def sqlite_durable_commit(directory, commits=200):
+    """SQLite's durable commit (WAL, synchronous FULL) of one changed 43-byte
+    row in a table of 1,000, on the file system of `directory`: the median."""
+    import sqlite3
+    path = os.path.join(directory, "reference.db")
+    db = sqlite3.connect(path, isolation_level=None)
+    db.execute("PRAGMA journal_mode=WAL")
+    db.execute("PRAGMA synchronous=FULL")
+    db.execute("CREATE TABLE IF NOT EXISTS accounts (n INTEGER PRIMARY KEY, record BLOB)")
+    db.execute("DELETE FROM accounts")
+    db.executemany("INSERT INTO accounts VALUES (?, ?)", ((i, record(f"CLIENT {i}", i % 100)) for i in range(1000)))
+    times = []
+    for i in range(commits):
+        began = time.perf_counter()
+        db.execute("BEGIN")
+        db.execute("UPDATE accounts SET record = ? WHERE n = ?", (record(f"CLIENT {i % 1000}", i % 100), i % 1000))
+        db.execute("COMMIT")
+        times.append(time.perf_counter() - began)
+    db.close()
+    for suffix in ("", "-wal", "-shm"):
+        if os.path.exists(path + suffix):
+            os.remove(path + suffix)
+    return statistics.median(times)
+
+
+def durable_commit():
+    """A durable ticket purchase on a 1,000-client bank (every step synced,
+    as the door runs by default) beside SQLite's durable commit of one row,
+    both in the temporary directory's file system, SQLite's measured before
+    and after the door's."""
+    directory = tempfile.gettempdir()
+    before = sqlite_durable_commit(directory)
+    out = subprocess.run([STORE_BENCH, "--benchmark_format=json", "--benchmark_filter=^DurablePurchase/",
+                          "--benchmark_min_time=0.5"], capture_output=True, text=True, check=True).stdout
+    b = json.loads(out)["benchmarks"][0]
+    after = sqlite_durable_commit(directory)
+    reference = statistics.median([before, after]) * 1000
+    door = b["real_time"]
+    row("durable purchase, 1,000 clients", f"{door:.3f} ms", f"{reference:.3f} ms SQLite", f"{door / reference:.2f}",
+        "under 1.2")
+    row("durable purchase: syncs per commit", f"{b['syncs_per_commit']:.1f}", "-", "-", "2 at most")
+
+
 def peak_memory():
     """The bench program's own peak (the kernel's high-water mark of its
     memory, which starts afresh at exec), one pass on a 1M bank a run."""
@@ -439,6 +482,7 @@ def main():
         documentation_without_a_terminal(root)
         eight_nodes(root)
         store_passes()
+        durable_commit()
         peak_memory()
     finally:
         shutil.rmtree(root, ignore_errors=True)

@@ -18,6 +18,7 @@
 #include "platform/open_file.h"
 #include "store/account_file.h"
 #include "support/fake_platform.h"
+#include "support/forwarding_files.h"
 
 namespace kelvorin {
 namespace {
@@ -158,6 +159,40 @@ void ClientListFirstPass(benchmark::State& state) {
   InTurns(state, bank, [&] { benchmark::DoNotOptimize(ReadClientList(bank.door)); });
 }
 BENCHMARK(ClientListFirstPass)->Apply(Sizes);
+
+// A durable purchase on a small bank: every step of the commit on the disk
+// before the next, as the door runs by default. The syncs of one commit
+// are counted; the bench's script sets the time beside SQLite's durable
+// commit of one changed row, on the same file system.
+void DurablePurchase(benchmark::State& state) {
+  struct CountingFiles : testing::ForwardingFiles {
+    using ForwardingFiles::ForwardingFiles;
+    long syncs = 0;
+    void Sync(int handle) override {
+      ++syncs;
+      real_.Sync(handle);
+    }
+    void SyncDirectoryOf(const std::string& name) override {
+      ++syncs;
+      real_.SyncDirectoryOf(name);
+    }
+  };
+  Bank& bank = BankOf(static_cast<int>(state.range(0)));
+  CountingFiles counting(*bank.fake->files);
+  bank.door.platform.files = &counting;
+  bank.door.call.syncWrites = true;
+  bank.door.call.lotterySize = INT16_MAX;
+  long commits = 0;
+  for (auto _ : state) {
+    RecordPurchase(bank.door);
+    ++commits;
+  }
+  state.counters["syncs_per_commit"] =
+      commits > 0 ? static_cast<double>(counting.syncs) / static_cast<double>(commits) : 0;
+  bank.door.call.syncWrites = false;
+  bank.door.platform.files = bank.fake->files.get();
+}
+BENCHMARK(DurablePurchase)->Arg(1'000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace kelvorin
