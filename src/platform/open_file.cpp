@@ -94,12 +94,16 @@ int CreateInPlaceOfAnything(Files& files, const std::string& name, const SetAsid
   return files.Open(name, FileAccess::CreateNew);
 }
 
-FileIdentity WriteNewFile(Files& files, const std::string& name, std::span<const std::uint8_t> bytes,
-                          Durability durability, const SetAsideNotice& notice) {
+namespace {
+
+// WriteNewFile, which asks for the new file's identity only when `wanted`.
+std::optional<FileIdentity> WriteNew(Files& files, const std::string& name, std::span<const std::uint8_t> bytes,
+                                     Durability durability, const SetAsideNotice& notice, bool wanted) {
   OpenFile file(files, CreateInPlaceOfAnything(files, name, notice));
   try {
     files.WriteAt(file.handle, 0, bytes);
     if (durability == Durability::Synced) files.Sync(file.handle);
+    if (!wanted) return std::nullopt;
     return files.Identity(file.handle);
   } catch (const RunTimeError&) {
     try {
@@ -109,6 +113,13 @@ FileIdentity WriteNewFile(Files& files, const std::string& name, std::span<const
     }
     throw;
   }
+}
+
+}  // namespace
+
+FileIdentity WriteNewFile(Files& files, const std::string& name, std::span<const std::uint8_t> bytes,
+                          Durability durability, const SetAsideNotice& notice) {
+  return *WriteNew(files, name, bytes, durability, notice, true);
 }
 
 void CheckIdentity(Files& files, int handle, const FileUpdate& update) {
@@ -141,12 +152,14 @@ void CheckFileThere(Files& files, const FileUpdate& update) {
   if (update.expected && files.IdentityOf(update.path) != *update.expected) Raise(kDropFilesDisagree);
 }
 
-FileIdentity ReplaceFile(Files& files, const FileUpdate& update, Durability durability, const SetAsideNotice& notice) {
+std::optional<FileIdentity> ReplaceFile(Files& files, const FileUpdate& update, Durability durability,
+                                        const SetAsideNotice& notice) {
   if (update.inPlace) return WriteInPlace(files, update, durability);
   const std::string temporary = TemporaryBeside(update.path, update.temporaryName);
-  FileIdentity identity;
+  std::optional<FileIdentity> identity;
   try {
-    identity = WriteNewFile(files, temporary, update.bytes, durability, notice);
+    // Only a file the call was given is followed by its identity.
+    identity = WriteNew(files, temporary, update.bytes, durability, notice, update.expected.has_value());
   } catch (const RunTimeError& error) {
     if (!CanWriteInPlaceAfter(files, error, update)) throw;
     return WriteInPlace(files, update, durability);

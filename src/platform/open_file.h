@@ -95,7 +95,8 @@ enum class Durability { Synced, Unsynced };
 void CheckIdentity(Files& files, int handle, const FileUpdate& update);
 void CheckFileThere(Files& files, const FileUpdate& update);
 
-// The three writers below each give the identity the file has afterwards.
+// The three writers below each give the identity the file has afterwards
+// (ReplaceFile only for a file that `update` expects).
 //
 // Writes the changed ranges of `update` in place and gives the file its new
 // length, for a directory that takes no new file.
@@ -104,8 +105,8 @@ FileIdentity WriteInPlace(Files& files, const FileUpdate& update, Durability dur
 // Puts the update in place in one step, a new file renamed over the old, so
 // that a kill or a failure leaves the old file or the new one, never a mix;
 // where the directory takes no new file (full, read-only), in place.
-FileIdentity ReplaceFile(Files& files, const FileUpdate& update, Durability durability,
-                         const SetAsideNotice& notice = {});
+std::optional<FileIdentity> ReplaceFile(Files& files, const FileUpdate& update, Durability durability,
+                                        const SetAsideNotice& notice = {});
 
 // As ReplaceFile, for a file that only reports what another carried: one
 // that cannot be written (a directory that takes no new file) stops nothing.

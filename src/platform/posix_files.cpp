@@ -89,14 +89,20 @@ class PosixFiles final : public Files {
       if (fd < 0 && errno == ENOENT) fd = ::open(Resolve(name).c_str(), flags, 0666);
     }
     if (fd < 0) Raise(errno == EEXIST ? kFileAlreadyExists : FileErrorCode(errno));
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-      ::close(fd);
-      Raise(kPathFileAccessError);
+    // A file made just now, exclusively and through no link, is a regular
+    // one; anything else is looked at.
+    std::optional<struct stat> status;
+    if (access != FileAccess::CreateNew) {
+      struct stat st {};
+      if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        Raise(kPathFileAccessError);
+      }
+      status = st;
     }
     // O_NONBLOCK means nothing to a regular file: it may stay.
     if (static_cast<std::size_t>(fd) >= handles_.size()) handles_.resize(static_cast<std::size_t>(fd) + 1);
-    handles_[static_cast<std::size_t>(fd)] = Handle{access == FileAccess::Read, st};
+    handles_[static_cast<std::size_t>(fd)] = Handle{access == FileAccess::Read, status};
     return fd;
   }
 
