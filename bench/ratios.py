@@ -192,7 +192,7 @@ def writes_per_menu(node, work):
     ours, theirs = socket.socketpair()
     env = {k: v for k, v in os.environ.items() if not k.startswith("KELVORIN_")}
     env["KELVORIN_COM1"] = "stdio"
-    proc = subprocess.Popen(["strace", "-e", "trace=write", "-o", trace, EXE, node], cwd=work, stdin=theirs,
+    proc = subprocess.Popen(["strace", "-e", "trace=write,sendto", "-o", trace, EXE, node], cwd=work, stdin=theirs,
                             stdout=theirs, stderr=subprocess.DEVNULL, env=env)
     theirs.close()
     read_until(ours, b"Continue: ")
@@ -200,12 +200,12 @@ def writes_per_menu(node, work):
     read_until(ours, b"Transaction: ")
     time.sleep(0.3)
     with open(trace) as f:
-        before = sum(1 for line in f if line.startswith("write(1"))
+        before = sum(1 for line in f if line.startswith(("write(1", "sendto(1")))
     ours.sendall(b"DX\r")  # a deposit screen asked and left: the menu is drawn again
     read_until(ours, b"Transaction: ")
     time.sleep(0.3)
     with open(trace) as f:
-        after = sum(1 for line in f if line.startswith("write(1"))
+        after = sum(1 for line in f if line.startswith(("write(1", "sendto(1")))
     proc.kill()
     proc.wait()
     row("menu redraw: write() calls", str(after - before - 1), "1", f"{after - before - 1:.0f}",
