@@ -178,11 +178,9 @@ class PosixFiles final : public Files {
   }
 
   std::optional<std::int64_t> Size(const std::string& name) override {
-    struct stat st {};
-    if (stat(AsGiven(name).c_str(), &st) != 0 && (errno != ENOENT || stat(Resolve(name).c_str(), &st) != 0))
-      return std::nullopt;
-    if (!S_ISREG(st.st_mode)) return std::nullopt;
-    return st.st_size;
+    const std::optional<struct stat> st = RegularFileNamed(name);
+    if (!st) return std::nullopt;
+    return st->st_size;
   }
 
   std::optional<std::int64_t> SizeAsSpelled(const std::string& name) override {
@@ -209,11 +207,9 @@ class PosixFiles final : public Files {
   FileIdentity Identity(int handle) override { return IdentityIn(StatOf(handle)); }
 
   std::optional<FileIdentity> IdentityOf(const std::string& name) override {
-    struct stat st {};
-    if (stat(AsGiven(name).c_str(), &st) != 0 && (errno != ENOENT || stat(Resolve(name).c_str(), &st) != 0))
-      return std::nullopt;
-    if (!S_ISREG(st.st_mode)) return std::nullopt;
-    return IdentityIn(st);
+    const std::optional<struct stat> st = RegularFileNamed(name);
+    if (!st) return std::nullopt;
+    return IdentityIn(*st);
   }
 
   void Sync(int handle) override {
@@ -247,6 +243,16 @@ class PosixFiles final : public Files {
     std::string path = absolute ? "" : base_;
     for (const std::string& part : Components(name)) path += "/" + part;
     return path.empty() ? "/" : path;
+  }
+
+  // The status of the regular file under `name`, as spelled or else found
+  // whatever its case; nothing when there is none.
+  std::optional<struct stat> RegularFileNamed(const std::string& name) {
+    struct stat st {};
+    if (stat(AsGiven(name).c_str(), &st) != 0 && (errno != ENOENT || stat(Resolve(name).c_str(), &st) != 0))
+      return std::nullopt;
+    if (!S_ISREG(st.st_mode)) return std::nullopt;
+    return st;
   }
 
   // What the door knows of an open file: whether it was opened for reading

@@ -35,8 +35,12 @@ class PosixWaiter final : public Waiter {
     terminal_.Show(screen_);
     using namespace std::chrono;
     auto deadline = steady_clock::now() + duration;
+    // The sysop's keys are read once at the start (ncurses may hold some
+    // already) and then only when the terminal has more.
+    bool lookAtTheKeyboard = true;
     for (;;) {
-      if (wake != Wake::Never && terminal_.Pending()) return;
+      if (wake != Wake::Never && (lookAtTheKeyboard ? terminal_.Pending() : terminal_.KnownPending())) return;
+      lookAtTheKeyboard = false;
       if (wake == Wake::OnKeyOrLine && BufferedKeys(line_) > 0) return;
       if (endRequested) return;
       auto left = duration_cast<microseconds>(deadline - steady_clock::now()).count();
@@ -57,6 +61,7 @@ class PosixWaiter final : public Waiter {
       if (poll(fds, n, ms) > 0) {
         for (nfds_t i = 1; i < n; ++i)
           if (fds[i].revents & (POLLHUP | POLLRDHUP | POLLERR)) return;
+        if (n > 1 && fds[1].fd == 0 && (fds[1].revents & POLLIN)) lookAtTheKeyboard = true;
         // The line's bytes are taken at once: the poll said they are there.
         if (lineFd >= 0 && (fds[n - 1].revents & POLLIN)) TakeWhatArrived(line_);
       }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <clocale>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 
@@ -111,6 +112,9 @@ void PosixTerminal::Start() {
   LocaleIsUtf8();  // ncurses takes its characters from the locale set before it starts
   // newterm, unlike initscr, gives NULL for a TERM that is unset or unknown
   // instead of ending the program: the door then goes on without a screen.
+  // The screen is raw, so no key stops the door: ncurses need not catch
+  // SIGTSTP, which it would otherwise block and unblock around each draw.
+  if (const auto previous = std::signal(SIGTSTP, SIG_IGN); previous != SIG_DFL) std::signal(SIGTSTP, previous);
   terminal_ = newterm(nullptr, stdout, stdin);
   if (terminal_ == nullptr) return;
   set_term(terminal_);
@@ -118,6 +122,7 @@ void PosixTerminal::Start() {
   raw();
   noecho();
   nonl();
+  typeahead(-1);  // a draw goes out whole: it does not look for keys midway
   keypad(stdscr, TRUE);
   nodelay(stdscr, TRUE);
   if (has_colors()) {
@@ -169,6 +174,7 @@ void PosixTerminal::Show(const Screen& screen) {
 
 std::string PosixTerminal::Poll() {
   if (!Ready()) return "";
+  keyWaiting_ = false;
   int ch = getch();
   switch (ch) {
     case ERR: return "";
@@ -198,9 +204,11 @@ std::string PosixTerminal::Poll() {
 
 bool PosixTerminal::Pending() {
   if (!Ready()) return false;
+  if (keyWaiting_) return true;
   int ch = getch();
   if (ch == ERR) return false;
   ungetch(ch);
+  keyWaiting_ = true;
   return true;
 }
 

@@ -32,7 +32,10 @@ class PosixTerminal {
   void Show(const Screen& screen);
   // "" (nothing), one byte, or NUL + a PC scan code.
   std::string Poll();
+  // Whether the sysop has typed a key not yet taken; it reads the terminal.
   bool Pending();
+  // Whether a key is known to wait, with no read: one Pending found.
+  bool KnownPending() const { return keyWaiting_; }
   void Stop();
 
  private:
@@ -42,6 +45,7 @@ class PosixTerminal {
   bool active_ = false;
   Screen shown_;  // as last drawn
   bool everShown_ = false;
+  bool keyWaiting_ = false;  // a key Pending put back for Poll
   bool sixteenColours_ = false;
   bool wanted_ = false;
   bool tried_ = false;
