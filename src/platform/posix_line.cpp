@@ -78,6 +78,7 @@ class PosixLine final : public Line {
     struct stat st {};
     socket_ = fstat(out_, &st) == 0 && S_ISSOCK(st.st_mode);
     inSocket_ = in_ == out_ ? socket_ : fstat(in_, &st) == 0 && S_ISSOCK(st.st_mode);
+    outFlags_ = socket_ ? -1 : fcntl(out_, F_GETFL);
     if (setting.telnet) StartTelnet();
     if (isatty(in_) && tcgetattr(in_, &saved_) == 0) {
       termios raw = saved_;
@@ -149,15 +150,15 @@ class PosixLine final : public Line {
 
   // A socket is written without waiting by the call itself; any other line
   // is made non-blocking for the one write, since its open file may be the
-  // board's own, which must find it as it left it.
+  // board's own, which must find it as it left it (its flags, read when the
+  // line opened: the board waits for the door meanwhile).
   ssize_t WriteWithoutWaiting(std::string_view bytes) {
     if (socket_) return ::send(out_, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
-    const int flags = fcntl(out_, F_GETFL);
-    const bool blocking = flags >= 0 && (flags & O_NONBLOCK) == 0;
-    if (blocking) fcntl(out_, F_SETFL, flags | O_NONBLOCK);
+    const bool blocking = outFlags_ >= 0 && (outFlags_ & O_NONBLOCK) == 0;
+    if (blocking) fcntl(out_, F_SETFL, outFlags_ | O_NONBLOCK);
     const ssize_t n = ::write(out_, bytes.data(), bytes.size());
     const int error = errno;
-    if (blocking) fcntl(out_, F_SETFL, flags);
+    if (blocking) fcntl(out_, F_SETFL, outFlags_);
     errno = error;
     return n;
   }
@@ -336,6 +337,7 @@ class PosixLine final : public Line {
   bool device_ = false;
   bool socket_ = false;    // the caller's output
   bool inSocket_ = false;  // the caller's input
+  int outFlags_ = -1;      // the output's file status flags, as the board left them
   bool terminal_ = false;
   bool gone_ = false;
   termios saved_{};
