@@ -184,17 +184,24 @@ def idle_with_the_screen(node, work, seconds=5):
         "only what changed")
 
 
+def start_traced(node, work, trace, calls, **settings):
+    """The door under strace, tracing `calls` into `trace`, its caller on a
+    socket as its standard input and output."""
+    ours, theirs = socket.socketpair()
+    env = {k: v for k, v in os.environ.items() if not k.startswith("KELVORIN_")}
+    env.update(KELVORIN_COM1="stdio", **settings)
+    proc = subprocess.Popen(["strace", "-e", f"trace={calls}", "-o", trace, EXE, node], cwd=work, stdin=theirs,
+                            stdout=theirs, stderr=subprocess.DEVNULL, env=env)
+    theirs.close()
+    return proc, ours
+
+
 def writes_per_menu(node, work):
     if not shutil.which("strace"):
         row("menu redraw: write() calls", "no strace", "1", "-", "a handful at most")
         return
     trace = os.path.join(os.path.dirname(work), "trace")
-    ours, theirs = socket.socketpair()
-    env = {k: v for k, v in os.environ.items() if not k.startswith("KELVORIN_")}
-    env["KELVORIN_COM1"] = "stdio"
-    proc = subprocess.Popen(["strace", "-e", "trace=write,sendto", "-o", trace, EXE, node], cwd=work, stdin=theirs,
-                            stdout=theirs, stderr=subprocess.DEVNULL, env=env)
-    theirs.close()
+    proc, ours = start_traced(node, work, trace, "write,sendto")
     read_until(ours, b"Continue: ")
     ours.sendall(b"\r")
     read_until(ours, b"Transaction: ")
@@ -216,12 +223,7 @@ def traced_call(node, work, before, during, name):
     """The door's system calls (clock reads aside: the vDSO answers them),
     the whole call, with `during` typed a key at a time after `before`."""
     trace = os.path.join(os.path.dirname(work), f"trace.{name}")
-    ours, theirs = socket.socketpair()
-    env = {k: v for k, v in os.environ.items() if not k.startswith("KELVORIN_")}
-    env.update(KELVORIN_COM1="stdio", KELVORIN_SYNC="off")
-    proc = subprocess.Popen(["strace", "-e", "trace=!clock_gettime", "-o", trace, EXE, node], cwd=work, stdin=theirs,
-                            stdout=theirs, stderr=subprocess.DEVNULL, env=env)
-    theirs.close()
+    proc, ours = start_traced(node, work, trace, "!clock_gettime", KELVORIN_SYNC="off")
     read_until(ours, b"Continue: ")
     ours.sendall(b"\r")
     read_until(ours, b"Transaction: ")

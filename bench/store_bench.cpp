@@ -165,20 +165,8 @@ BENCHMARK(ClientListFirstPass)->Apply(Sizes);
 // are counted; the bench's script sets the time beside SQLite's durable
 // commit of one changed row, on the same file system.
 void DurablePurchase(benchmark::State& state) {
-  struct CountingFiles : testing::ForwardingFiles {
-    using ForwardingFiles::ForwardingFiles;
-    long syncs = 0;
-    void Sync(int handle) override {
-      ++syncs;
-      real_.Sync(handle);
-    }
-    void SyncDirectoryOf(const std::string& name) override {
-      ++syncs;
-      real_.SyncDirectoryOf(name);
-    }
-  };
   Bank& bank = BankOf(static_cast<int>(state.range(0)));
-  CountingFiles counting(*bank.fake->files);
+  testing::SyncCountingFiles counting(*bank.fake->files);
   bank.door.platform.files = &counting;
   bank.door.call.syncWrites = true;
   bank.door.call.lotterySize = INT16_MAX;

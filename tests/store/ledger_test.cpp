@@ -245,18 +245,6 @@ namespace {
 // What a commit costs in syncs: each of its steps on the disk before the
 // next, and none at all with KELVORIN_SYNC=off.
 TEST(SyncTest, EachStepOfACommitIsOnTheDiskBeforeTheNext) {
-  struct CountingFiles : ForwardingFiles {
-    using ForwardingFiles::ForwardingFiles;
-    int syncs = 0;
-    void Sync(int handle) override {
-      ++syncs;
-      real_.Sync(handle);
-    }
-    void SyncDirectoryOf(const std::string& name) override {
-      ++syncs;
-      real_.SyncDirectoryOf(name);
-    }
-  };
   struct Case {
     const char* setting;  // KELVORIN_SYNC
     const char* keys;
@@ -274,13 +262,13 @@ TEST(SyncTest, EachStepOfACommitIsOnTheDiskBeforeTheNext) {
     h.WriteQuickbbs();
     h.Accounts(RecordBytes("JOHN SMITH", 20) + RecordBytes("MARY JONES", 0));
     if (c.setting) h.World().settings["KELVORIN_SYNC"] = c.setting;
-    CountingFiles files(*h.fake->files);
+    SyncCountingFiles files(*h.fake->files);
     h.door.platform.files = &files;
     h.Type("\r");
     h.Type(c.keys, 2);
-    int before = -1;
+    long before = -1;
     h.World().events.emplace_back(h.At(1.5), [&] { before = files.syncs; });
-    int after = -1;
+    long after = -1;
     h.World().events.emplace_back(h.At(5), [&] { after = files.syncs; });
     h.Type("Q", 6);
     EXPECT_EQ(h.Run(), 0) << c.keys;

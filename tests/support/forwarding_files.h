@@ -37,4 +37,19 @@ class ForwardingFiles : public Files {
   Files& real_;
 };
 
+// Counts the syncs of files and directories that pass through it.
+class SyncCountingFiles : public ForwardingFiles {
+ public:
+  using ForwardingFiles::ForwardingFiles;
+  long syncs = 0;
+  void Sync(int handle) override {
+    ++syncs;
+    real_.Sync(handle);
+  }
+  void SyncDirectoryOf(const std::string& name) override {
+    ++syncs;
+    real_.SyncDirectoryOf(name);
+  }
+};
+
 }  // namespace kelvorin::testing
