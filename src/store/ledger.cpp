@@ -1,6 +1,8 @@
 #include "store/ledger.h"
 
 #include <algorithm>
+#include <array>
+#include <iterator>
 
 #include "door/little_endian.h"
 #include "door/report.h"
@@ -26,8 +28,14 @@ std::uint64_t Checksum(std::span<const std::uint8_t> bytes) {
 
 // The journal's bytes: a magic word, then entries, then an end mark and the
 // checksum of all before it; behind them, once the board's file has the new
-// time, the delivered mark.
-constexpr char kMagic[4] = {'K', 'V', 'J', '2'};
+// time, the delivered mark: its letter and the checksum again, so that no
+// byte left there by an earlier, longer journal reads as one.
+//
+// The journal is one file that stays: a commit writes it from the start,
+// and an empty one has nothing to finish. Since it is made once, a commit
+// syncs no directory for it.
+constexpr char kMagic[4] = {'K', 'V', 'J', '3'};
+constexpr char kMagicOfTheMarkByItself[4] = {'K', 'V', 'J', '2'};  // the last version's: its mark the letter alone
 constexpr char kBoardReplaced = 'B';  // the new drop file waits beside the old under a temporary name
 constexpr char kBoardInPlace = 'P';   // the drop file's changed fields are written in place
 constexpr char kRecord = 'R';
@@ -36,6 +44,7 @@ constexpr char kLogLine = 'L';
 constexpr char kWholeFile = 'W';  // a small file put in place whole, as a final value
 constexpr char kEnd = 'E';
 constexpr char kDelivered = 'D';
+constexpr std::size_t kMarkLength = 9;  // the letter and the checksum
 
 struct Writer {
   std::vector<std::uint8_t> bytes;
@@ -156,15 +165,18 @@ std::vector<std::uint8_t> Encode(const Journal& journal) {
 // The journal, or nothing when it was cut short.
 std::optional<Journal> Decode(std::span<const std::uint8_t> bytes) try {
   Reader r{bytes};
-  for (char c : kMagic)
-    if (r.Byte() != c) throw CutShort{};
+  std::array<char, std::size(kMagic)> magic{};
+  for (char& c : magic) c = r.Byte();
+  const bool markByItself = std::equal(magic.begin(), magic.end(), kMagicOfTheMarkByItself);
+  if (!markByItself && !std::equal(magic.begin(), magic.end(), kMagic)) throw CutShort{};
   Journal journal;
   for (;;) {
     char kind = r.Byte();
     if (kind == kEnd) {
       const std::uint64_t sum = Checksum(bytes.first(r.at));
       if (static_cast<std::uint64_t>(r.Number()) != sum) throw CutShort{};
-      journal.delivered = r.at < bytes.size() && r.Byte() == kDelivered;
+      journal.delivered = r.at < bytes.size() && r.Byte() == kDelivered &&
+                          (markByItself || (r.at + 8 <= bytes.size() && static_cast<std::uint64_t>(r.Number()) == sum));
       return journal;
     }
     if (kind == kBoardReplaced || kind == kBoardInPlace) {
@@ -309,14 +321,16 @@ void SyncSteps(Door& door, AccountFile& accounts, HeldLog* log) {
   if (log) log->file.files->Sync(log->file.handle);
 }
 
+// A journal that is done with is emptied, not removed: the file stays for
+// the next commit. Not synced: a journal that comes back after a power cut
+// is the last one, whose final values are on the disk already.
+void RetireJournal(Files& files, OpenFile& journal) { files.Resize(journal.handle, 0); }
+
 void FinishJournal(Door& door, AccountFile& accounts) {
   Files& files = *door.platform.files;
-  std::vector<std::uint8_t> bytes;
-  {
-    OpenFile file(files, kJournalName, FileAccess::Read);
-    bytes.resize(static_cast<std::size_t>(file.Length()));
-    bytes.resize(files.ReadAt(file.handle, 0, bytes));
-  }
+  OpenFile file(files, kJournalName, FileAccess::ReadWriteNoLink);
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(file.Length()));
+  bytes.resize(files.ReadAt(file.handle, 0, bytes));
   const std::optional<Journal> journal = Decode(bytes);
   if (journal && (!journal->board || journal->delivered || DeliveredWithoutMark(files, *journal->board))) {
     std::optional<HeldLog> log;
@@ -324,7 +338,7 @@ void FinishJournal(Door& door, AccountFile& accounts) {
     ApplySteps(door, accounts, *journal, log ? &*log : nullptr);
     SyncSteps(door, accounts, log ? &*log : nullptr);
   }
-  files.Remove(kJournalName);
+  RetireJournal(files, file);
 }
 
 // The drop file's part of the journal, with the new file already made
@@ -388,13 +402,14 @@ void UndoDelivery(Files& files, const BoardPart& board, const std::optional<File
 
 // The journal, written under the ledger (so by one node at a time) and
 // straight under its own name: a journal cut short reads as never written.
-// It stays open for its delivered mark.
-void WriteJournal(Files& files, OpenFile& journal, std::span<const std::uint8_t> bytes, Durability durability) {
+// Its mark's place is written empty with it. It stays open for the mark.
+void WriteJournal(Files& files, OpenFile& journal, std::vector<std::uint8_t> bytes, bool made, Durability durability) {
   try {
+    bytes.resize(bytes.size() + kMarkLength, 0);
     files.WriteAt(journal.handle, 0, bytes);
     if (durability == Durability::Synced) {
       files.Sync(journal.handle);
-      files.SyncDirectoryOf(kJournalName);
+      if (made) files.SyncDirectoryOf(kJournalName);
     }
   } catch (const RunTimeError&) {
     RemoveQuietly(files, kJournalName);
@@ -402,9 +417,12 @@ void WriteJournal(Files& files, OpenFile& journal, std::span<const std::uint8_t>
   }
 }
 
-void MarkDelivered(Files& files, OpenFile& journal, std::int64_t end, Durability durability) {
-  const std::uint8_t mark = kDelivered;
-  files.WriteAt(journal.handle, end, std::span(&mark, 1));
+// The letter, and the checksum that ends `bytes`, behind them.
+void MarkDelivered(Files& files, OpenFile& journal, std::span<const std::uint8_t> bytes, Durability durability) {
+  std::array<std::uint8_t, kMarkLength> mark{};
+  mark[0] = kDelivered;
+  std::copy(bytes.end() - 8, bytes.end(), mark.begin() + 1);
+  files.WriteAt(journal.handle, static_cast<std::int64_t>(bytes.size()), mark);
   if (durability == Durability::Synced) files.Sync(journal.handle);
 }
 
@@ -412,7 +430,9 @@ void MarkDelivered(Files& files, OpenFile& journal, std::int64_t end, Durability
 
 // The ledger's account file closes right behind its lock.
 Ledger::Ledger(Door& door) : accounts(door), lock(LockAllRecords(accounts, true, LockRelease::WithTheFile)) {
-  if (door.platform.files->SizeAsSpelled(kJournalName)) FinishJournal(door, accounts);
+  const std::optional<std::int64_t> journal = door.platform.files->SizeAsSpelled(kJournalName);
+  if (journal && *journal > 0) FinishJournal(door, accounts);
+  journalThere = journal.has_value();
 }
 
 // The commit, step by step, each on the disk before the next: the new drop
@@ -435,8 +455,14 @@ void Commit(Door& door, Ledger& ledger, const Changes& changes) {
   const std::vector<std::uint8_t> bytes = Encode(journal);
   std::optional<OpenFile> journalFile;
   try {
-    journalFile.emplace(files, CreateInPlaceOfAnything(files, kJournalName, notice));
-    WriteJournal(files, *journalFile, bytes, durability);
+    // The journal as it stays, or made where there is none (or where a link
+    // or a directory stands in its place).
+    if (ledger.journalThere)
+      journalFile.emplace(files, kJournalName, FileAccess::ReadWriteNoLink);
+    else
+      journalFile.emplace(files, CreateInPlaceOfAnything(files, kJournalName, notice));
+    WriteJournal(files, *journalFile, bytes, !ledger.journalThere, durability);
+    ledger.journalThere = true;
   } catch (const RunTimeError&) {
     if (journal.board && !journal.board->inPlace) RemoveQuietly(files, journal.board->temporary);
     throw;
@@ -462,7 +488,7 @@ void Commit(Door& door, Ledger& ledger, const Changes& changes) {
       failed = error;
     }
     try {
-      MarkDelivered(files, *journalFile, static_cast<std::int64_t>(bytes.size()), durability);
+      MarkDelivered(files, *journalFile, bytes, durability);
     } catch (const RunTimeError& error) {
       if (!failed) failed = error;
     }
@@ -472,7 +498,7 @@ void Commit(Door& door, Ledger& ledger, const Changes& changes) {
   ApplySteps(door, ledger.accounts, journal, log ? &*log : nullptr);
   SyncSteps(door, ledger.accounts, log ? &*log : nullptr);
   if (failed) throw *failed;
-  files.Remove(kJournalName);
+  RetireJournal(files, *journalFile);
 }
 
 void CommitWithCallerRecord(Door& door, Ledger& ledger, const AccountRecord& own, Changes changes) {

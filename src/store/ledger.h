@@ -36,6 +36,7 @@ constexpr const char* kJournalName = "KELVORIN.JNL";
 struct Ledger {
   AccountFile accounts;
   FileLock lock;
+  bool journalThere = false;  // the journal's file stands, empty, for the commit
   explicit Ledger(Door& door);
 };
 

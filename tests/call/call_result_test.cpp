@@ -93,7 +93,7 @@ TEST_F(CallResultTest, AResultThatCannotBeWrittenStopsNothingWhereTheDropFileCar
   EXPECT_EQ(Run(), 0) << ScreenText();
   EXPECT_EQ(Records(AccountBytes()).at(0).balance, 10);
   EXPECT_EQ(Int16In(ReadFile(BoardFile("EXITINFO.BBS")), 435), 35);
-  EXPECT_FALSE(std::filesystem::exists(WorkFile("KELVORIN.JNL")));
+  EXPECT_FALSE(JournalToFinish(WorkFile("KELVORIN.JNL")));
   EXPECT_FALSE(std::filesystem::exists(BoardFile("KELVORIN.RES")));
 }
 
@@ -117,7 +117,7 @@ TEST_F(CallResultTest, UnderTheCompanionAResultThatCannotBeWrittenChangesNothing
     EXPECT_NE(ScreenText().find("Code #" + std::to_string(code) + ")"), std::string::npos) << ScreenText();
     EXPECT_EQ(Records(AccountBytes()).at(0).balance, 0);
     EXPECT_EQ(ReadFile(BoardFile("EXITINFO.BBS")), exitinfo);
-    EXPECT_FALSE(std::filesystem::exists(WorkFile("KELVORIN.JNL")));
+    EXPECT_FALSE(JournalToFinish(WorkFile("KELVORIN.JNL")));
   }
 }
 

@@ -60,7 +60,7 @@ TEST_F(EleBbsTest, AHangUpAfterADepositLeavesTheBankAsBeforeTheCall) {
   EXPECT_TRUE(LogHas("WITHDRAWL"));
   EXPECT_TRUE(LogHas(" UNDONE    7"));
   EXPECT_FALSE(std::filesystem::exists(BoardFile("exitinfo.bbs")));  // never written again
-  EXPECT_FALSE(std::filesystem::exists(WorkFile("KELVORIN.JNL")));
+  EXPECT_FALSE(JournalToFinish(WorkFile("KELVORIN.JNL")));
   EXPECT_NE(World().errorOutput.find("net move of 7 minutes into the bank is undone"), std::string::npos)
       << World().errorOutput;
 }

@@ -232,7 +232,8 @@ TEST(OwnFilesTest, ThingsPlantedUnderTheDoorsOwnNamesBlockNothing) {
   EXPECT_TRUE(std::filesystem::is_directory(h.BoardFile("KELVORIN.$$$.1")));
   EXPECT_NE(h.World().errorOutput.find("KELVORIN.$$$ was in the door's way and is now "), std::string::npos)
       << h.World().errorOutput;
-  EXPECT_FALSE(std::filesystem::exists(h.work.path / "KELVORIN.JNL"));
+  EXPECT_FALSE(std::filesystem::is_symlink(h.work.path / "KELVORIN.JNL"));  // passed over, and made anew
+  EXPECT_FALSE(JournalToFinish(h.work.path / "KELVORIN.JNL"));
 }
 
 }  // namespace

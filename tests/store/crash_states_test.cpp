@@ -395,10 +395,15 @@ struct FullNodeDirectory : ForwardingFiles {
 
 TEST(CrashStatesTest, APowerCutAtAnyMomentLeavesTheBooksWhole) {
   const CallCase calls[] = {
-      {"a deposit", "\rD10\rYQ", false},       {"a deposit in place", "\rD10\rYQ", true},
-      {"a withdrawal", "\rW10\rYQ", false},    {"a withdrawal in place", "\rW10\rYQ", true},
-      {"a lend", "\rLBORROWER\r5\rYQ", false}, {"a ticket that fills the lottery", "\rBY\rQ", false},
+      {"a deposit", "\rD10\rYQ", false},
+      {"a deposit in place", "\rD10\rYQ", true},
+      {"a withdrawal", "\rW10\rYQ", false},
+      {"a withdrawal in place", "\rW10\rYQ", true},
+      {"a lend", "\rLBORROWER\r5\rYQ", false},
+      {"a ticket that fills the lottery", "\rBY\rQ", false},
       {"a stake", "\rG5\rYQ", false},
+      // The second journal is written over the first, emptied but maybe not on the disk.
+      {"two deposits", "\rD5\rYD5\rYQ", false},
   };
   long states = 0;
   long unknowable = 0;
@@ -433,14 +438,22 @@ TEST(CrashStatesTest, APowerCutAtAnyMomentLeavesTheBooksWhole) {
           << b.name << " " << c.name;
       const std::string exitinfo = recorder.Normal(h.BoardFile(b.timeFile).string());
 
-      // The moment the journal's first commit cannot yet know: from the
-      // journal's write to its delivered mark's sync.
-      std::size_t journalWritten = 0, markSynced = 0, journalSyncs = 0;
+      // The moments each commit cannot yet know: from its journal's write
+      // (from the start of the file) to its delivered mark's sync.
+      std::vector<std::pair<std::size_t, std::size_t>> windows;  // cuts from, to
+      std::size_t journalSyncs = 0;
       for (std::size_t i = 0; i < ops.size(); ++i) {
         if (!ops[i].path.ends_with("KELVORIN.JNL")) continue;
-        if (ops[i].kind == FileOp::Write && journalWritten == 0) journalWritten = i + 1;
-        if (ops[i].kind == FileOp::Sync && ++journalSyncs == 2) markSynced = i + 1;
+        if (ops[i].kind == FileOp::Write && ops[i].offset == 0) {
+          windows.emplace_back(i + 1, ops.size() + 1);
+          journalSyncs = 0;
+        }
+        if (ops[i].kind == FileOp::Sync && ++journalSyncs == 2 && !windows.empty()) windows.back().second = i + 1;
       }
+      auto inAWindow = [&](std::size_t cut) {
+        return std::any_of(windows.begin(), windows.end(),
+                           [&](const auto& window) { return cut >= window.first && cut < window.second; });
+      };
       Disk disk(before);
       std::mt19937 random(7);
       for (std::size_t cut = 0; cut <= ops.size(); ++cut) {
@@ -496,11 +509,11 @@ TEST(CrashStatesTest, APowerCutAtAnyMomentLeavesTheBooksWhole) {
             // Only in that moment, and always against the caller: a deposit
             // the board took and the bank never got, or a withdrawal the bank
             // paid and the board never gave.
-            EXPECT_TRUE(cut >= journalWritten && cut < markSynced) << why;
+            EXPECT_TRUE(inAWindow(cut)) << why;
             EXPECT_LT(bankChange, takenFromTheBoard) << why;
             ++unknowable;
           }
-          EXPECT_FALSE(std::filesystem::exists(h.WorkFile("KELVORIN.JNL"))) << why;
+          EXPECT_FALSE(JournalToFinish(h.WorkFile("KELVORIN.JNL"))) << why;
           if (rewritten) {
             if (b.next.empty())
               EXPECT_FALSE(std::filesystem::exists(h.BoardFile(b.timeFile))) << why;

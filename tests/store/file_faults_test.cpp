@@ -75,7 +75,7 @@ bool RunWithFault(FaultPlan plan, Totals& totals) {
   // The next start of any node finishes or drops what the run left.
   h.door.platform.files = h.fake->files.get();
   { Ledger next(h.door); }
-  EXPECT_FALSE(std::filesystem::exists(h.WorkFile("KELVORIN.JNL"))) << why;
+  EXPECT_FALSE(JournalToFinish(h.WorkFile("KELVORIN.JNL"))) << why;
   for (const auto& entry : std::filesystem::directory_iterator(h.board.path)) {
     // A temporary file that a failure could not remove is replaced at the next use.
     const std::string name = UpperCase(entry.path().filename().string());

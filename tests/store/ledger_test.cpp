@@ -105,7 +105,7 @@ TEST_F(LedgerTest, ACommitStoppedAnywhereIsFinishedOrDroppedWhole) {
       EXPECT_TRUE(done || AccountBytes() == oldAccounts) << why;
       EXPECT_EQ(ReadFile(BoardFile("EXITINFO.BBS")), done ? newBoard : oldBoard) << why;
       EXPECT_EQ(LogLines().size(), done ? 2u : 1u) << why;
-      EXPECT_FALSE(std::filesystem::exists(WorkFile("KELVORIN.JNL"))) << why;
+      EXPECT_FALSE(JournalToFinish(WorkFile("KELVORIN.JNL"))) << why;
       (done ? sawNew : sawOld) = true;
       if (plan.faults == 0) break;
     }
@@ -221,7 +221,7 @@ TEST_F(KilledCommitTest, WhatTheBoardReadBackReachesTheBankAndItsNewFileIsLeftAl
 
       const int inTheBank = Records(AccountBytes()).at(0).balance;
       EXPECT_EQ(ReadFile(BoardPath()), next) << why;
-      EXPECT_FALSE(std::filesystem::exists(WorkFile("KELVORIN.JNL"))) << why;
+      EXPECT_FALSE(JournalToFinish(WorkFile("KELVORIN.JNL"))) << why;
       EXPECT_EQ(LogLines().size(), inTheBank == 10 ? 2u : 1u) << why;
       if (takenFromTheBoard != inTheBank) {
         // The moment between the delivery and its mark: the delivery's own
@@ -247,20 +247,23 @@ namespace {
 TEST(SyncTest, EachStepOfACommitIsOnTheDiskBeforeTheNext) {
   struct Case {
     const char* setting;  // KELVORIN_SYNC
+    bool firstCommit;     // the journal's file is made, and its directory synced
     const char* keys;
     int syncs;
   } cases[] = {
-      // The new drop file, the journal and its directory, the drop file's
-      // directory, the mark, the account file, the log.
-      {nullptr, "D10\rY", 7},
-      // The journal and its directory, the account file, the log.
-      {nullptr, "LMARY JONES\r5\rY", 4},
-      {"off", "D10\rY", 0},
+      // The new drop file, the journal, the drop file's directory, the
+      // mark, the account file, the log.
+      {nullptr, false, "D10\rY", 6},
+      // The journal, the account file, the log.
+      {nullptr, false, "LMARY JONES\r5\rY", 3},
+      {nullptr, true, "D10\rY", 7},
+      {"off", false, "D10\rY", 0},
   };
   for (const Case& c : cases) {
     DoorHarness h;
     h.WriteQuickbbs();
     h.Accounts(RecordBytes("JOHN SMITH", 20) + RecordBytes("MARY JONES", 0));
+    if (!c.firstCommit) WriteFile(h.WorkFile("KELVORIN.JNL"), "");  // as an earlier commit leaves it
     if (c.setting) h.World().settings["KELVORIN_SYNC"] = c.setting;
     SyncCountingFiles files(*h.fake->files);
     h.door.platform.files = &files;

@@ -397,7 +397,8 @@ def test_kills_at_random_moments():
                          if e.upper() not in ("DORINFO1.DEF", "EXITINFO.BBS", "KELVORIN.$$$", "KELVORIN.RES",
                                               "KELVORIN.RE$")]
             assert not leftovers, leftovers
-            assert not os.path.exists(find(bank.work, "KELVORIN.JNL"))
+            journal = find(bank.work, "KELVORIN.JNL")  # it stays between commits, empty
+            assert not os.path.exists(journal) or os.path.getsize(journal) == 0
             survived += 1
         print(f"  {survived} kills survived, the books balanced after each (a whole call takes {length:.2f} s)")
     finally:

@@ -38,6 +38,11 @@ void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
   out << bytes;
 }
 
+bool JournalToFinish(const std::filesystem::path& path) {
+  std::error_code error;
+  return std::filesystem::exists(path) && std::filesystem::file_size(path, error) > 0;
+}
+
 std::string Dorinfo::Text() const {
   std::string lines[] = {board,      sysopFirst,  sysopLast, port,  speed,       "0", callerFirst,
                          callerLast, "Somewhere", graphics,  "100", minutesLeft, "-1"};

@@ -35,6 +35,9 @@ struct TempDir {
 std::string TrimRight(std::string_view text);
 
 std::string ReadFile(const std::filesystem::path& path);
+// Whether the journal at `path` holds a commit to finish: the file stays
+// between commits, empty.
+bool JournalToFinish(const std::filesystem::path& path);
 void WriteFile(const std::filesystem::path& path, const std::string& bytes);
 
 // DORINFO1.DEF lines as a QuickBBS board writes them.
