@@ -435,13 +435,25 @@ def eight_nodes(root):
         assert not errors, errors
         return seconds
 
-    alone = {}
-    for n in range(1, 9):
-        alone.update(run([n]))
-    together = run(range(1, 9))
-    ratio = statistics.mean(alone[n] / together[n] for n in alone)
-    row("eight nodes: each node alone / among eight", f"{statistics.mean(together.values()):.2f} s",
-        f"{statistics.mean(alone.values()):.2f} s alone", f"{ratio:.2f}", "0.9 or better")
+    def alone_and_together(label):
+        alone = {}
+        for n in range(1, 9):
+            alone.update(run([n]))
+        together = run(range(1, 9))
+        ratio = statistics.mean(alone[n] / together[n] for n in alone)
+        row(f"eight nodes{label}: each node alone / among eight", f"{statistics.mean(together.values()):.2f} s",
+            f"{statistics.mean(alone.values()):.2f} s alone", f"{ratio:.2f}", "0.9 or better")
+
+    alone_and_together("")
+    # In real time too: faketime makes the door's waits, and so its looks at
+    # the line, fifty times as frequent. Fewer transactions a call, as each
+    # then takes its real pauses.
+    faked, per_call = nodes_test.FAKETIME, nodes_test.PER_CALL
+    nodes_test.FAKETIME, nodes_test.PER_CALL = [], 4
+    try:
+        alone_and_together(", real time")
+    finally:
+        nodes_test.FAKETIME, nodes_test.PER_CALL = faked, per_call
     if not shutil.which("strace"):
         row("eight nodes: time waiting for locks", "no strace", "-", "-", "under 5%")
         return
