@@ -106,13 +106,12 @@ BoardTime BoardTimeFor(Door& door, std::int16_t minutesLeft, std::int16_t minute
 void WriteBackBoardTime(Door& door) {
   CallState& call = door.call;
   BoardTime time = BoardTimeFor(door, call.minutesLeft, call.minutesUsed, call.minutesMoved);
-  FollowDelivery(
-      call.boardFileIdentity, time.carrier,
-      ReplaceFile(*door.platform.files, time.carrier, DurabilityOf(call), SetAsideReport(*door.platform.process)));
+  const SetAsideNotice notice = SetAsideReport(*door.platform.process);
+  FollowDelivery(call.boardFileIdentity, time.carrier,
+                 ReplaceFile(*door.platform.files, time.carrier, DurabilityOf(call), notice));
   if (time.report)
     FollowDelivery(call.boardFileIdentity, *time.report,
-                   ReplaceFileIfItCan(*door.platform.files, *time.report, DurabilityOf(call),
-                                      SetAsideReport(*door.platform.process)));
+                   ReplaceFileIfItCan(*door.platform.files, *time.report, DurabilityOf(call), notice));
 }
 
 }  // namespace kelvorin

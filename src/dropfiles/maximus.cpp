@@ -36,9 +36,9 @@ std::string TextEndedByZero(const std::uint8_t* bytes, int offset, int length) {
   return stored.substr(0, stored.find('\0'));
 }
 
-bool RecordNamesTheCaller(const std::string& caller, const std::uint8_t* bytes) {
-  return NamesTheCaller(caller, {TextEndedByZero(bytes, 0, kMaximusNameLength),
-                                 TextEndedByZero(bytes, kMaximusAliasOffset, kMaximusAliasLength)});
+std::string NameIn(const std::uint8_t* bytes) { return TextEndedByZero(bytes, 0, kMaximusNameLength); }
+std::string AliasIn(const std::uint8_t* bytes) {
+  return TextEndedByZero(bytes, kMaximusAliasOffset, kMaximusAliasLength);
 }
 
 // Deposits stay closed without the record: the sysop hears why.
@@ -61,7 +61,8 @@ std::shared_ptr<const KindState> FindMaximusRecord(Door& door) {
     if (file.Length() != kMaximusRecordLength) return NoRecord(door, path, "is not 460 bytes long");
     std::array<std::uint8_t, kMaximusRecordLength> bytes{};
     file.files->ReadAt(file.handle, 0, bytes);
-    if (!RecordNamesTheCaller(call.callerName, bytes.data())) return NoRecord(door, path, "names another caller");
+    if (!NamesTheCaller(call.callerName, {NameIn(bytes.data()), AliasIn(bytes.data())}))
+      return NoRecord(door, path, "names another caller");
     auto record = std::make_shared<MaximusRecord>();
     record->identity = door.platform.files->Identity(file.handle);
     record->path = path;
@@ -80,7 +81,7 @@ FileUpdate MaximusTime(Door& door, const KindState& state, const BoardFigures& f
   update.bytes = ReadWholeFile(door, update.path, update.expected);
   if (static_cast<std::int64_t>(update.bytes.size()) != kMaximusRecordLength) Raise(kPathFileAccessError);
   // A record swapped for another caller's mid-call is not this call's.
-  if (!RecordNamesTheCaller(door.call.callerName, update.bytes.data())) Raise(kDropFilesDisagree);
+  CheckCallerNamed(door, {NameIn(update.bytes.data()), AliasIn(update.bytes.data())});
   PutInt16(&update.bytes[kMaximusTimeRemainingOffset], ToInt16(record.timeRemaining - figures.moved));
   update.changed = {{kMaximusTimeRemainingOffset, 2}};
   update.inPlace = true;

@@ -215,12 +215,8 @@ class PosixLine final : public Line {
 
   std::size_t Buffered() const { return buffer_.size(); }
 
-  // After a wait that found the line ready: one read, with no look first.
-  void TakeWhatArrived() {
-    if (!open_ || gone_) return;
-    lastPump_ = std::chrono::steady_clock::now();
-    ReadOnce();
-  }
+  // After a wait that found the line ready: a read, with no look first.
+  void TakeWhatArrived() { Pump(true); }
 
  private:
   // The carrier checks run at every line the door sends: looking at the
@@ -237,12 +233,12 @@ class PosixLine final : public Line {
   // still lets the door go on, and typeahead past kTypeahead is dropped.
   // A socket is read without waiting by the call itself, and so is a
   // device (opened non-blocking); any other line is looked at first, since
-  // a read of it would wait.
-  void Pump() {
+  // a read of it would wait, unless a wait has just found it ready.
+  void Pump(bool knownReady = false) {
     if (!open_ || gone_) return;
     lastPump_ = std::chrono::steady_clock::now();
     for (int reads = 0; reads < kReadsPerPump; ++reads) {
-      if (!inSocket_ && !device_) {
+      if (!inSocket_ && !device_ && !(knownReady && reads == 0)) {
         pollfd p{in_, POLLIN | POLLRDHUP, 0};
         int ready = poll(&p, 1, 0);
         if (ready <= 0) return;

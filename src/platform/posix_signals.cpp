@@ -53,6 +53,7 @@ class PosixWaiter final : public Waiter {
       pollfd fds[3];
       nfds_t n = 0;
       fds[n++] = pollfd{signalPipe[0], POLLIN, 0};
+      const nfds_t keyboard = n;
       if (wake != Wake::Never && terminal_.Active()) fds[n++] = pollfd{0, POLLIN, 0};
       int lineFd = wake == Wake::OnKeyOrLine ? LineDescriptor(line_) : -1;
       if (lineFd >= 0) fds[n++] = pollfd{lineFd, POLLIN | POLLRDHUP, 0};
@@ -61,7 +62,7 @@ class PosixWaiter final : public Waiter {
       if (poll(fds, n, ms) > 0) {
         for (nfds_t i = 1; i < n; ++i)
           if (fds[i].revents & (POLLHUP | POLLRDHUP | POLLERR)) return;
-        if (n > 1 && fds[1].fd == 0 && (fds[1].revents & POLLIN)) lookAtTheKeyboard = true;
+        if (keyboard < n && fds[keyboard].fd == 0 && (fds[keyboard].revents & POLLIN)) lookAtTheKeyboard = true;
         // The line's bytes are taken at once: the poll said they are there.
         if (lineFd >= 0 && (fds[n - 1].revents & POLLIN)) TakeWhatArrived(line_);
       }

@@ -35,7 +35,7 @@ std::uint64_t Checksum(std::span<const std::uint8_t> bytes) {
 // and an empty one has nothing to finish. Since it is made once, a commit
 // syncs no directory for it.
 constexpr char kMagic[4] = {'K', 'V', 'J', '3'};
-constexpr char kMagicOfTheMarkByItself[4] = {'K', 'V', 'J', '2'};  // the last version's: its mark the letter alone
+constexpr char kPreviousMagic[4] = {'K', 'V', 'J', '2'};  // the last version's, whose mark is the letter alone
 constexpr char kBoardReplaced = 'B';  // the new drop file waits beside the old under a temporary name
 constexpr char kBoardInPlace = 'P';   // the drop file's changed fields are written in place
 constexpr char kRecord = 'R';
@@ -167,8 +167,8 @@ std::optional<Journal> Decode(std::span<const std::uint8_t> bytes) try {
   Reader r{bytes};
   std::array<char, std::size(kMagic)> magic{};
   for (char& c : magic) c = r.Byte();
-  const bool markByItself = std::equal(magic.begin(), magic.end(), kMagicOfTheMarkByItself);
-  if (!markByItself && !std::equal(magic.begin(), magic.end(), kMagic)) throw CutShort{};
+  const bool previous = std::equal(magic.begin(), magic.end(), kPreviousMagic);
+  if (!previous && !std::equal(magic.begin(), magic.end(), kMagic)) throw CutShort{};
   Journal journal;
   for (;;) {
     char kind = r.Byte();
@@ -176,7 +176,7 @@ std::optional<Journal> Decode(std::span<const std::uint8_t> bytes) try {
       const std::uint64_t sum = Checksum(bytes.first(r.at));
       if (static_cast<std::uint64_t>(r.Number()) != sum) throw CutShort{};
       journal.delivered = r.at < bytes.size() && r.Byte() == kDelivered &&
-                          (markByItself || (r.at + 8 <= bytes.size() && static_cast<std::uint64_t>(r.Number()) == sum));
+                          (previous || (r.at + 8 <= bytes.size() && static_cast<std::uint64_t>(r.Number()) == sum));
       return journal;
     }
     if (kind == kBoardReplaced || kind == kBoardInPlace) {
@@ -267,9 +267,8 @@ void ApplySteps(Door& door, AccountFile& accounts, const Journal& journal, HeldL
   }
   passOverFields();
   // A report that cannot be written stops nothing, or the journal could
-  // never be finished.
-  // A report only tells, and the journal holds it until it is written: it
-  // is not synced.
+  // never be finished; it only tells, and the journal holds it until it is
+  // written, so it is not synced.
   if (journal.wholeFile)
     FollowDelivery(door.call.boardFileIdentity, *journal.wholeFile,
                    ReplaceFileIfItCan(*door.platform.files, *journal.wholeFile, Durability::Unsynced,
