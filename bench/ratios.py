@@ -324,7 +324,9 @@ def sqlite_durable_commit(directory, commits=200):
     for i in range(commits):
         began = time.perf_counter()
         db.execute("BEGIN")
-        db.execute("UPDATE accounts SET record = ? WHERE n = ?", (record(f"CLIENT {i % 1000}", i % 100), i % 1000))
+        # A new balance: SQLite writes nothing for a row set to what it holds.
+        n = i % 1000
+        db.execute("UPDATE accounts SET record = ? WHERE n = ?", (record(f"CLIENT {n}", (n + 1 + i // 1000) % 100), n))
         db.execute("COMMIT")
         times.append(time.perf_counter() - began)
     db.close()

@@ -32,8 +32,9 @@ std::uint64_t Checksum(std::span<const std::uint8_t> bytes) {
 // byte left there by an earlier, longer journal reads as one.
 //
 // The journal is one file that stays: a commit writes it from the start,
-// and an empty one has nothing to finish. Since it is made once, a commit
-// syncs no directory for it.
+// and one that does not start with a magic word (empty, or retired) has
+// nothing to finish. Since it is made once and keeps its length, a commit
+// syncs no directory for it, and its sync has no new length to record.
 constexpr char kMagic[4] = {'K', 'V', 'J', '3'};
 constexpr char kPreviousMagic[4] = {'K', 'V', 'J', '2'};  // the last version's, whose mark is the letter alone
 constexpr char kBoardReplaced = 'B';  // the new drop file waits beside the old under a temporary name
@@ -320,14 +321,22 @@ void SyncSteps(Door& door, AccountFile& accounts, HeldLog* log) {
   if (log) log->file.files->Sync(log->file.handle);
 }
 
-// A journal that is done with is emptied, not removed: the file stays for
-// the next commit. Not synced: a journal that comes back after a power cut
-// is the last one, whose final values are on the disk already.
-void RetireJournal(Files& files, OpenFile& journal) { files.Resize(journal.handle, 0); }
+// A journal that is done with loses its magic word, and keeps its length
+// for the next. Not synced: a journal that comes back after a power cut is
+// the last one, whose final values are on the disk already.
+void RetireJournal(Files& files, OpenFile& journal) {
+  files.WriteAt(journal.handle, 0, std::array<std::uint8_t, std::size(kMagic)>{});
+}
 
-void FinishJournal(Door& door, AccountFile& accounts) {
+// Whether the journal's file starts as a journal, of this version or the last.
+bool HoldsAJournal(Files& files, OpenFile& journal) {
+  std::array<std::uint8_t, std::size(kMagic)> magic{};
+  if (files.ReadAt(journal.handle, 0, magic) != magic.size()) return false;
+  return std::equal(magic.begin(), magic.end(), kMagic) || std::equal(magic.begin(), magic.end(), kPreviousMagic);
+}
+
+void FinishJournal(Door& door, AccountFile& accounts, OpenFile& file) {
   Files& files = *door.platform.files;
-  OpenFile file(files, kJournalName, FileAccess::ReadWriteNoLink);
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(file.Length()));
   bytes.resize(files.ReadAt(file.handle, 0, bytes));
   const std::optional<Journal> journal = Decode(bytes);
@@ -429,9 +438,10 @@ void MarkDelivered(Files& files, OpenFile& journal, std::span<const std::uint8_t
 
 // The ledger's account file closes right behind its lock.
 Ledger::Ledger(Door& door) : accounts(door), lock(LockAllRecords(accounts, true, LockRelease::WithTheFile)) {
-  const std::optional<std::int64_t> journal = door.platform.files->SizeAsSpelled(kJournalName);
-  if (journal && *journal > 0) FinishJournal(door, accounts);
-  journalThere = journal.has_value();
+  Files& files = *door.platform.files;
+  if (!files.SizeAsSpelled(kJournalName)) return;
+  journal.emplace(files, kJournalName, FileAccess::ReadWriteNoLink);
+  if (HoldsAJournal(files, *journal)) FinishJournal(door, accounts, *journal);
 }
 
 // The commit, step by step, each on the disk before the next: the new drop
@@ -452,16 +462,12 @@ void Commit(Door& door, Ledger& ledger, const Changes& changes) {
   if (changes.boardFile)
     journal.board = PrepareBoardFile(files, *changes.boardFile, changes.towardsBank, durability, notice);
   const std::vector<std::uint8_t> bytes = Encode(journal);
-  std::optional<OpenFile> journalFile;
   try {
     // The journal as it stays, or made where there is none (or where a link
     // or a directory stands in its place).
-    if (ledger.journalThere)
-      journalFile.emplace(files, kJournalName, FileAccess::ReadWriteNoLink);
-    else
-      journalFile.emplace(files, CreateInPlaceOfAnything(files, kJournalName, notice));
-    WriteJournal(files, *journalFile, bytes, !ledger.journalThere, durability);
-    ledger.journalThere = true;
+    const bool made = !ledger.journal;
+    if (made) ledger.journal.emplace(files, CreateInPlaceOfAnything(files, kJournalName, notice));
+    WriteJournal(files, *ledger.journal, bytes, made, durability);
   } catch (const RunTimeError&) {
     if (journal.board && !journal.board->inPlace) RemoveQuietly(files, journal.board->temporary);
     throw;
@@ -487,7 +493,7 @@ void Commit(Door& door, Ledger& ledger, const Changes& changes) {
       failed = error;
     }
     try {
-      MarkDelivered(files, *journalFile, bytes, durability);
+      MarkDelivered(files, *ledger.journal, bytes, durability);
     } catch (const RunTimeError& error) {
       if (!failed) failed = error;
     }
@@ -497,7 +503,7 @@ void Commit(Door& door, Ledger& ledger, const Changes& changes) {
   ApplySteps(door, ledger.accounts, journal, log ? &*log : nullptr);
   SyncSteps(door, ledger.accounts, log ? &*log : nullptr);
   if (failed) throw *failed;
-  RetireJournal(files, *journalFile);
+  RetireJournal(files, *ledger.journal);
 }
 
 void CommitWithCallerRecord(Door& door, Ledger& ledger, const AccountRecord& own, Changes changes) {

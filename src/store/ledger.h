@@ -6,7 +6,7 @@
 // A transaction holds the ledger (the account file's exclusive lock) while
 // it reads what it checks and commits what it changes. The commit writes a
 // journal, KELVORIN.JNL beside the account file, that says every change as
-// a final value, applies the changes and removes it; each step is on the
+// a final value, applies the changes and retires it; each step is on the
 // disk before the next (unless KELVORIN_SYNC is off). A journal found by the
 // next ledger of any node is finished first: its changes are final values,
 // so applying them again is harmless.
@@ -36,7 +36,7 @@ constexpr const char* kJournalName = "KELVORIN.JNL";
 struct Ledger {
   AccountFile accounts;
   FileLock lock;
-  bool journalThere = false;  // the journal's file stands, empty, for the commit
+  std::optional<OpenFile> journal;  // the journal's file, where it stands, for the commit
   explicit Ledger(Door& door);
 };
 

@@ -26,6 +26,13 @@ void Write(const std::string& name, const std::string& bytes) {
   out << bytes;
 }
 
+// A journal left with a commit to finish; a retired one has lost its magic word.
+bool StartsAsAJournal(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string magic(3, '\0');
+  return in.read(magic.data(), 3) && magic == "KVJ";
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -63,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // result beside it, nothing else; its journal stays, with nothing to finish.
   for (const auto& entry : std::filesystem::directory_iterator(Directory())) {
     std::string name = entry.path().filename().string();
-    if (name == "KELVORIN.JNL" && std::filesystem::file_size(entry.path()) != 0) __builtin_trap();
+    if (name == "KELVORIN.JNL" && StartsAsAJournal(entry.path())) __builtin_trap();
     if (name != "DORINFO1.DEF" && name != "EXITINFO.BBS" && name != "KELVORIN.DAT" && name != "Kelvorin.LOG" &&
         name != "KELVORIN.RES" && name != "KELVORIN.JNL")
       __builtin_trap();

@@ -444,7 +444,9 @@ TEST(CrashStatesTest, APowerCutAtAnyMomentLeavesTheBooksWhole) {
       std::size_t journalSyncs = 0;
       for (std::size_t i = 0; i < ops.size(); ++i) {
         if (!ops[i].path.ends_with("KELVORIN.JNL")) continue;
-        if (ops[i].kind == FileOp::Write && ops[i].offset == 0) {
+        const bool journalWritten = ops[i].kind == FileOp::Write && ops[i].offset == 0 && !ops[i].bytes.empty() &&
+                                    ops[i].bytes[0] == 'K';  // not its retirement, which clears the magic word
+        if (journalWritten) {
           windows.emplace_back(i + 1, ops.size() + 1);
           journalSyncs = 0;
         }

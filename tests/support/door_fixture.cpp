@@ -39,8 +39,9 @@ void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
 }
 
 bool JournalToFinish(const std::filesystem::path& path) {
-  std::error_code error;
-  return std::filesystem::exists(path) && std::filesystem::file_size(path, error) > 0;
+  std::ifstream file(path, std::ios::binary);
+  std::string magic(3, '\0');
+  return file.read(magic.data(), 3) && magic == "KVJ";
 }
 
 std::string Dorinfo::Text() const {

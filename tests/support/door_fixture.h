@@ -36,7 +36,7 @@ std::string TrimRight(std::string_view text);
 
 std::string ReadFile(const std::filesystem::path& path);
 // Whether the journal at `path` holds a commit to finish: the file stays
-// between commits, empty.
+// between commits, its magic word cleared.
 bool JournalToFinish(const std::filesystem::path& path);
 void WriteFile(const std::filesystem::path& path, const std::string& bytes);
 
