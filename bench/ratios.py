@@ -212,11 +212,14 @@ def writes_per_menu(node, work):
     read_until(ours, b"Transaction: ")
     time.sleep(0.3)
     with open(trace) as f:
-        after = sum(1 for line in f if line.startswith(("write(1", "sendto(1")))
+        during = [line for line in f if line.startswith(("write(1", "sendto(1"))][before:]
     proc.kill()
     proc.wait()
-    row("menu redraw: write() calls", str(after - before - 1), "1", f"{after - before - 1:.0f}",
-        "one a screen, a handful at most")
+    # The writes after the deposit screen's (the choice's echo and the screen
+    # come first) are the menu's.
+    screens = [i for i, line in enumerate(during) if "Deposit\\r\\n" in line]
+    menu = len(during) - 1 - screens[-1] if screens else -1
+    row("menu redraw: write() calls", str(menu), "1", f"{menu:.0f}", "one a screen, a handful at most")
 
 
 def traced_call(node, work, before, during, name):
