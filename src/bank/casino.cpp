@@ -20,8 +20,10 @@ int DieValue(Door& door, int faces, int first) {
 }
 
 std::vector<std::string> AlwaysWinNames(Door& door) {
+  // Nobody is let win unless the sysop names them: a name built in would
+  // win on any board for whoever registered under it.
   std::optional<std::string> setting = door.platform.process->Setting(kAlwaysWinSetting);
-  if (!setting) return {"BARTHOLD ZUMVEL", "BART ZUMVEL", "TOMAS GREBLING"};
+  if (!setting) return {};
   std::vector<std::string> names;
   std::size_t start = 0;
   while (start <= setting->size()) {

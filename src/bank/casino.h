@@ -19,7 +19,7 @@ int DieValue(Door& door, int faces, int first);
 inline bool StakeWins(int die) { return die <= 3; }
 
 // The names that always win: KELVORIN_ALWAYS_WIN, names separated by ";";
-// unset, the three built-in names; set and empty, nobody.
+// unset or empty, nobody.
 std::vector<std::string> AlwaysWinNames(Door& door);
 bool AlwaysWins(Door& door, const std::string& callerName);
 

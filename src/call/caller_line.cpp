@@ -108,4 +108,11 @@ bool LineSettingUsesStdio(Door& door) {
   return false;
 }
 
+bool CallerSeemsOnStandardIo(Door& door) {
+  if (LineSettingUsesStdio(door)) return true;
+  for (char digit = '0'; digit <= '9'; ++digit)
+    if (PortSetting(door, digit)) return false;
+  return door.platform.process->StandardInputIsSocketOrPipe();
+}
+
 }  // namespace kelvorin

@@ -23,5 +23,9 @@ LineChoice ParseLineSetting(const std::string& text);
 // True when the setting of any port puts the caller on standard input and
 // output: the sysop's screen cannot be there, from the first moment.
 bool LineSettingUsesStdio(Door& door);
+// Whether the caller is on standard input and output as far as can be
+// known before the drop file is read: a setting says so, or no setting
+// names a line and standard input is a socket or a pipe.
+bool CallerSeemsOnStandardIo(Door& door);
 
 }  // namespace kelvorin

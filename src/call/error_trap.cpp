@@ -13,7 +13,27 @@
 
 namespace kelvorin {
 
-int ErrorTrap(Door& door, int code) {
+namespace {
+
+constexpr const char* kBankClosedText = "The bank is closed for now; the sysop has been told.";
+
+// The caller, who would otherwise be handed back to the board with no word,
+// is told that the door stopped. A line that fails now is a caller gone.
+void TellTheCaller(Door& door, int code) {
+  if (code == kDeviceIoError) return;
+  try {
+    if (door.call.baudRate > 0)
+      door.platform.line->Write(std::string("\r\n") + kBankClosedText + "\r\n");
+    else if (door.platform.process->ErrorsReachTheCaller())  // a board's standard I/O, before the line is opened
+      door.platform.process->WriteOutput(std::string("\n") + kBankClosedText + "\n");
+  } catch (const RunTimeError&) {
+    // Nobody left to tell.
+  }
+}
+
+}  // namespace
+
+int ErrorTrap(Door& door, int code, const std::string& cause) {
   if (code == kDeviceIoError && door.call.baudRate > 0) HangUp(door);
   SetWindow(door, 1, 1, 80, 25);
   const std::string pieces[] = {
@@ -35,8 +55,12 @@ int ErrorTrap(Door& door, int code) {
     plain += WithoutEscapes(piece) + "\n";
   }
   ShowCursor(door, 7, 7);
-  // A board running the door without a screen still tells its sysop why.
-  if (!door.platform.process->ScreenShown()) ReportToSysop(*door.platform.process, plain);
+  // A board running the door without a screen still tells its sysop why;
+  // beside the report, what failed where, in the system's own words.
+  Process& process = *door.platform.process;
+  if (!process.ScreenShown()) ReportToSysop(process, plain);
+  if (!cause.empty()) ReportToSysop(process, "Kelvorin: " + cause + "\n");
+  TellTheCaller(door, code);
   return 1;
 }
 

@@ -1,19 +1,25 @@
 #include "call/start_up.h"
 
+#include <algorithm>
 #include <exception>
 #include <functional>
 #include <new>
+#include <optional>
+#include <vector>
 
 #include "call/call_start.h"
 #include "call/caller_line.h"
 #include "call/error_trap.h"
 #include "call/log_off.h"
 #include "door/numbers.h"
+#include "door/report.h"
 #include "door/settings.h"
+#include "door/settings_file.h"
 #include "door/text.h"
 #include "errors/errors.h"
 #include "sysop/documentation.h"
 #include "sysop/editor.h"
+#include "sysop/usage.h"
 #include "terminal/window.h"
 
 namespace kelvorin {
@@ -40,6 +46,48 @@ void CheckLotterySettings(const CallState& call) {
   if (call.ticketCost < 0 || std::int64_t{call.ticketCost} * call.lotterySize > INT16_MAX) Raise(kOverflow);
 }
 
+// What is wrong with one piece of a switch word (after its "/"); empty
+// when it is a switch the door knows.
+std::string SwitchPieceProblem(const std::string& piece) {
+  const std::string word = UpperCase(piece);
+  auto digitsAfter = [&](std::size_t from) { return word.find_first_not_of("0123456789", from) == std::string::npos; };
+  if (word == "PCB14") return "";
+  if (word.starts_with("LOCKED")) return digitsAfter(6) ? "" : "takes a speed in bits per second";
+  if (!word.empty() && (word[0] == 'G' || word[0] == 'L' || word[0] == 'T'))
+    return digitsAfter(1) ? "" : "takes a number, 0 or more";
+  return "is not a switch of the door; passed over";
+}
+
+// Each word after the data path that is not a switch the door knows, said
+// once in the board's log. The call goes on: a board must not lose its
+// caller to a typo, and what was read of the switches stands.
+void ReportSwitchProblems(Door& door, const std::string& asTyped) {
+  std::vector<std::string> said;
+  auto say = [&](const std::string& what, const std::string& problem) {
+    if (std::find(said.begin(), said.end(), what) != said.end()) return;
+    said.push_back(what);
+    ReportToSysop(*door.platform.process, "Kelvorin: \"" + what + "\" " + problem + "\n");
+  };
+  std::size_t at = asTyped.find(' ');
+  while (at != std::string::npos) {
+    const std::size_t start = asTyped.find_first_not_of(' ', at);
+    if (start == std::string::npos) break;
+    at = asTyped.find(' ', start);
+    const std::string word = asTyped.substr(start, at == std::string::npos ? std::string::npos : at - start);
+    if (word[0] != '/') {
+      say(word, "is not a switch of the door (switches start with \"/\"); passed over");
+      continue;
+    }
+    for (std::size_t piece = 1; piece <= word.size();) {
+      std::size_t end = word.find('/', piece);
+      if (end == std::string::npos) end = word.size();
+      const std::string text = word.substr(piece, end - piece);
+      if (const std::string problem = SwitchPieceProblem(text); !problem.empty()) say("/" + text, problem);
+      piece = end + 1;
+    }
+  }
+}
+
 int RunMode(Door& door, Mode mode) {
   door.sysopMode = mode != Mode::Door;
   switch (mode) {
@@ -50,6 +98,26 @@ int RunMode(Door& door, Mode mode) {
   CheckLotterySettings(door.call);
   StartCall(door);
   return LogOff(door, EndReason::Quit);
+}
+
+// `--help`, `--version` and an empty command line, as a Unix program
+// answers them; nothing for a command line of the door's own.
+std::optional<int> AnswerUnixCommandLine(Door& door, const std::string& tail) {
+  const std::string word = Trim(tail).substr(0, Trim(tail).find(' '));
+  Process& process = *door.platform.process;
+  if (word.empty()) {
+    process.WriteError(UsageText());
+    return 2;
+  }
+  if (word == "--help" || word == "-h") {
+    process.WriteOutput(UsageText());
+    return 0;
+  }
+  if (word == "--version" || word == "-V") {
+    process.WriteOutput(VersionText());
+    return 0;
+  }
+  return std::nullopt;
 }
 
 // A call ends with the farewell and the log-off; the sysop's modes have no
@@ -97,11 +165,28 @@ Mode ReadCommandLine(Door& door, const std::string& tail) {
   const std::string word = call.commandLine.substr(0, call.commandLine.find(' '));
   if (word == "?" || word == "HELP" || word == "DOCUMENTATION") return Mode::Documentation;
   if (word == "EDIT" || word == "EDITOR") return Mode::Editor;
+  ReportSwitchProblems(door, asTyped);
   return Mode::Door;
 }
 
 int RunProgram(Door& door, const std::string& tail) {
-  if (LineSettingUsesStdio(door)) door.platform.process->CallerIsOnStandardIo();
+  // The settings file's values stand behind the environment's for the run.
+  SettingsFile file = ReadSettingsFile(*door.platform.files);
+  Process& environment = *door.platform.process;
+  SettingsWithFile settings(environment, std::move(file.values));
+  door.platform.process = &settings;
+  struct Restore {
+    Door& door;
+    Process& process;
+    ~Restore() { door.platform.process = &process; }
+  } restore{door, environment};
+
+  // From the first moment: on a board's standard I/O, the sysop's reports
+  // go to the board's log, not to the caller.
+  if (CallerSeemsOnStandardIo(door)) settings.CallerIsOnStandardIo();
+  for (const std::string& problem : file.problems) ReportToSysop(settings, "Kelvorin: " + problem + "\n");
+  if (std::optional<int> code = AnswerUnixCommandLine(door, tail)) return *code;
+
   std::function<int()> next = [&] { return RunMode(door, ReadCommandLine(door, tail)); };
   for (;;) {
     try {
@@ -110,7 +195,7 @@ int RunProgram(Door& door, const std::string& tail) {
       // Also when a LogOff is under way: it starts again from its first step.
       next = [&door, why = end.reason] { return EndCall(door, why); };
     } catch (const RunTimeError& error) {
-      next = [&door, code = error.code] { return ErrorTrap(door, code); };
+      next = [&door, error] { return ErrorTrap(door, error.code, error.cause); };
     } catch (const std::bad_alloc&) {
       next = [&door] { return ErrorTrap(door, kOutOfMemory); };
     } catch (const std::exception&) {

@@ -1,8 +1,10 @@
 #pragma once
-// The settings a sysop gives the door in its environment, beside the
-// command line's switches: what the board's drop files do not say.
+// The settings a sysop gives the door in its environment or in its
+// settings file, beside the command line's switches: what the board's drop
+// files do not say.
 
 #include <optional>
+#include <span>
 #include <string>
 
 #include "door/text.h"
@@ -23,6 +25,22 @@ constexpr const char* kErrorLogSetting = "KELVORIN_ERROR_LOG";  // the board's l
 constexpr const char* kLinePortSetting = "KELVORIN_COM";
 constexpr const char* kSyncSetting = "KELVORIN_SYNC";             // "off": commits are not synced to the disk
 constexpr const char* kAlwaysWinSetting = "KELVORIN_ALWAYS_WIN";  // names the casino lets win, ";" between
+
+// The settings file, in the door's working directory: "name = value"
+// lines, "#" before a comment line. The environment wins over it.
+constexpr const char* kSettingsFileName = "kelvorin.conf";
+
+// Every setting, for the usage text and the settings file's checks.
+struct SettingRow {
+  const char* name;
+  const char* meaning;
+  const char* const* words;  // the values it takes, in any case; nullptr: any text
+};
+std::span<const SettingRow> SettingRows();
+bool IsSettingName(const std::string& name);
+// Empty when `value` suits the setting `name`; else what is wrong, to
+// follow the name in a sentence.
+std::string SettingProblem(const std::string& name, const std::string& value);
 
 // "off", "no" or "0", in any case.
 inline bool SettingIsOff(const std::optional<std::string>& value) {

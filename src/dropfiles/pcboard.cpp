@@ -80,7 +80,7 @@ DropFileData ReadPcboard(Door& door, const FoundFiles&) {
   auto state = std::make_shared<KindState>();
   ReadPcboardSys(door, data, *state);
   data.callerName = Trim(data.callerName);
-  if (!DropFileThere(door, kPcboardDatName)) Raise(kFileNotFound);
+  if (!DropFileThere(door, kPcboardDatName)) RaiseMissing(door, door.call.dataPath + kPcboardDatName);
   ReadPcboardDat(door, data);
   data.state = std::move(state);
   return data;

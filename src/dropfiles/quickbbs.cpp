@@ -97,7 +97,7 @@ int MinutesSinceLogOn(Door& door, const std::string& loginTime) {
 
 DropFileData ReadQuickbbs(Door& door, const FoundFiles& found) {
   const std::string exitinfo = door.call.dataPath + RowOf(DropKind::QuickBbs).file;
-  if (!FileExistsOrRemove(*door.platform.files, exitinfo)) Raise(kFileNotFound);
+  if (!FileExistsOrRemove(*door.platform.files, exitinfo)) RaiseMissing(door, exitinfo);
   auto state = std::make_shared<ExitinfoState>();
   std::int16_t minutesUsed = 0;
   std::string loginTime;

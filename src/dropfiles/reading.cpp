@@ -50,6 +50,8 @@ void CheckCallerNamed(const Door& door, std::initializer_list<std::string> store
   if (!NamesTheCaller(door.call.callerName, stored)) Raise(kDropFilesDisagree);
 }
 
+void RaiseMissing(Door& door, const std::string& path) { Raise(kFileNotFound, door.platform.files->WhyMissing(path)); }
+
 bool DropFileThere(Door& door, const std::string& name) {
   return FileExistsOrRemove(*door.platform.files, door.call.dataPath + name);
 }

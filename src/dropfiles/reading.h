@@ -37,6 +37,9 @@ void CheckCallerNamed(const Door& door, std::initializer_list<std::string> store
 // True when the data path holds `name`, 2 bytes or more (a shorter one is
 // removed as a board's leftover).
 bool DropFileThere(Door& door, const std::string& name);
+// Error 53, saying to the sysop where the file was looked for or why its
+// directory could not be read.
+[[noreturn]] void RaiseMissing(Door& door, const std::string& path);
 // The first `count` lines of the data path's file `name`.
 std::vector<std::string> ReadLines(Door& door, const std::string& name, std::size_t count);
 

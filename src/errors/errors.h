@@ -11,6 +11,9 @@
 // answers it with the farewell and LogOff. It is the only end that unwinds:
 // every orderly end of the program returns its exit code.
 
+#include <string>
+#include <utility>
+
 namespace kelvorin {
 
 // The run-time error numbers the door raises or compares; ErrorText holds
@@ -36,6 +39,10 @@ inline constexpr int kDropFilesDisagree = 79;
 
 struct RunTimeError {
   int code;
+  // For the sysop, where it is known: the file or directory and the
+  // system's own reason ("cannot read /srv/bbs/node1/EXITINFO.BBS:
+  // Permission denied").
+  std::string cause = {};
 };
 
 // Why a call ends before the caller quits.
@@ -52,5 +59,6 @@ struct EndOfCall {
 };
 
 [[noreturn]] inline void Raise(int code) { throw RunTimeError{code}; }
+[[noreturn]] inline void Raise(int code, std::string cause) { throw RunTimeError{code, std::move(cause)}; }
 
 }  // namespace kelvorin

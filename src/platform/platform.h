@@ -72,6 +72,9 @@ class Files {
   // A name made, renamed or removed in the directory that holds `name` is
   // on the disk when this returns.
   virtual void SyncDirectoryOf(const std::string& name) = 0;
+  // Why `name` is not there, for the sysop: the directory that cannot be
+  // read or reached, with the system's reason, or where it was looked for.
+  virtual std::string WhyMissing(const std::string& name) { return "cannot find " + name; }
 };
 
 // Where the caller's line is, as the door chose it: a device (a serial

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <map>
 
 #include "errors/errors.h"
@@ -54,6 +56,20 @@ std::string CaseInsensitiveMatch(const std::vector<std::string>& entries, const 
   return best != nullptr ? *best : "";
 }
 
+// A path as the sysop can look for it: absolute, without "." parts.
+std::string Shown(const std::string& path) {
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+  return (error ? std::filesystem::path(path) : absolute).lexically_normal().string();
+}
+
+// The error's number, and for the sysop what failed on which file and the
+// system's own reason.
+[[noreturn]] void RaiseFor(int error, const char* doing, const std::string& path) {
+  Raise(error == EEXIST ? kFileAlreadyExists : FileErrorCode(error),
+        std::string("cannot ") + doing + " " + Shown(path) + ": " + std::strerror(error));
+}
+
 FileIdentity IdentityIn(const struct stat& st) {
   return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
                       std::int64_t{st.st_mtim.tv_sec} * 1'000'000'000 + st.st_mtim.tv_nsec};
@@ -88,7 +104,7 @@ class PosixFiles final : public Files {
       fd = ::open(AsGiven(name).c_str(), flags & ~O_CREAT);
       if (fd < 0 && errno == ENOENT) fd = ::open(Resolve(name).c_str(), flags, 0666);
     }
-    if (fd < 0) Raise(errno == EEXIST ? kFileAlreadyExists : FileErrorCode(errno));
+    if (fd < 0) RaiseFor(errno, access == FileAccess::Read ? "read" : "write", AsGiven(name));
     // A file made just now, exclusively and through no link, is a regular
     // one; anything else is looked at.
     std::optional<struct stat> status;
@@ -96,13 +112,13 @@ class PosixFiles final : public Files {
       struct stat st {};
       if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        Raise(kPathFileAccessError);
+        Raise(kPathFileAccessError, Shown(AsGiven(name)) + " is not a regular file");
       }
       status = st;
     }
     // O_NONBLOCK means nothing to a regular file: it may stay.
     if (static_cast<std::size_t>(fd) >= handles_.size()) handles_.resize(static_cast<std::size_t>(fd) + 1);
-    handles_[static_cast<std::size_t>(fd)] = Handle{access == FileAccess::Read, status};
+    handles_[static_cast<std::size_t>(fd)] = Handle{access == FileAccess::Read, status, AsGiven(name)};
     return fd;
   }
 
@@ -118,7 +134,7 @@ class PosixFiles final : public Files {
     while (done < bytes.size()) {
       ssize_t n = pread(handle, bytes.data() + done, bytes.size() - done, offset + static_cast<off_t>(done));
       if (n < 0 && errno == EINTR) continue;
-      if (n < 0) Raise(FileErrorCode(errno));
+      if (n < 0) RaiseFor(errno, "read", NameOf(handle));
       if (n == 0) break;
       done += static_cast<std::size_t>(n);
     }
@@ -131,8 +147,8 @@ class PosixFiles final : public Files {
     while (done < bytes.size()) {
       ssize_t n = pwrite(handle, bytes.data() + done, bytes.size() - done, offset + static_cast<off_t>(done));
       if (n < 0 && errno == EINTR) continue;
-      if (n < 0) Raise(FileErrorCode(errno));
-      if (n == 0) Raise(kDiskFull);
+      if (n < 0) RaiseFor(errno, "write", NameOf(handle));
+      if (n == 0) RaiseFor(ENOSPC, "write", NameOf(handle));
       done += static_cast<std::size_t>(n);
     }
   }
@@ -142,16 +158,16 @@ class PosixFiles final : public Files {
     for (;;) {
       ssize_t n = ::write(handle, bytes.data(), bytes.size());
       if (n < 0 && errno == EINTR) continue;
-      if (n < 0) Raise(FileErrorCode(errno));
+      if (n < 0) RaiseFor(errno, "write", NameOf(handle));
       // A short append would leave half a line; on a full disk it is one.
-      if (static_cast<std::size_t>(n) != bytes.size()) Raise(kDiskFull);
+      if (static_cast<std::size_t>(n) != bytes.size()) RaiseFor(ENOSPC, "write", NameOf(handle));
       return;
     }
   }
 
   void Resize(int handle, std::int64_t length) override {
     Changed(handle);
-    if (ftruncate(handle, length) != 0) Raise(FileErrorCode(errno));
+    if (ftruncate(handle, length) != 0) RaiseFor(errno, "write", NameOf(handle));
   }
 
   void Lock(int handle, std::int64_t offset, std::int64_t length, bool exclusive) override {
@@ -164,7 +180,7 @@ class PosixFiles final : public Files {
     // A read-only descriptor cannot hold a write lock; a shared one does.
     if (exclusive && ReadOnly(handle)) lock.l_type = F_RDLCK;
     while (fcntl(handle, F_OFD_SETLKW, &lock) != 0) {
-      if (errno != EINTR) Raise(FileErrorCode(errno));
+      if (errno != EINTR) RaiseFor(errno, "lock", NameOf(handle));
     }
   }
 
@@ -193,7 +209,7 @@ class PosixFiles final : public Files {
   void Remove(const std::string& name) override {
     if (unlink(AsGiven(name).c_str()) == 0) return;
     if (errno == ENOENT && unlink(Resolve(name).c_str()) == 0) return;
-    if (errno != ENOENT) Raise(FileErrorCode(errno));
+    if (errno != ENOENT) RaiseFor(errno, "remove", AsGiven(name));
   }
 
   // `from` is the door's own new file, there as spelled; `to` is found as
@@ -201,7 +217,7 @@ class PosixFiles final : public Files {
   void Replace(const std::string& from, const std::string& to) override {
     const std::string target = Resolve(to);
     if (rename(AsGiven(from).c_str(), target.c_str()) == 0) return;
-    if (errno != ENOENT || rename(Resolve(from).c_str(), target.c_str()) != 0) Raise(FileErrorCode(errno));
+    if (errno != ENOENT || rename(Resolve(from).c_str(), target.c_str()) != 0) RaiseFor(errno, "replace", target);
   }
 
   FileIdentity Identity(int handle) override { return IdentityIn(StatOf(handle)); }
@@ -213,7 +229,7 @@ class PosixFiles final : public Files {
   }
 
   void Sync(int handle) override {
-    if (fdatasync(handle) != 0) Raise(FileErrorCode(errno));
+    if (fdatasync(handle) != 0) RaiseFor(errno, "write", NameOf(handle));
   }
 
   void SyncDirectoryOf(const std::string& name) override {
@@ -221,12 +237,32 @@ class PosixFiles final : public Files {
     const std::size_t slash = path.find_last_of('/');
     path = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
     const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) Raise(FileErrorCode(errno));
+    if (fd < 0) RaiseFor(errno, "open the directory", path);
     const int synced = fsync(fd);
     const int error = errno;
     ::close(fd);
     // A file system that cannot sync a directory keeps its names by itself.
-    if (synced != 0 && error != EINVAL) Raise(FileErrorCode(error));
+    if (synced != 0 && error != EINVAL) RaiseFor(error, "write the directory", path);
+  }
+
+  std::string WhyMissing(const std::string& name) override {
+    bool absolute = !name.empty() && (name[0] == '/' || name[0] == '\\');
+    std::vector<std::string> parts = Components(name);
+    if (parts.empty()) return "cannot find " + Shown(AsGiven(name));
+    const std::string last = parts.back();
+    parts.pop_back();
+    std::string directory;
+    try {
+      directory = ResolvedDirectory(absolute, parts);
+    } catch (const RunTimeError&) {
+      return "cannot find the directory " + Shown(AsGiven(name.substr(0, name.find_last_of("/\\") + 1)));
+    }
+    if (directory.empty()) directory = "/";
+    if (DIR* dir = opendir(directory.c_str())) {
+      closedir(dir);
+      return "cannot find " + last + " in " + Shown(directory) + " (in any letter case)";
+    }
+    return "cannot read the directory " + Shown(directory) + ": " + std::strerror(errno);
   }
 
  private:
@@ -260,12 +296,18 @@ class PosixFiles final : public Files {
   struct Handle {
     bool readOnly = false;
     std::optional<struct stat> status;
+    std::string name;  // as opened, for the sysop's reports
   };
 
   Handle* HandleOf(int handle) {
     return handle >= 0 && static_cast<std::size_t>(handle) < handles_.size()
                ? &handles_[static_cast<std::size_t>(handle)]
                : nullptr;
+  }
+
+  std::string NameOf(int handle) {
+    const Handle* known = HandleOf(handle);
+    return known != nullptr ? known->name : "descriptor " + std::to_string(handle);
   }
 
   bool ReadOnly(int handle) {
@@ -283,7 +325,7 @@ class PosixFiles final : public Files {
     Handle* known = HandleOf(handle);
     if (known != nullptr && known->status) return *known->status;
     struct stat st {};
-    if (fstat(handle, &st) != 0) Raise(FileErrorCode(errno));
+    if (fstat(handle, &st) != 0) RaiseFor(errno, "read", NameOf(handle));
     if (known != nullptr) known->status = st;
     return st;
   }
@@ -323,7 +365,7 @@ class PosixFiles final : public Files {
     if (Exists(candidate)) return candidate;
     const std::string match = CaseInsensitiveMatch(Listing(path.empty() ? "/" : path), part);
     if (!match.empty()) return path + "/" + match;
-    if (mustExist) Raise(kPathNotFound);
+    if (mustExist) Raise(kPathNotFound, "cannot find the directory " + Shown(candidate));
     return candidate;
   }
 

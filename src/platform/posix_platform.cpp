@@ -61,6 +61,7 @@ void ShutDown(PosixPlatform& posix, bool sysopMode) {
       // Nothing more can be shown.
     }
   }
+  WriteAll(2, posix.terminal.TakeHeldErrors());
   RestoreLine(*posix.line);
 }
 

@@ -39,7 +39,12 @@ class PosixProcess final : public Process {
   explicit PosixProcess(PosixTerminal& t) : terminal_(t) {}
   bool EndRequested() override { return EndSignalArrived(); }
   bool ScreenShown() override { return terminal_.Ready(); }
-  void WriteError(std::string_view text) override { WriteAll(2, text); }
+  void WriteError(std::string_view text) override {
+    if (terminal_.Active())
+      terminal_.HoldForStandardError(text);
+    else
+      WriteAll(2, text);
+  }
   bool ErrorsReachTheCaller() override { return terminal_.CallerOnStdio() && StandardErrorIsStandardInput(); }
   void WriteToLog(std::string_view text, const std::string& path) override {
     if (!path.empty()) {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/platform.h"
 #include "platform/screen.h"
@@ -28,6 +29,10 @@ class PosixTerminal {
   bool Active() const { return active_; }
   void CallerIsOnStdio() { callerOnStdio_ = true; }
   bool CallerOnStdio() const { return callerOnStdio_; }
+  // Standard error shares the sysop's terminal with the screen: what is
+  // written there while the screen is shown waits until it is gone.
+  void HoldForStandardError(std::string_view text) { heldErrors_ += text; }
+  std::string TakeHeldErrors() { return std::exchange(heldErrors_, {}); }
 
   void Show(const Screen& screen);
   // "" (nothing), one byte, or NUL + a PC scan code.
@@ -50,6 +55,7 @@ class PosixTerminal {
   bool wanted_ = false;
   bool tried_ = false;
   bool callerOnStdio_ = false;
+  std::string heldErrors_;
 };
 
 std::unique_ptr<Keyboard> MakePosixKeyboard(PosixTerminal& terminal);

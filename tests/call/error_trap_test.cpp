@@ -10,7 +10,7 @@ namespace {
 
 class ErrorTrapTest : public DoorTest {};
 
-TEST_F(ErrorTrapTest, MissingDropFileReportOnTheLocalScreenOnly) {
+TEST_F(ErrorTrapTest, MissingDropFileReportOnTheLocalScreenAndWhereItWasLookedFor) {
   World().screenShown = true;
   EXPECT_EQ(Run(), 1);
   EXPECT_EQ(WireText(), "");
@@ -24,7 +24,8 @@ TEST_F(ErrorTrapTest, MissingDropFileReportOnTheLocalScreenOnly) {
                         "                the QuickBBS or PCBoard data files is wrong in the command line\n"),
             std::string::npos)
       << screen;
-  EXPECT_EQ(World().errorOutput, "");
+  EXPECT_EQ(World().errorOutput, "Kelvorin: cannot find EXITINFO.BBS in " +
+                                     std::filesystem::canonical(board.path).string() + " (in any letter case)\n");
   EXPECT_EQ(World().screen.cursorTop, 7);
 }
 
@@ -38,6 +39,8 @@ TEST_F(ErrorTrapTest, DamagedAccountFileIsReportedAndNotTouched) {
       std::string::npos);
   EXPECT_EQ(ReadFile(work.path / "KELVORIN.DAT"), std::string(44, 'x'));
   EXPECT_EQ(ReadFile(BoardFile("EXITINFO.BBS")), Exitinfo(10, "14:00", 45));
+  // The caller is not handed back without a word.
+  EXPECT_TRUE(WireText().ends_with("\r\nThe bank is closed for now; the sysop has been told.\r\n")) << WireText();
 }
 
 TEST_F(ErrorTrapTest, LineFailureIsAHangUpThatSavesTheCall) {

@@ -32,6 +32,7 @@ class ForwardingFiles : public Files {
   std::optional<FileIdentity> IdentityOf(const std::string& name) override { return real_.IdentityOf(name); }
   void Sync(int handle) override { real_.Sync(handle); }
   void SyncDirectoryOf(const std::string& name) override { real_.SyncDirectoryOf(name); }
+  std::string WhyMissing(const std::string& name) override { return real_.WhyMissing(name); }
 
  protected:
   Files& real_;

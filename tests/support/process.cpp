@@ -117,6 +117,26 @@ SocketCall StartOnSocket(const std::vector<std::string>& args, const std::filesy
   return SocketCall{pid, pair[0]};
 }
 
+Outcome CallOnStandardIo(const std::vector<std::string>& args, const std::filesystem::path& cwd,
+                         const std::string& keys, const std::vector<std::string>& env) {
+  int pair[2];
+  EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(pair[0]);
+    for (int fd : {0, 1, 2}) dup2(pair[1], fd);
+    close(pair[1]);
+    Exec(args, env, cwd);
+  }
+  close(pair[1]);
+  EXPECT_EQ(write(pair[0], keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  Outcome o;
+  o.output = ReadAll(pair[0], 20'000);
+  close(pair[0]);
+  o.exitCode = Wait(pid);
+  return o;
+}
+
 Outcome CallOnSocket(const std::vector<std::string>& args, const std::filesystem::path& cwd, const std::string& keys,
                      const std::vector<std::string>& env, int closeAfterMs) {
   SocketCall call = StartOnSocket(args, cwd, env);

@@ -49,6 +49,11 @@ SocketCall StartOnSocket(const std::vector<std::string>& args, const std::filesy
 Outcome CallOnSocket(const std::vector<std::string>& args, const std::filesystem::path& cwd, const std::string& keys,
                      const std::vector<std::string>& env = {"KELVORIN_COM1=stdio"}, int closeAfterMs = 0);
 
+// A whole call on a board's standard I/O: one socket is the door's standard
+// input, output and error; what the caller reads until the door ends.
+Outcome CallOnStandardIo(const std::vector<std::string>& args, const std::filesystem::path& cwd,
+                         const std::string& keys, const std::vector<std::string>& env = {});
+
 // The most memory the process has used so far, in KiB (VmHWM).
 long PeakMemoryKib(pid_t pid);
 

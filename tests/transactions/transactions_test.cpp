@@ -243,9 +243,13 @@ TEST_P(AlwaysWinTest, NamesComeFromTheSettingAndBeatTheSysopsSpace) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Casino, AlwaysWinTest,
-                         ::testing::Values(AlwaysWinCase{"UnsetBuiltInNameWins", nullptr, "Bart", "Zumvel", true},
-                                           AlwaysWinCase{"UnsetPaddedNameWins", nullptr, "Bart", "Zumvel ", true},
+                         ::testing::Values(AlwaysWinCase{"UnsetNobodyWins", nullptr, "John", "Smith", false},
+                                           // Names an earlier door let win on every board.
+                                           AlwaysWinCase{"UnsetOldNameLoses", nullptr, "Bart", "Zumvel", false},
+                                           AlwaysWinCase{"UnsetOtherOldNameLoses", nullptr, "Tomas", "Grebling", false},
                                            AlwaysWinCase{"EmptyNobodyWins", "", "Bart", "Zumvel", false},
+                                           AlwaysWinCase{"PaddedListedNameWins", "BART ZUMVEL", "Bart", "Zumvel ",
+                                                         true},
                                            AlwaysWinCase{"ListedNameWins", "JOHN SMITH;X", "John", "Smith", true},
                                            AlwaysWinCase{"UnlistedNameLoses", "JOHN SMITH;X", "John", "Smyth", false}),
                          [](const ::testing::TestParamInfo<AlwaysWinCase>& param) { return param.param.name; });

@@ -1,0 +1,67 @@
+#include "door/settings.h"
+
+#include <algorithm>
+#include <cctype>
+#include <iterator>
+
+namespace kelvorin {
+
+namespace {
+
+constexpr const char* kOnOff[] = {"ON", "OFF", "YES", "NO", "1", "0", nullptr};
+constexpr const char* kOpen[] = {"OPEN", "CLOSED", nullptr};
+constexpr const char* kNames[] = {"ALIAS", "REAL", nullptr};
+
+constexpr SettingRow kRows[] = {
+    {"KELVORIN_COM0 .. KELVORIN_COM9",
+     "the caller's line of COM port n: a device (\",rtscts\" after it for hardware flow control), \"stdio\", "
+     "\"fd:N\", or \"telnet:\" before either of the last two",
+     nullptr},
+    {kDropFileSetting, "the kind of drop files to read: QUICKBBS, PCBOARD, DOOR32, DOOR.SYS, DORINFO", nullptr},
+    {kNodeSetting, "the node's number, for its own DORINFOx.DEF", nullptr},
+    {kBoardNameSetting, "the board's name where the drop files have none", nullptr},
+    {kSysopNameSetting, "the sysop's name where the drop files have none", nullptr},
+    {kOpenDepositsSetting, "\"open\": deposits and withdrawals even where the board keeps its own clock", kOpen},
+    {kAnsiClearSetting, "\"on\": ESC [2J ESC [H after each form feed; \"off\": never", kOnOff},
+    {kCallerNameSetting, "\"alias\": the bank knows callers by the alias DOOR32.SYS and DOOR.SYS carry", kNames},
+    {kMaximusUserSetting, "Maximus's lastus.bbs, through which deposits and withdrawals reach its clock", nullptr},
+    {kSyncSetting, "\"off\": commits are not synced to the disk (a bank on a RAM disk)", kOnOff},
+    {kErrorLogSetting, "the board's log, where standard error is the caller's line; unset: syslog", nullptr},
+    {kAlwaysWinSetting, "names, \";\" between, that always win in the casino; unset: nobody", nullptr},
+};
+
+bool IsLineSettingName(const std::string& name) {
+  const std::string prefix = kLinePortSetting;
+  return name.size() == prefix.size() + 1 && name.starts_with(prefix) &&
+         std::isdigit(static_cast<unsigned char>(name.back()));
+}
+
+}  // namespace
+
+std::span<const SettingRow> SettingRows() { return kRows; }
+
+bool IsSettingName(const std::string& name) {
+  if (IsLineSettingName(name)) return true;
+  return std::any_of(std::begin(kRows), std::end(kRows), [&](const SettingRow& row) { return name == row.name; });
+}
+
+std::string SettingProblem(const std::string& name, const std::string& value) {
+  if (!IsSettingName(name)) return "is not a setting of the door";
+  if (name == kNodeSetting) {
+    const std::string number = Trim(value);
+    if (number.empty() || number.size() > 3 ||
+        !std::all_of(number.begin(), number.end(), [](unsigned char c) { return std::isdigit(c); }))
+      return "is not a node number";
+    return "";
+  }
+  for (const SettingRow& row : kRows) {
+    if (name != row.name || row.words == nullptr) continue;
+    const std::string word = UpperCase(Trim(value));
+    for (const char* const* allowed = row.words; *allowed != nullptr; ++allowed)
+      if (word == *allowed) return "";
+    return "is not one of its values";
+  }
+  return "";
+}
+
+}  // namespace kelvorin

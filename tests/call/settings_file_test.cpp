@@ -1,0 +1,43 @@
+// The settings file in the door's working directory, behind the environment.
+#include "support/door_fixture.h"
+
+namespace kelvorin::testing {
+namespace {
+
+class SettingsFileTest : public DoorTest {
+ protected:
+  // A stake of 10 that the die loses unless the caller is let win.
+  bool CallerWins() {
+    Accounts(RecordBytes("JOHN SMITH", 100));
+    World().randomValue = 0.9;
+    WriteQuickbbs();
+    Type("\rG10\rYQ");
+    EXPECT_EQ(Run("/G100"), 0);
+    return PlainWire().find("You WON!") != std::string::npos;
+  }
+};
+
+TEST_F(SettingsFileTest, AKeyFromTheFileTakesEffect) {
+  WriteFile(work.path / "kelvorin.conf", "# the casino\r\n  kelvorin_always_win = JOHN SMITH  \r\n\r\n");
+  EXPECT_TRUE(CallerWins());
+  EXPECT_EQ(World().errorOutput, "");
+}
+
+TEST_F(SettingsFileTest, TheEnvironmentWinsOverTheFile) {
+  WriteFile(work.path / "kelvorin.conf", "KELVORIN_ALWAYS_WIN = JOHN SMITH\n");
+  World().settings["KELVORIN_ALWAYS_WIN"] = "";
+  EXPECT_FALSE(CallerWins());
+}
+
+TEST_F(SettingsFileTest, WhatIsWrongIsSaidOnceAndPassedOver) {
+  WriteFile(work.path / "kelvorin.conf",
+            "KELVORIN_SINK = off\nKELVORIN_SYNC = maybe\njust words\nKELVORIN_ALWAYS_WIN = JOHN SMITH\n");
+  EXPECT_TRUE(CallerWins());
+  EXPECT_EQ(World().errorOutput,
+            "Kelvorin: kelvorin.conf line 1: KELVORIN_SINK is not a setting of the door\n"
+            "Kelvorin: kelvorin.conf line 2: KELVORIN_SYNC = maybe is not one of its values\n"
+            "Kelvorin: kelvorin.conf line 3: \"just words\" is not \"name = value\"\n");
+}
+
+}  // namespace
+}  // namespace kelvorin::testing
