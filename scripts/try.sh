@@ -7,6 +7,9 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 
 scripts/install-deps.sh cmake g++ make pkg-config libncurses-dev libtelnet-dev zlib1g-dev libgtest-dev
+if [ ! -x build/cmake/kelvorin ]; then
+  echo "Building Kelvorin into build/cmake (the first time takes a minute)..."
+fi
 cmake -S . -B build/cmake >/dev/null
 cmake --build build/cmake -j "$(nproc)" --target kelvorin >/dev/null
 
@@ -23,7 +26,7 @@ status=0
 cat <<MSG
 
 The call wrote (exit code $status):
-  accounts:   $scratch/work/KELVORIN.DAT
+  accounts:   $scratch/work/Kelvorin.DAT
   daily log:  $scratch/work/Kelvorin.LOG
   drop files: $scratch/board/EXITINFO.BBS (read back by the board), $scratch/board/DORINFO1.DEF
 MSG

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Builds the Debian package from a build directory and checks what it holds.
+# Usage: scripts/check-package.sh build/cmake
+set -euo pipefail
+build="$(cd "${1:-build/cmake}" && pwd)"
+out="$(mktemp -d)"
+trap 'rm -rf "$out"' EXIT
+cpack -G DEB --config "$build/CPackConfig.cmake" -B "$out" >/dev/null
+deb="$(ls "$out"/kelvorin_*.deb)"
+contents="$(dpkg-deb --contents "$deb" | awk '{print $6}')"
+status=0
+for want in ./usr/bin/kelvorin ./usr/share/man/man1/kelvorin.1 \
+  ./usr/share/kelvorin/synchronet/kelvorin.js ./usr/share/kelvorin/synchronet/install-xtrn.ini \
+  ./usr/share/doc/kelvorin/copyright ./usr/share/doc/kelvorin/CHANGELOG.md; do
+  grep -qx "$want" <<<"$contents" || { echo "missing from the package: $want"; status=1; }
+done
+# Nothing of the tests or the benchmarks, and a stripped door.
+if grep -E 'kelvorin_(tests|bench|unlocked)|fuzz_' <<<"$contents"; then status=1; fi
+size="$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/bin/kelvorin | wc -c)"
+[ "$size" -lt 4000000 ] || { echo "the packaged door is $size bytes: not stripped?"; status=1; }
+dpkg-deb --field "$deb" Package Version Depends
+exit $status
