@@ -44,6 +44,7 @@ Refusal PayBorrower(Door& door, const Borrower& borrower, std::int16_t amount) {
   changes.steps.push_back(SetRecord{borrower.record, record});
   changes.logWord = kLendWord;
   changes.logAmount = ShowNumber(amount);
+  changes.otherAccount = Trim(borrower.name);
   CommitWithCallerRecord(door, ledger, own, changes);
   return Refusal::None;
 }

@@ -50,6 +50,7 @@ struct DropFileFields {
   std::int16_t minutesUsed = 0;
   std::string loginTime;
   HandedLine handedLine;
+  int node = 0;  // the board's node, where a setting or the drop file says; else 0
 };
 
 struct CallState : DropFileFields {

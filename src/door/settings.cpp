@@ -28,6 +28,8 @@ constexpr SettingRow kRows[] = {
     {kSyncSetting, "\"off\": commits are not synced to the disk (a bank on a RAM disk)", kOnOff},
     {kErrorLogSetting, "the board's log, where standard error is the caller's line; unset: syslog", nullptr},
     {kAlwaysWinSetting, "names, \";\" between, that always win in the casino; unset: nobody", nullptr},
+    {kHistoryDaysSetting, "days the history (Kelvorin-YYYY-MM.LOG) keeps at least, in whole months; unset: all",
+     nullptr},
 };
 
 bool IsLineSettingName(const std::string& name) {
@@ -47,11 +49,11 @@ bool IsSettingName(const std::string& name) {
 
 std::string SettingProblem(const std::string& name, const std::string& value) {
   if (!IsSettingName(name)) return "is not a setting of the door";
-  if (name == kNodeSetting) {
+  if (name == kNodeSetting || name == kHistoryDaysSetting) {
     const std::string number = Trim(value);
-    if (number.empty() || number.size() > 3 ||
+    if (number.empty() || number.size() > 5 ||
         !std::all_of(number.begin(), number.end(), [](unsigned char c) { return std::isdigit(c); }))
-      return "is not a node number";
+      return "is not a number";
     return "";
   }
   for (const SettingRow& row : kRows) {

@@ -23,8 +23,9 @@ constexpr const char* kErrorLogSetting = "KELVORIN_ERROR_LOG";  // the board's l
 // KELVORIN_COM0 to KELVORIN_COM9: the line of that port (a device, "stdio", "fd:N", "telnet:" before either of the last
 // two).
 constexpr const char* kLinePortSetting = "KELVORIN_COM";
-constexpr const char* kSyncSetting = "KELVORIN_SYNC";             // "off": commits are not synced to the disk
-constexpr const char* kAlwaysWinSetting = "KELVORIN_ALWAYS_WIN";  // names the casino lets win, ";" between
+constexpr const char* kSyncSetting = "KELVORIN_SYNC";                 // "off": commits are not synced to the disk
+constexpr const char* kAlwaysWinSetting = "KELVORIN_ALWAYS_WIN";      // names the casino lets win, ";" between
+constexpr const char* kHistoryDaysSetting = "KELVORIN_HISTORY_DAYS";  // days the history keeps at least; unset: all
 
 // The settings file, in the door's working directory: "name = value"
 // lines, "#" before a comment line. The environment wins over it.

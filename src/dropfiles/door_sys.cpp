@@ -1,5 +1,7 @@
 // DOOR.SYS, in its 52 lines or the first 31 (Maximus NG). The board reads
 // no time back from it.
+#include <algorithm>
+
 #include "door/numbers.h"
 #include "door/text.h"
 #include "dropfiles/kinds.h"
@@ -22,6 +24,7 @@ DropFileData ReadDoorSys(Door& door, const FoundFiles&) {
   if (!port.empty() && port.back() == ':') port.pop_back();
   data.comPortDigit = port.empty() ? "" : port.substr(port.size() - 1);
   data.baudText = data.comPortDigit == "0" ? "0" : Trim(lines[1]);
+  data.node = static_cast<int>(std::clamp<std::int64_t>(NumberValue(lines[3]), 0, 999));
   SetCallerName(data, NameForTheBank(door, lines[9], lines[35]));
   data.minutesLeft = ReadNumber(lines[18]);
   // GR is ANSI; RIP terminals (Renegade writes RIP) speak ANSI too.

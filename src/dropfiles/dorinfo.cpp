@@ -30,8 +30,8 @@ std::vector<std::string> DorinfoNamesOfNode(int node) {
   return names;
 }
 
-// The node's number as the board gives it: the sysop's setting, or
-// Synchronet's; 0 when neither says.
+}  // namespace
+
 int NodeNumber(Door& door) {
   for (const char* name : {kNodeSetting, "SBBSNNUM"}) {
     std::optional<std::string> value = door.platform.process->Setting(name);
@@ -39,8 +39,6 @@ int NodeNumber(Door& door) {
   }
   return 0;
 }
-
-}  // namespace
 
 std::string ChosenDorinfo(Door& door) {
   const int node = NodeNumber(door);
@@ -73,6 +71,10 @@ DropFileData ReadDorinfo(Door& door, const FoundFiles& found) {
   // 1 ANSI, 2 Avatar (ENiGMA's ANSI), 3 Avatar/0+: every such terminal
   // speaks ANSI, as with DOOR32.SYS and DOOR.SYS.
   data.graphicsFlag = ReadNumber(lines[9]) >= 1 ? 1 : 0;
+  // DORINFO1.DEF to DORINFO9.DEF name their node; the letters mean
+  // different nodes on different boards.
+  if (const char x = found.dorinfoName.size() == 12 ? found.dorinfoName[7] : '\0'; x >= '1' && x <= '9')
+    data.node = x - '0';
   data.minutesLeft = ReadNumber(lines[11]);
   const std::string first = Trim(lines[6]);
   const std::string last = Trim(lines[7]);

@@ -54,6 +54,7 @@ void ReadDropFiles(Door& door) {
   const DropKindRow& row = RowOf(found.kind);
   DropFileData data = row.read(door, found);
   static_cast<DropFileFields&>(call) = std::move(data);
+  if (const int node = NodeNumber(door); node > 0) call.node = node;
   call.dropKindName = data.title.empty() ? row.title : data.title;
   auto state = std::make_shared<DropFileState>();
   state->kind = found.kind;

@@ -111,6 +111,9 @@ DropFileData ReadDorinfo(Door& door, const FoundFiles& found);
 // board says which node this is, else DORINFO1.DEF, else the first other
 // one there; empty when there is none.
 std::string ChosenDorinfo(Door& door);
+// The node's number as the board gives it: the sysop's setting, or
+// Synchronet's; 0 when neither says.
+int NodeNumber(Door& door);
 // A name of the form DORINFOx.DEF, in any case.
 bool IsDorinfoName(const std::string& name);
 

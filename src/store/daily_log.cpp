@@ -4,6 +4,7 @@
 #include "errors/errors.h"
 #include "platform/open_file.h"
 #include "store/account_file.h"
+#include "store/history.h"
 
 namespace kelvorin {
 
@@ -47,6 +48,7 @@ void RenewDailyLog(Door& door) {
   // the day meanwhile, so that no node's line of today is lost.
   FileLock lock(log, 0, 0, true);
   if (StartsWithToday(door, today)) return;
+  PruneHistory(door);
   const std::string line = today + "\r\n";
   // An empty log rather than half a date.
   WriteOrCutBack(*log.files, log.handle, 0, [&] {

@@ -8,6 +8,7 @@
 #include "door/report.h"
 #include "errors/errors.h"
 #include "store/daily_log.h"
+#include "store/history.h"
 
 namespace kelvorin {
 
@@ -42,7 +43,8 @@ constexpr char kBoardInPlace = 'P';   // the drop file's changed fields are writ
 constexpr char kRecord = 'R';
 constexpr char kFieldOfAll = 'F';
 constexpr char kLogLine = 'L';
-constexpr char kWholeFile = 'W';  // a small file put in place whole, as a final value
+constexpr char kHistoryLine = 'H';  // the month's history file, its length before, the line
+constexpr char kWholeFile = 'W';    // a small file put in place whole, as a final value
 constexpr char kEnd = 'E';
 constexpr char kDelivered = 'D';
 constexpr std::size_t kMarkLength = 9;  // the letter and the checksum
@@ -114,11 +116,18 @@ struct LogPart {
   std::string line;  // with its CR LF
 };
 
+struct HistoryPart {
+  std::string path;
+  std::int64_t lengthBefore = 0;  // its whole lines'
+  std::string line;               // with its LF
+};
+
 struct Journal {
   std::optional<BoardPart> board;
   bool delivered = false;
   std::vector<std::variant<SetRecord, SetFieldOfAll>> steps;
   std::optional<LogPart> log;
+  std::optional<HistoryPart> history;
   std::optional<FileUpdate> wholeFile;
 };
 
@@ -151,6 +160,12 @@ std::vector<std::uint8_t> Encode(const Journal& journal) {
     w.Byte(kLogLine);
     w.Number(journal.log->lengthBefore);
     w.Text(journal.log->line);
+  }
+  if (journal.history) {
+    w.Byte(kHistoryLine);
+    w.Text(journal.history->path);
+    w.Number(journal.history->lengthBefore);
+    w.Text(journal.history->line);
   }
   if (journal.wholeFile) {
     w.Byte(kWholeFile);
@@ -207,6 +222,12 @@ std::optional<Journal> Decode(std::span<const std::uint8_t> bytes) try {
       log.lengthBefore = r.Number();
       log.line = r.Text();
       journal.log = log;
+    } else if (kind == kHistoryLine) {
+      HistoryPart history;
+      history.path = r.Text();
+      history.lengthBefore = r.Number();
+      history.line = r.Text();
+      journal.history = history;
     } else if (kind == kWholeFile) {
       FileUpdate file;
       file.path = r.Text();
@@ -250,8 +271,29 @@ void AppendLogOnce(HeldLog& log, const LogPart& part) {
   AppendLogLine(log, part.line);
 }
 
-// `log` is the log already held, or nothing when the steps are to hold it.
-void ApplySteps(Door& door, AccountFile& accounts, const Journal& journal, HeldLog* log) {
+// The history's line goes on once too, after the whole lines the history
+// had; should a power cut have taken lines written before it (the history
+// is not synced), it goes on after those that are left.
+void AppendHistoryOnce(OpenFile& file, const HistoryPart& part) {
+  Files& files = *file.files;
+  const auto line = std::span(reinterpret_cast<const std::uint8_t*>(part.line.data()), part.line.size());
+  const std::int64_t length = file.Length();
+  std::int64_t at = part.lengthBefore;
+  if (length >= at + static_cast<std::int64_t>(line.size())) {
+    std::vector<std::uint8_t> there(line.size());
+    there.resize(files.ReadAt(file.handle, at, there));
+    if (std::equal(there.begin(), there.end(), line.begin(), line.end())) return;
+  }
+  if (length < at) at = WholeLinesLength(file);
+  WriteOrCutBack(files, file.handle, at, [&] {
+    if (file.Length() > at) files.Resize(file.handle, at);
+    files.WriteAt(file.handle, at, line);
+  });
+}
+
+// `log` is the log already held, and `history` the history's file already
+// open, or nothing when the steps are to open them.
+void ApplySteps(Door& door, AccountFile& accounts, const Journal& journal, HeldLog* log, OpenFile* history) {
   std::vector<SetFieldOfAll> fields;
   auto passOverFields = [&] {
     if (!fields.empty()) SetFieldsInEveryRecord(accounts, fields);
@@ -274,6 +316,11 @@ void ApplySteps(Door& door, AccountFile& accounts, const Journal& journal, HeldL
     FollowDelivery(door.call.boardFileIdentity, *journal.wholeFile,
                    ReplaceFileIfItCan(*door.platform.files, *journal.wholeFile, Durability::Unsynced,
                                       SetAsideReport(*door.platform.process)));
+  if (journal.history) {
+    std::optional<OpenFile> opened;
+    if (!history) history = &opened.emplace(*door.platform.files, journal.history->path, FileAccess::ReadWriteNoLink);
+    AppendHistoryOnce(*history, *journal.history);
+  }
   if (!journal.log) return;
   if (log) return AppendLogOnce(*log, *journal.log);
   HeldLog held(door);
@@ -343,7 +390,7 @@ void FinishJournal(Door& door, AccountFile& accounts, OpenFile& file) {
   if (journal && (!journal->board || journal->delivered || DeliveredWithoutMark(files, *journal->board))) {
     std::optional<HeldLog> log;
     if (journal->log) log.emplace(door);
-    ApplySteps(door, accounts, *journal, log ? &*log : nullptr);
+    ApplySteps(door, accounts, *journal, log ? &*log : nullptr, nullptr);
     SyncSteps(door, accounts, log ? &*log : nullptr);
   }
   RetireJournal(files, file);
@@ -457,6 +504,16 @@ void Commit(Door& door, Ledger& ledger, const Changes& changes) {
     log.emplace(door);
     journal.log = LogPart{log->file.Length(), DailyLogLine(door, changes.logWord, changes.logAmount) + "\r\n"};
   }
+  std::optional<OpenFile> history;
+  if (const std::string line = !changes.historyLine.empty() ? changes.historyLine
+                               : !changes.logWord.empty()
+                                   ? HistoryLine(door, changes.logWord, changes.logAmount, changes.otherAccount)
+                                   : "";
+      !line.empty()) {
+    const std::string name = HistoryFileName(door.platform.clock->Date());
+    history.emplace(files, name, FileAccess::ReadWriteNoLink);
+    journal.history = HistoryPart{name, WholeLinesLength(*history), line};
+  }
   journal.wholeFile = changes.reportFile;
   const SetAsideNotice notice = SetAsideReport(*door.platform.process);
   if (changes.boardFile)
@@ -500,7 +557,7 @@ void Commit(Door& door, Ledger& ledger, const Changes& changes) {
   }
   // From here the commit stands: a failure leaves the journal for the next
   // ledger to finish.
-  ApplySteps(door, ledger.accounts, journal, log ? &*log : nullptr);
+  ApplySteps(door, ledger.accounts, journal, log ? &*log : nullptr, history ? &*history : nullptr);
   SyncSteps(door, ledger.accounts, log ? &*log : nullptr);
   if (failed) throw *failed;
   RetireJournal(files, *ledger.journal);

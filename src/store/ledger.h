@@ -61,6 +61,8 @@ struct Changes {
   std::optional<FileUpdate> reportFile;  // beside the drop file, as far as it can be written
   std::string logWord;                   // a log line when not empty
   std::string logAmount;
+  std::string otherAccount;  // the history's: a lend's borrower
+  std::string historyLine;   // the history's line, where it is not the log line's
 };
 
 // Commits `changes` under the ledger. Raises the error of a failed step;

@@ -8,6 +8,7 @@
 #include "door/version.h"
 #include "errors/errors.h"
 #include "store/account_file.h"
+#include "store/history.h"
 #include "store/ledger.h"
 #include "terminal/window.h"
 
@@ -134,9 +135,11 @@ int EditAccounts(Door& door) {
       // changes made meanwhile stay.
       Ledger ledger(door);
       AccountRecord stored = ReadRecord(ledger.accounts, current);
+      const std::int16_t before = stored.balance;
       stored.balance = record.balance;
       Changes changes;
       changes.steps.push_back(SetRecord{current, stored});
+      changes.historyLine = EditorHistoryLine(door, stored.name, before, stored.balance);
       Commit(door, ledger, changes);
     }
   }

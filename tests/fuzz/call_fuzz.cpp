@@ -66,13 +66,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   int exitCode = RunProgram(door, path + " /G50 /L4 /T5");
   if (exitCode != 0 && exitCode != 1) __builtin_trap();
   if (std::filesystem::file_size(Directory() / "KELVORIN.DAT") % kRecordLength != 0) __builtin_trap();
-  // The door writes its own files, the board's drop file and the call's
-  // result beside it, nothing else; its journal stays, with nothing to finish.
+  // The door writes its own files (the month's history among them), the
+  // board's drop file and the call's result beside it, nothing else; its
+  // journal stays, with nothing to finish.
   for (const auto& entry : std::filesystem::directory_iterator(Directory())) {
     std::string name = entry.path().filename().string();
     if (name == "KELVORIN.JNL" && StartsAsAJournal(entry.path())) __builtin_trap();
     if (name != "DORINFO1.DEF" && name != "EXITINFO.BBS" && name != "KELVORIN.DAT" && name != "Kelvorin.LOG" &&
-        name != "KELVORIN.RES" && name != "KELVORIN.JNL")
+        name != "KELVORIN.RES" && name != "KELVORIN.JNL" && name != "Kelvorin-2026-12.LOG")
       __builtin_trap();
   }
   return 0;

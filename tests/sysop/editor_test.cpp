@@ -92,6 +92,16 @@ TEST_F(EditorTest, Edits) {
   }
 }
 
+// Who changed which account, from what to what.
+TEST_F(EditorTest, AChangeGoesIntoTheHistory) {
+  Accounts(RecordBytes("MARY", 77));
+  World().settings["USER"] = "sam";
+  EXPECT_EQ(Edit({"\r", "2", "5", "0", "\r"}), 0);
+  const std::string history = ReadFile(WorkFile("Kelvorin-2026-12.LOG"));
+  EXPECT_TRUE(history.starts_with("2026-12-23\t14:00:")) << history;
+  EXPECT_TRUE(history.ends_with("\tsysop sam\tMARY\tSET BY SYSOP\t250\twas 77\n")) << history;
+}
+
 TEST_F(EditorTest, TypedDigitsAreShownFiveAtMost) {
   Accounts(RecordBytes("MARY", 77));
   World().snapshotAt = At(8.5);

@@ -1,0 +1,99 @@
+#include "store/history.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+#include "door/numbers.h"
+#include "door/settings.h"
+#include "door/text.h"
+#include "errors/errors.h"
+
+namespace kelvorin {
+
+namespace {
+
+// The clock's MM-DD-YYYY as a calendar day.
+std::chrono::year_month_day DayOf(const std::string& date) {
+  const auto number = [&](std::size_t at, std::size_t length) {
+    return static_cast<int>(NumberValue(date.substr(std::min(at, date.size()), length)));
+  };
+  return std::chrono::year_month_day{std::chrono::year{number(6, 4)},
+                                     std::chrono::month{static_cast<unsigned>(number(0, 2))},
+                                     std::chrono::day{static_cast<unsigned>(number(3, 2))}};
+}
+
+std::string MonthFileName(std::chrono::year_month month) {
+  char name[32];
+  std::snprintf(name, sizeof name, "Kelvorin-%04d-%02u.LOG", static_cast<int>(month.year()),
+                static_cast<unsigned>(month.month()));
+  return name;
+}
+
+std::string IsoDate(const std::string& date) {
+  return date.size() < 10 ? date : date.substr(6, 4) + "-" + date.substr(0, 2) + "-" + date.substr(3, 2);
+}
+
+std::string HistoryLineOf(const Door& door, const std::string& who, const std::string& account, std::string_view what,
+                          const std::string& minutes, const std::string& other) {
+  std::string line = IsoDate(door.platform.clock->Date()) + "\t" + door.platform.clock->Time() + "\t" + who + "\t" +
+                     Trim(WithoutControlBytes(account)) + "\t" + Trim(what) + "\t" + Trim(minutes);
+  if (!other.empty()) line += "\t" + Trim(WithoutControlBytes(other));
+  return line + "\n";
+}
+
+}  // namespace
+
+std::string HistoryFileName(const std::string& date) {
+  const std::chrono::year_month_day day = DayOf(date);
+  return MonthFileName(day.year() / day.month());
+}
+
+std::string HistoryLine(const Door& door, std::string_view word, std::string_view amount, const std::string& other) {
+  const std::string who = door.call.node > 0 ? "node " + std::to_string(door.call.node) : "node -";
+  return HistoryLineOf(door, who, door.call.accountName, word, std::string(amount), other);
+}
+
+std::string EditorHistoryLine(Door& door, const std::string& account, std::int16_t before, std::int16_t after) {
+  const std::string user = Trim(door.platform.process->Setting("USER").value_or(""));
+  return HistoryLineOf(door, user.empty() ? "sysop" : "sysop " + user, account, "SET BY SYSOP", ShowNumber(after),
+                       "was " + ShowNumber(before));
+}
+
+std::int64_t WholeLinesLength(OpenFile& file) {
+  const std::int64_t length = file.Length();
+  std::int64_t end = length;
+  std::vector<std::uint8_t> block(512);
+  while (end > 0) {
+    const std::int64_t start = std::max<std::int64_t>(0, end - static_cast<std::int64_t>(block.size()));
+    block.resize(static_cast<std::size_t>(end - start));
+    block.resize(file.files->ReadAt(file.handle, start, block));
+    for (std::size_t i = block.size(); i > 0; --i)
+      if (block[i - 1] == '\n') return start + static_cast<std::int64_t>(i);
+    end = start;
+  }
+  return 0;
+}
+
+void PruneHistory(Door& door) {
+  const std::optional<std::string> setting = door.platform.process->Setting(kHistoryDaysSetting);
+  if (!setting || NumberValue(*setting) <= 0) return;
+  using namespace std::chrono;
+  const sys_days oldestKept = sys_days{DayOf(door.platform.clock->Date())} - days{NumberValue(*setting)};
+  const year_month_day oldest{oldestKept};
+  // Every month before the oldest day kept, as far back as a bank can
+  // have run unattended.
+  year_month month = oldest.year() / oldest.month();
+  for (int i = 0; i < 120; ++i) {
+    month -= months{1};
+    try {
+      const std::string name = MonthFileName(month);
+      if (door.platform.files->SizeAsSpelled(name)) door.platform.files->Remove(name);
+    } catch (const RunTimeError&) {
+      // A month that cannot go now goes at a later day's first call.
+    }
+  }
+}
+
+}  // namespace kelvorin

@@ -1,0 +1,37 @@
+#pragma once
+// The bank's history: every logged transaction of every node, and every
+// change the sysop's account editor makes, in a file a month
+// (Kelvorin-YYYY-MM.LOG) that the commits append to. Today's Kelvorin.LOG
+// starts afresh each day; the history keeps what it held, and more: the
+// node, the other account of a lend, the old balance of an edit.
+//
+// A line is tab-separated: the date (YYYY-MM-DD), the time, who ("node N",
+// or "sysop" and the user), the account, what happened, the minutes, and
+// the other account or the balance before, where there is one.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "door/door.h"
+#include "platform/open_file.h"
+
+namespace kelvorin {
+
+// The month's file for the clock's date (MM-DD-YYYY).
+std::string HistoryFileName(const std::string& date);
+
+// A transaction's line (with its LF), from the daily log's word and amount.
+std::string HistoryLine(const Door& door, std::string_view word, std::string_view amount, const std::string& other);
+// The account editor's change of one balance.
+std::string EditorHistoryLine(Door& door, const std::string& account, std::int16_t before, std::int16_t after);
+
+// The length of the file up to the end of its last whole line: a line that
+// a power cut left half written is taken off before the next goes on.
+std::int64_t WholeLinesLength(OpenFile& file);
+
+// At the first call of a day: the months that KELVORIN_HISTORY_DAYS no
+// longer keeps are removed. Unset, every month stays.
+void PruneHistory(Door& door);
+
+}  // namespace kelvorin
