@@ -143,6 +143,7 @@ void StartCall(Door& door) {
   // and the sysop's screen is known never to be on the caller's terminal
   // before anything is drawn.
   if (call.baudRate > 0) OpenCallerLine(door);
+  if (!DailyLogIsToday(door)) KeepTheDayBeforesAccounts(door);
   LoadAccount(door);
   RenewDailyLog(door);
   call.ansiOn = call.graphicsFlag == 1;

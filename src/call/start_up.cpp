@@ -46,6 +46,12 @@ void CheckLotterySettings(const CallState& call) {
   if (call.ticketCost < 0 || std::int64_t{call.ticketCost} * call.lotterySize > INT16_MAX) Raise(kOverflow);
 }
 
+std::string SecondWordOf(const std::string& text) {
+  const std::size_t start = text.find_first_not_of(' ', text.find(' '));
+  if (text.find(' ') == std::string::npos || start == std::string::npos) return "";
+  return text.substr(start, text.find(' ', start) - start);
+}
+
 // What is wrong with one piece of a switch word (after its "/"); empty
 // when it is a switch the door knows.
 std::string SwitchPieceProblem(const std::string& piece) {
@@ -93,6 +99,7 @@ int RunMode(Door& door, Mode mode) {
   switch (mode) {
     case Mode::Documentation: return ShowDocumentation(door);
     case Mode::Editor: return EditAccounts(door);
+    case Mode::EditorOfTheCopy: return EditAccounts(door, EditedFile::TheDayBeforesCopy);
     case Mode::Door: break;
   }
   CheckLotterySettings(door.call);
@@ -164,7 +171,10 @@ Mode ReadCommandLine(Door& door, const std::string& tail) {
   // (/srv/bbs/credit holds EDIT, /srv/helpdesk HELP).
   const std::string word = call.commandLine.substr(0, call.commandLine.find(' '));
   if (word == "?" || word == "HELP" || word == "DOCUMENTATION") return Mode::Documentation;
-  if (word == "EDIT" || word == "EDITOR") return Mode::Editor;
+  if (word == "EDIT" || word == "EDITOR") {
+    const std::string second = SecondWordOf(call.commandLine);
+    return second == "BAK" || second == "BACKUP" ? Mode::EditorOfTheCopy : Mode::Editor;
+  }
   ReportSwitchProblems(door, asTyped);
   return Mode::Door;
 }

@@ -33,6 +33,21 @@ AccountRecord DecodeRecord(const std::uint8_t* bytes) {
 
 AccountFile::AccountFile(Door& door) : file(*door.platform.files, kAccountFileName, FileAccess::ReadWrite) {}
 
+AccountFile::AccountFile(Door& door, const char* copyName) : file(*door.platform.files, copyName, FileAccess::Read) {}
+
+void CheckWholeRecords(AccountFile& accounts) {
+  const std::int64_t length = FileLength(accounts);
+  if (length % kRecordLength == 0) return;
+  const std::int64_t whole = length / kRecordLength;
+  Raise(kDamagedAccountFile,
+        std::string(kAccountFileName) + " is damaged at record " + std::to_string(whole + 1) + ", byte " +
+            std::to_string(whole * kRecordLength + 1) + ": the file is " + std::to_string(length) +
+            " bytes, not a whole number of 43-byte records. Do not delete it, which would erase every caller's "
+            "balance: restore it from " +
+            kAccountCopyName +
+            ", the last good copy of the day before (kelvorin EDIT BAK shows it), while no node runs the door");
+}
+
 FileLock LockAllRecords(AccountFile& accounts, bool exclusive, LockRelease release) {
   return FileLock(accounts.file, 0, 0, exclusive, release);
 }
@@ -155,7 +170,7 @@ std::int32_t FindClient(Door& door, const std::string& name) {
 }
 
 std::int32_t FindClientIn(Door& door, AccountFile& accounts, const std::string& name) {
-  if (FileLength(accounts) % kRecordLength != 0) Raise(kDamagedAccountFile);
+  CheckWholeRecords(accounts);
   door.call.recordCount = RecordCount(accounts);
   // Names are compared in the file's bytes: a lookup is one pass over a
   // file that may hold many thousands of clients. Both sides upper-cased: a

@@ -28,6 +28,9 @@ constexpr int kTicketsHeldOffset = 37;
 constexpr int kTicketsSoldOffset = 39;
 constexpr int kLotteryWinningsOffset = 41;
 constexpr const char* kAccountFileName = "Kelvorin.DAT";
+// The last good account file of the day before, which the first call of a
+// day leaves beside it: what a damaged file is restored from.
+constexpr const char* kAccountCopyName = "Kelvorin.BAK";
 
 struct AccountRecord {
   std::string name = std::string(kNameLength, ' ');  // 35 bytes, blank padded
@@ -43,7 +46,13 @@ AccountRecord DecodeRecord(const std::uint8_t* bytes);
 struct AccountFile {
   OpenFile file;
   explicit AccountFile(Door& door);
+  // The day before's copy, read only.
+  AccountFile(Door& door, const char* copyName);
 };
+
+// Error 78 unless the file is a whole number of records; the sysop is told
+// where it breaks off and what to do.
+void CheckWholeRecords(AccountFile& accounts);
 
 // A lock on the whole file.
 FileLock LockAllRecords(AccountFile& accounts, bool exclusive, LockRelease release = LockRelease::Unlock);

@@ -40,6 +40,8 @@ bool StartsWithToday(Door& door, const std::string& today) {
 
 }  // namespace
 
+bool DailyLogIsToday(Door& door) { return StartsWithToday(door, door.platform.clock->Date()); }
+
 void RenewDailyLog(Door& door) {
   const std::string today = door.platform.clock->Date();
   if (StartsWithToday(door, today)) return;

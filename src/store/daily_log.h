@@ -41,6 +41,8 @@ void AppendLogLine(HeldLog& log, std::string_view line);
 // At the call's start: a log of another day, or one that cannot be read,
 // is started afresh with today's date as its only line.
 void RenewDailyLog(Door& door);
+// Whether the log is today's already: false for the day's first call.
+bool DailyLogIsToday(Door& door);
 
 // Today's transaction lines, read one by one after the date line; a missing
 // or unreadable log is a RunTimeError.

@@ -6,6 +6,7 @@
 
 #include "door/little_endian.h"
 #include "door/report.h"
+#include "errors/error_text.h"
 #include "errors/errors.h"
 #include "store/daily_log.h"
 #include "store/history.h"
@@ -567,6 +568,27 @@ void CommitWithCallerRecord(Door& door, Ledger& ledger, const AccountRecord& own
   changes.steps.push_back(SetRecord{door.call.clientRecord, own});
   Commit(door, ledger, changes);
   BalanceFromFile(door.call, own.balance);
+}
+
+void KeepTheDayBeforesAccounts(Door& door) {
+  Files& files = *door.platform.files;
+  try {
+    if (!files.Size(kAccountFileName)) return;  // no bank yet
+    Ledger ledger(door);                        // a commit left half done is finished first
+    const std::int64_t length = FileLength(ledger.accounts);
+    if (length == 0 || length % kRecordLength != 0) return;
+    FileUpdate copy;
+    copy.path = kAccountCopyName;
+    copy.temporaryName = "Kelvorin.BA$";
+    copy.bytes.resize(static_cast<std::size_t>(length));
+    copy.bytes.resize(files.ReadAt(ledger.accounts.file.handle, 0, copy.bytes));
+    copy.changed = {{0, copy.bytes.size()}};
+    ReplaceFile(files, copy, DurabilityOf(door.call), SetAsideReport(*door.platform.process));
+  } catch (const RunTimeError& error) {
+    ReportToSysop(*door.platform.process, std::string("Kelvorin: no copy of the accounts in ") + kAccountCopyName +
+                                              " today: " + (error.cause.empty() ? ErrorText(error.code) : error.cause) +
+                                              "\n");
+  }
 }
 
 void SaveCallerRecord(Door& door) {

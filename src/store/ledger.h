@@ -74,6 +74,12 @@ void Commit(Door& door, Ledger& ledger, const Changes& changes);
 // call's balance is then the one the record holds.
 void CommitWithCallerRecord(Door& door, Ledger& ledger, const AccountRecord& own, Changes changes);
 
+// At the day's first call, before anything of the day is committed: the
+// account file as the day before left it goes to kAccountCopyName, in one
+// step. A damaged file leaves the last good copy as it is; a copy that
+// cannot be made is said in the board's log and stops nothing.
+void KeepTheDayBeforesAccounts(Door& door);
+
 // Reads, merges and writes the caller's record under the ledger; the call's
 // balance and the remembered balance become the merged one.
 void SaveCallerRecord(Door& door);

@@ -32,10 +32,10 @@ void PutText(Door& door, int row, int column, std::uint8_t attribute, const std:
   s.column = std::min(column - 1 + static_cast<int>(text.size()), kScreenColumns - 1);
 }
 
-void DrawKeyLines(Door& door) {
+void DrawKeyLines(Door& door, bool copy) {
   PutText(door, 13, 45, kPlainColours, "[PGDN] Goes down user list");
   PutText(door, 14, 45, kPlainColours, "[PGUP] Goes up user list");
-  PutText(door, 15, 45, kPlainColours, "[ENTER] Edits [ESC] Exits");
+  PutText(door, 15, 45, kPlainColours, copy ? "[ESC] Exits: the day before's copy" : "[ENTER] Edits [ESC] Exits");
 }
 
 void DrawTitle(Door& door) { PutText(door, 11, 45, kTitleColours, std::string(kVersionText) + " Editor"); }
@@ -92,9 +92,11 @@ std::string ReadAmount(Door& door) {
 
 }  // namespace
 
-int EditAccounts(Door& door) {
-  if (!FileExistsOrRemove(*door.platform.files, kAccountFileName)) {
-    ConsoleWrite(*door.platform.screen, "\r\nNo user data present in Kelvorin.DAT at the moment\r\n");
+int EditAccounts(Door& door, EditedFile edited) {
+  const bool copy = edited == EditedFile::TheDayBeforesCopy;
+  const char* name = copy ? kAccountCopyName : kAccountFileName;
+  if (!FileExistsOrRemove(*door.platform.files, name)) {
+    ConsoleWrite(*door.platform.screen, std::string("\r\nNo user data present in ") + name + " at the moment\r\n");
     return 0;
   }
   // Without the sysop's terminal no key could ever come.
@@ -105,8 +107,8 @@ int EditAccounts(Door& door) {
   ClearScreen(*door.platform.screen, kPlainColours);
   int current = 1;
   DrawTitle(door);
-  DrawKeyLines(door);
-  AccountFile accounts(door);
+  DrawKeyLines(door, copy);
+  AccountFile accounts = copy ? AccountFile(door, kAccountCopyName) : AccountFile(door);
   const int count = std::max(1, static_cast<int>((FileLength(accounts) + kRecordLength / 2) / kRecordLength));
   for (;;) {
     DrawBox(door);
@@ -120,15 +122,15 @@ int EditAccounts(Door& door) {
       current = current == count ? 1 : current + 1;
     } else if (key == std::string(kPageUp, 2)) {
       current = current == 1 ? count : current - 1;
-    } else if (key == "\r") {
+    } else if (key == "\r" && !copy) {
       std::string entry = ReadAmount(door);
       BlankKeyArea(door);
       if (entry.empty()) {
         DrawTitle(door);
-        DrawKeyLines(door);
+        DrawKeyLines(door, copy);
         continue;
       }
-      DrawKeyLines(door);
+      DrawKeyLines(door, copy);
       std::int64_t value = NumberValue(entry);
       if (value < MinuteCeilingForEditor) record.balance = static_cast<std::int16_t>(value);
       // Only the balance, as the file holds the record now: a node's ticket

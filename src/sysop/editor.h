@@ -7,6 +7,9 @@
 namespace kelvorin {
 
 // The sysop's account editor: pages through the accounts and sets balances.
-int EditAccounts(Door& door);
+// On the day before's copy (kelvorin EDIT BAK) it only shows them, for the
+// sysop to compare before restoring it.
+enum class EditedFile { Accounts, TheDayBeforesCopy };
+int EditAccounts(Door& door, EditedFile edited = EditedFile::Accounts);
 
 }  // namespace kelvorin

@@ -37,6 +37,12 @@ TEST_F(ErrorTrapTest, DamagedAccountFileIsReportedAndNotTouched) {
   EXPECT_NE(
       World().errorOutput.find("Code #78)\n\nDescription   : \"Kelvorin.DAT file Corrupt.  Delete before continuing\""),
       std::string::npos);
+  // Beside the old text, where it breaks off and what to do instead.
+  EXPECT_NE(World().errorOutput.find("Kelvorin: Kelvorin.DAT is damaged at record 2, byte 44: the file is 44 bytes, "
+                                     "not a whole number of 43-byte records. Do not delete it"),
+            std::string::npos)
+      << World().errorOutput;
+  EXPECT_NE(World().errorOutput.find("restore it from Kelvorin.BAK"), std::string::npos);
   EXPECT_EQ(ReadFile(work.path / "KELVORIN.DAT"), std::string(44, 'x'));
   EXPECT_EQ(ReadFile(BoardFile("EXITINFO.BBS")), Exitinfo(10, "14:00", 45));
   // The caller is not handed back without a word.

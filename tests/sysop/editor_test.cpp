@@ -10,11 +10,11 @@ const std::string kPageDown("\0Q", 2);
 const std::string kPageUp("\0I", 2);
 
 // Runs the editor; `keys` are the sysop's, one a second, then ESC.
-int Edit(DoorHarness& h, const std::vector<std::string>& keys) {
+int Edit(DoorHarness& h, const std::vector<std::string>& keys, const std::string& tail = "EDIT") {
   double at = 0;
   for (const std::string& key : keys) h.Press(key, at += 1);
   h.Press("\x1b", at + 1);
-  return h.RunTail("EDIT");
+  return h.RunTail(tail);
 }
 
 class EditorTest : public DoorTest {
@@ -100,6 +100,20 @@ TEST_F(EditorTest, AChangeGoesIntoTheHistory) {
   const std::string history = ReadFile(WorkFile("Kelvorin-2026-12.LOG"));
   EXPECT_TRUE(history.starts_with("2026-12-23\t14:00:")) << history;
   EXPECT_TRUE(history.ends_with("\tsysop sam\tMARY\tSET BY SYSOP\t250\twas 77\n")) << history;
+}
+
+// The day before's copy is shown, never changed.
+TEST_F(EditorTest, TheDayBeforesCopyIsShownOnly) {
+  Accounts(RecordBytes("MARY", 5));
+  WriteFile(WorkFile("Kelvorin.BAK"), RecordBytes("MARY", 77));
+  World().snapshotAt = At(1.5);
+  EXPECT_EQ(testing::Edit(*this, {"\r", "2", "\r"}, "EDIT BAK"), 0);
+  EXPECT_EQ(ReadFile(WorkFile("Kelvorin.BAK")), RecordBytes("MARY", 77));
+  EXPECT_EQ(AccountBytes(), RecordBytes("MARY", 5));
+  World().screen = *World().snapshot;
+  EXPECT_EQ(At(14, 3, 22), "Minutes in Storage: 77");
+  EXPECT_EQ(At(15, 45, 34), "[ESC] Exits: the day before's copy");
+  World().snapshot.reset();
 }
 
 TEST_F(EditorTest, TypedDigitsAreShownFiveAtMost) {
