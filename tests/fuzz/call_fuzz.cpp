@@ -73,8 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string name = entry.path().filename().string();
     if (name == "KELVORIN.JNL" && StartsAsAJournal(entry.path())) __builtin_trap();
     if (name != "DORINFO1.DEF" && name != "EXITINFO.BBS" && name != "KELVORIN.DAT" && name != "Kelvorin.LOG" &&
-        name != "KELVORIN.RES" && name != "KELVORIN.JNL" && name != "Kelvorin-2026-12.LOG" &&
-        name != "Kelvorin.BAK")
+        name != "KELVORIN.RES" && name != "KELVORIN.JNL" && name != "Kelvorin-2026-12.LOG" && name != "Kelvorin.BAK")
       __builtin_trap();
   }
   return 0;
