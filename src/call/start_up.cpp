@@ -10,6 +10,7 @@
 #include "call/call_start.h"
 #include "call/caller_line.h"
 #include "call/error_trap.h"
+#include "call/local_call.h"
 #include "call/log_off.h"
 #include "door/numbers.h"
 #include "door/report.h"
@@ -197,7 +198,24 @@ int RunProgram(Door& door, const std::string& tail) {
   for (const std::string& problem : file.problems) ReportToSysop(settings, "Kelvorin: " + problem + "\n");
   if (std::optional<int> code = AnswerUnixCommandLine(door, tail)) return *code;
 
-  std::function<int()> next = [&] { return RunMode(door, ReadCommandLine(door, tail)); };
+  // A local call runs with drop files of the door's own; they go with it.
+  std::optional<LocalCall> local;
+  std::string callTail = tail;
+  const std::string first = Trim(tail).substr(0, Trim(tail).find(' '));
+  if (IsLocalCallWord(first)) {
+    if (!settings.ScreenShown()) {
+      ReportToSysop(settings, "Kelvorin: kelvorin --local runs on the sysop's terminal, and there is none\n");
+      return 1;
+    }
+    try {
+      local.emplace(door, Trim(tail).substr(first.size()));
+    } catch (const RunTimeError& error) {
+      return ErrorTrap(door, error.code, error.cause);
+    }
+    callTail = local->Tail();
+  }
+
+  std::function<int()> next = [&] { return RunMode(door, ReadCommandLine(door, callTail)); };
   for (;;) {
     try {
       return next();

@@ -81,6 +81,7 @@ struct CallState : DropFileFields {
   // The board gives the caller unlimited time (EleBBS's 32767 minutes): a
   // deposit would take nothing from it, so deposits stay closed.
   bool unlimitedTime = false;
+  bool localTest = false;  // kelvorin --local: no board takes the time back
   // The minutes this call's deposits took from the board's time, less
   // those its withdrawals gave back.
   std::int16_t minutesMoved = 0;

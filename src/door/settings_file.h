@@ -35,6 +35,8 @@ class SettingsWithFile final : public Process {
   DescriptorKind KindOfDescriptor(int descriptor) override { return environment_.KindOfDescriptor(descriptor); }
   void WriteOutput(std::string_view text) override { environment_.WriteOutput(text); }
   std::optional<std::string> Setting(const std::string& name) override;
+  std::string MakeScratchDirectory() override { return environment_.MakeScratchDirectory(); }
+  void RemoveScratchDirectory(const std::string& path) override { environment_.RemoveScratchDirectory(path); }
 
  private:
   Process& environment_;

@@ -66,6 +66,7 @@ void ReadDropFiles(Door& door) {
   call.dropFiles = state;
   call.depositsOpen = DropFileCarriesTime(door, *state) || state->resultCarriesTime ||
                       UpperCase(door.platform.process->Setting(kOpenDepositsSetting).value_or("")) == "OPEN";
+  if (call.localTest) call.depositsOpen = false;
   // A board's unlimited time is no overflow: the call runs, and its
   // caller's deposits stay closed.
   call.unlimitedTime = call.minutesLeft >= kUnlimitedMinutes;

@@ -175,6 +175,10 @@ class Process {
   virtual void WriteOutput(std::string_view text) = 0;
   // A setting from the environment; nullopt when it is not set at all.
   virtual std::optional<std::string> Setting(const std::string& name) = 0;
+  // A new directory of the process's own, for files no one else is to see;
+  // its path, absolute. Removed, with the files in it, by the second.
+  virtual std::string MakeScratchDirectory() = 0;
+  virtual void RemoveScratchDirectory(const std::string& path) = 0;
 };
 
 struct Platform {

@@ -3,8 +3,11 @@
 #include <syslog.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 
+#include "errors/errors.h"
 #include "platform/posix.h"
 #include "platform/posix_signals.h"
 #include "platform/posix_terminal.h"
@@ -74,6 +77,15 @@ class PosixProcess final : public Process {
     const char* value = std::getenv(name.c_str());
     if (value == nullptr) return std::nullopt;
     return std::string(value);
+  }
+  std::string MakeScratchDirectory() override {
+    std::string path = (std::filesystem::temp_directory_path() / "kelvorin-XXXXXX").string();
+    if (mkdtemp(path.data()) == nullptr) Raise(FileErrorCode(errno), "cannot make a directory in " + path);
+    return path;
+  }
+  void RemoveScratchDirectory(const std::string& path) override {
+    std::error_code error;
+    std::filesystem::remove_all(path, error);
   }
 
  private:

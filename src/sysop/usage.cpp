@@ -10,7 +10,8 @@ namespace {
 constexpr const char* kCommandLines =
     "Usage: kelvorin <data path> [switches]   run a call (as the board does)\n"
     "       kelvorin ?                        the door's documentation pages\n"
-    "       kelvorin EDIT                     the sysop's account editor\n"
+    "       kelvorin EDIT [BAK]               the sysop's account editor (BAK: the day before's copy)\n"
+    "       kelvorin --local [name] [switches] a call on this terminal, without a board\n"
     "       kelvorin --help | -h              this text\n"
     "       kelvorin --version | -V           the version\n"
     "\n"

@@ -35,10 +35,13 @@ constexpr const char* kClosedHere = "This board keeps its own clock: deposits an
 // Nor would it from a caller whose time is unlimited.
 constexpr const char* kClosedForUnlimited = "Your time here is unlimited: deposits and withdrawals are closed";
 
+// Nor in the sysop's local test, which has no board.
+constexpr const char* kClosedInALocalTest = "A local test has no board: deposits and withdrawals are closed";
+
 // True, after saying so, where deposits and withdrawals are closed.
 bool ClosedHere(Door& door) {
   if (door.call.depositsOpen) return false;
-  Refuse(door, door.call.unlimitedTime ? kClosedForUnlimited : kClosedHere);
+  Refuse(door, door.call.localTest ? kClosedInALocalTest : door.call.unlimitedTime ? kClosedForUnlimited : kClosedHere);
   WaitSeconds(door, 1);
   return true;
 }

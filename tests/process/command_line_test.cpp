@@ -100,5 +100,16 @@ TEST_F(CommandLineTest, OnAStdioBoardAMissingDropFileIsReportedInTheLogNotToTheC
       << log;
 }
 
+// The sysop tries the door at the prompt, on the bank of the working
+// directory, with no board.
+TEST_F(CommandLineTest, ALocalCallOnTheSysopsTerminal) {
+  Accounts(RecordBytes("SAM SYSOP", 40));
+  Outcome o = RunOnTerminal({"--local", "Sam", "Sysop"}, work.path, {"\r", "D", "Q"});
+  EXPECT_EQ(o.exitCode, 0);
+  EXPECT_NE(o.output.find("A local test has no board"), std::string::npos) << o.output;
+  EXPECT_NE(o.output.find("Sam Sysop"), std::string::npos);
+  EXPECT_EQ(Records(AccountBytes()).at(0).balance, 40);
+}
+
 }  // namespace
 }  // namespace kelvorin::testing

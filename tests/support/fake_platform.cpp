@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <utility>
 
 #include "errors/errors.h"
@@ -161,6 +163,13 @@ class FakeProcess final : public Process {
     if (it == w_.settings.end()) return std::nullopt;
     return it->second;
   }
+  std::string MakeScratchDirectory() override {
+    std::string path = (std::filesystem::temp_directory_path() / "kelvorin-scratch-XXXXXX").string();
+    if (mkdtemp(path.data()) == nullptr) throw RunTimeError{kPathNotFound};
+    w_.scratchDirectories.push_back(path);
+    return path;
+  }
+  void RemoveScratchDirectory(const std::string& path) override { std::filesystem::remove_all(path); }
 
  private:
   FakeWorld& w_;

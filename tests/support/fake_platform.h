@@ -58,6 +58,7 @@ struct FakeWorld {
   std::string output;                 // standard output
   std::int64_t endRequestedAt = -1;   // SIGHUP or SIGTERM arrives
   std::map<std::string, std::string> settings;
+  std::vector<std::string> scratchDirectories;  // each the door made
 
   // Things that happen elsewhere (another node, the board) at a moment;
   // the first wait that reaches the moment runs them.

@@ -1,0 +1,50 @@
+#include "call/local_call.h"
+
+#include "door/settings.h"
+#include "door/text.h"
+#include "platform/open_file.h"
+
+namespace kelvorin {
+
+namespace {
+
+// DOOR32.SYS of a local call: no line, no rate, an hour left, ANSI.
+std::string LocalDoor32(const std::string& name) {
+  const std::string lines[] = {"0", "0", "0", "Kelvorin local test", "1", name, name, "100", "60", "1", "0"};
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+}  // namespace
+
+bool IsLocalCallWord(const std::string& word) {
+  const std::string upper = UpperCase(word);
+  return upper == "--LOCAL" || upper == "-LOCAL";
+}
+
+LocalCall::LocalCall(Door& door, const std::string& rest) : door_(door) {
+  std::string name;
+  std::string switches;
+  std::size_t at = 0;
+  while (at < rest.size()) {
+    const std::size_t start = rest.find_first_not_of(' ', at);
+    if (start == std::string::npos) break;
+    at = std::min(rest.find(' ', start), rest.size());
+    const std::string word = rest.substr(start, at - start);
+    std::string& into = word[0] == '/' || !switches.empty() ? switches : name;
+    into += (into.empty() ? "" : " ") + word;
+  }
+  if (name.empty()) name = door.platform.process->Setting(kSysopNameSetting).value_or("Sysop");
+  directory_ = door.platform.process->MakeScratchDirectory();
+  const std::string dropFile = directory_ + "/DOOR32.SYS";
+  const std::string text = LocalDoor32(WithoutControlBytes(name));
+  WriteNewFile(*door.platform.files, dropFile,
+               std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), Durability::Unsynced, {});
+  door.call.localTest = true;
+  tail_ = dropFile + (switches.empty() ? "" : " " + switches);
+}
+
+LocalCall::~LocalCall() { door_.platform.process->RemoveScratchDirectory(directory_); }
+
+}  // namespace kelvorin
