@@ -525,5 +525,37 @@ def test_call_over_midnight_under_faketime():
         board.close()
 
 
+def test_history_keeps_yesterday_under_faketime():
+    """A call on one day, a call on the next: today's log starts afresh as
+    before, and the month's history keeps the first day's lines with their
+    node and the borrower."""
+    board = Board(minutes=45, login="14:00", accounts=[("JOHN SMITH", 50), ("MARY JONES", 0)])
+    try:
+        for day, steps in (("2026-12-23", [("d", "=> "), ("5\r", "(y/N)? "), ("y", "Transaction: "),
+                                           ("l", "lend time to?"), ("MARY JONES\r", "=> "), ("4\r", "(y/N)? "),
+                                           ("y", "Transaction: ")]),
+                           ("2026-12-24", [("d", "=> "), ("1\r", "(y/N)? "), ("y", "Transaction: ")])):
+            write_exitinfo(board.board, 45, "14:00")
+            proc, caller = faketime_call(board, f"{day} 14:00:30", "\r", 0.2)
+            caller.until("Transaction: ")
+            for keys, marker in steps:
+                caller.send(keys)
+                caller.until(marker)
+            caller.send("q")
+            assert wait(proc) == 0
+        with open(find(board.work, "Kelvorin-2026-12.LOG"), "rb") as f:
+            history = [line.split("\t") for line in f.read().decode().splitlines()]
+        assert [(h[0], h[2], h[3], h[4], h[5], h[6:]) for h in history] == [
+            ("2026-12-23", "node 1", "JOHN SMITH", "DEPOSIT", "5", []),
+            ("2026-12-23", "node 1", "JOHN SMITH", "LENT OUT", "4", ["MARY JONES"]),
+            ("2026-12-24", "node 1", "JOHN SMITH", "DEPOSIT", "1", []),
+        ], history
+        log = board.log()
+        assert log[0] == "12-24-2026", log
+        assert [line[8:] for line in log[1:] if line] == [" JOHN SMITH                          DEPOSIT   1"], log
+    finally:
+        board.close()
+
+
 if __name__ == "__main__":
     sys.exit(run_tests(globals(), "KELVORIN_CLIENT_TEST"))
