@@ -17,6 +17,7 @@
 #include "door/text.h"
 #include "platform/open_file.h"
 #include "store/account_file.h"
+#include "store/kept_files.h"
 #include "support/fake_platform.h"
 #include "support/forwarding_files.h"
 
@@ -98,9 +99,11 @@ double PeakMebibytes() {
 
 // `pass` and the reference in turns, so that a machine that speeds up or
 // slows down meanwhile weighs on both the same; each turn's median is
-// reported as a counter, in milliseconds, with the ratio.
+// reported as a counter, in milliseconds, with the ratio. The bank's files
+// stay open across the passes, as they do for a call.
 template <typename Pass>
 void InTurns(benchmark::State& state, Bank& bank, Pass pass) {
+  KeepFilesOpen keptForTheCall(bank.door);
   Files& files = *bank.door.platform.files;
   std::vector<std::uint8_t> kept;
   std::vector<double> door;
@@ -130,6 +133,7 @@ BENCHMARK(ReadAndWriteTheFile)->Apply(Sizes);
 
 void Lookup(benchmark::State& state) {
   Bank& bank = BankOf(static_cast<int>(state.range(0)));
+  KeepFilesOpen keptForTheCall(bank.door);
   for (auto _ : state) benchmark::DoNotOptimize(FindClient(bank.door, "NOBODY AT ALL"));
 }
 BENCHMARK(Lookup)->Apply(Sizes);
@@ -170,6 +174,7 @@ void DurablePurchase(benchmark::State& state) {
   bank.door.platform.files = &counting;
   bank.door.call.syncWrites = true;
   bank.door.call.lotterySize = INT16_MAX;
+  KeepFilesOpen keptForTheCall(bank.door);
   long commits = 0;
   for (auto _ : state) {
     RecordPurchase(bank.door);

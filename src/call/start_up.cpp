@@ -18,6 +18,7 @@
 #include "door/settings_file.h"
 #include "door/text.h"
 #include "errors/errors.h"
+#include "store/kept_files.h"
 #include "sysop/documentation.h"
 #include "sysop/editor.h"
 #include "sysop/usage.h"
@@ -215,6 +216,8 @@ int RunProgram(Door& door, const std::string& tail) {
     callTail = local->Tail();
   }
 
+  // The bank's files stay open for the run, and close before it returns.
+  KeepFilesOpen kept(door);
   std::function<int()> next = [&] { return RunMode(door, ReadCommandLine(door, callTail)); };
   for (;;) {
     try {

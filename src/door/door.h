@@ -148,6 +148,9 @@ struct LocalWindow {
   std::uint8_t bottom = 24;
 };
 
+// The bank's files kept open for a run (store/kept_files.h).
+struct KeptFiles;
+
 struct Door {
   CallState call;
   Colours colours;
@@ -156,6 +159,7 @@ struct Door {
   Platform platform;
   // The sysop runs the documentation or the editor: no caller, no line.
   bool sysopMode = false;
+  std::shared_ptr<KeptFiles> keptFiles;  // while the run keeps them
 };
 
 }  // namespace kelvorin

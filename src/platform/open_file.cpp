@@ -7,7 +7,7 @@ namespace kelvorin {
 OpenFile::OpenFile(Files& f, const std::string& name, FileAccess access) : files(&f), handle(f.Open(name, access)) {}
 
 OpenFile::~OpenFile() {
-  if (handle >= 0) files->Close(handle);
+  if (handle >= 0 && owned) files->Close(handle);
 }
 
 std::int64_t OpenFile::Length() const { return files->Length(handle); }
@@ -18,7 +18,7 @@ FileLock::FileLock(OpenFile& f, std::int64_t off, std::int64_t len, bool exclusi
 }
 
 FileLock::~FileLock() {
-  if (release == LockRelease::Unlock) file->files->Unlock(file->handle, offset, length);
+  if (release == LockRelease::Unlock || !file->owned) file->files->Unlock(file->handle, offset, length);
 }
 
 TextReader::TextReader(Files& files, const std::string& name) : file(files, name, FileAccess::Read) {}

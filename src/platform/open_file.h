@@ -20,15 +20,23 @@ struct OpenFile {
   OpenFile(Files& f, const std::string& name, FileAccess access);
   // A file already open, whose handle this takes over.
   OpenFile(Files& f, int openHandle) : files(&f), handle(openHandle) {}
+  // A handle, and whether this is to close it: a file kept open by
+  // another for longer stays open after this.
+  struct Handle {
+    int handle = -1;
+    bool owned = true;
+  };
+  OpenFile(Files& f, Handle given) : files(&f), handle(given.handle), owned(given.owned) {}
   OpenFile(const OpenFile&) = delete;
   OpenFile& operator=(const OpenFile&) = delete;
   ~OpenFile();
   std::int64_t Length() const;
+  bool owned = true;
 };
 
 // How a lock ends: by itself, or with the close of its file, which follows
 // it at once (the lock is the open file's: the close takes it away, one
-// system call fewer).
+// system call fewer). A borrowed file is not closed: its lock ends by itself.
 enum class LockRelease { Unlock, WithTheFile };
 
 // A byte-range lock held until the end of the scope.

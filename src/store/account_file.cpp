@@ -6,6 +6,7 @@
 #include "door/numbers.h"
 #include "door/text.h"
 #include "errors/errors.h"
+#include "store/kept_files.h"
 
 namespace kelvorin {
 
@@ -31,7 +32,8 @@ AccountRecord DecodeRecord(const std::uint8_t* bytes) {
   return record;
 }
 
-AccountFile::AccountFile(Door& door) : file(*door.platform.files, kAccountFileName, FileAccess::ReadWrite) {}
+AccountFile::AccountFile(Door& door)
+    : file(*door.platform.files, BankFile(door, kAccountFileName, FileAccess::ReadWrite)) {}
 
 AccountFile::AccountFile(Door& door, const char* copyName) : file(*door.platform.files, copyName, FileAccess::Read) {}
 

@@ -5,6 +5,7 @@
 #include "platform/open_file.h"
 #include "store/account_file.h"
 #include "store/history.h"
+#include "store/kept_files.h"
 
 namespace kelvorin {
 
@@ -16,7 +17,7 @@ std::string DailyLogLine(const Door& door, std::string_view word, std::string_vi
 }
 
 HeldLog::HeldLog(Door& door)
-    : file(*door.platform.files, kDailyLogName, FileAccess::ReadWriteNoLink),
+    : file(*door.platform.files, BankFile(door, kDailyLogName, FileAccess::ReadWriteNoLink)),
       lock(file, 0, 0, true, LockRelease::WithTheFile) {}
 
 void AppendLogLine(HeldLog& log, std::string_view line) {

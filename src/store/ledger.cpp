@@ -10,6 +10,7 @@
 #include "errors/errors.h"
 #include "store/daily_log.h"
 #include "store/history.h"
+#include "store/kept_files.h"
 
 namespace kelvorin {
 
@@ -319,7 +320,9 @@ void ApplySteps(Door& door, AccountFile& accounts, const Journal& journal, HeldL
                                       SetAsideReport(*door.platform.process)));
   if (journal.history) {
     std::optional<OpenFile> opened;
-    if (!history) history = &opened.emplace(*door.platform.files, journal.history->path, FileAccess::ReadWriteNoLink);
+    if (!history)
+      history =
+          &opened.emplace(*door.platform.files, BankFile(door, journal.history->path, FileAccess::ReadWriteNoLink));
     AppendHistoryOnce(*history, *journal.history);
   }
   if (!journal.log) return;
@@ -487,8 +490,9 @@ void MarkDelivered(Files& files, OpenFile& journal, std::span<const std::uint8_t
 // The ledger's account file closes right behind its lock.
 Ledger::Ledger(Door& door) : accounts(door), lock(LockAllRecords(accounts, true, LockRelease::WithTheFile)) {
   Files& files = *door.platform.files;
-  if (!files.SizeAsSpelled(kJournalName)) return;
-  journal.emplace(files, kJournalName, FileAccess::ReadWriteNoLink);
+  const std::optional<OpenFile::Handle> there = BankFileIfThere(door, kJournalName, FileAccess::ReadWriteNoLink);
+  if (!there) return;
+  journal.emplace(files, *there);
   if (HoldsAJournal(files, *journal)) FinishJournal(door, accounts, *journal);
 }
 
@@ -512,7 +516,7 @@ void Commit(Door& door, Ledger& ledger, const Changes& changes) {
                                    : "";
       !line.empty()) {
     const std::string name = HistoryFileName(door.platform.clock->Date());
-    history.emplace(files, name, FileAccess::ReadWriteNoLink);
+    history.emplace(files, BankFile(door, name, FileAccess::ReadWriteNoLink));
     journal.history = HistoryPart{name, WholeLinesLength(*history), line};
   }
   journal.wholeFile = changes.reportFile;
@@ -524,6 +528,7 @@ void Commit(Door& door, Ledger& ledger, const Changes& changes) {
     // The journal as it stays, or made where there is none (or where a link
     // or a directory stands in its place).
     const bool made = !ledger.journal;
+    // Made write-only: the next ledger opens it again, to keep it.
     if (made) ledger.journal.emplace(files, CreateInPlaceOfAnything(files, kJournalName, notice));
     WriteJournal(files, *ledger.journal, bytes, made, durability);
   } catch (const RunTimeError&) {

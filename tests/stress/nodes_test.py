@@ -397,8 +397,11 @@ def test_kills_at_random_moments():
                          if e.upper() not in ("DORINFO1.DEF", "EXITINFO.BBS", "KELVORIN.$$$", "KELVORIN.RES",
                                               "KELVORIN.RE$")]
             assert not leftovers, leftovers
-            journal = find(bank.work, "KELVORIN.JNL")  # it stays between commits, empty
-            assert not os.path.exists(journal) or os.path.getsize(journal) == 0
+            # The journal stays between commits, its magic word cleared.
+            journal = find(bank.work, "KELVORIN.JNL")
+            if os.path.exists(journal):
+                with open(journal, "rb") as f:
+                    assert not f.read(3) == b"KVJ", "a journal left to finish"
             survived += 1
         print(f"  {survived} kills survived, the books balanced after each (a whole call takes {length:.2f} s)")
     finally:

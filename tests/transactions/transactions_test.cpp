@@ -13,7 +13,7 @@ class TransactionTest : public DoorTest {
   void Call(const std::string& keys, const std::string& switches = "/G100 /L50") {
     if (!std::filesystem::exists(BoardFile("EXITINFO.BBS"))) WriteQuickbbs();
     Type("\r" + keys + "Q");
-    EXPECT_EQ(Run(switches), 0);
+    EXPECT_EQ(Run(switches), 0) << ScreenText();
     wire = PlainWire();
   }
   AccountRecord Account(std::size_t n) { return Records(AccountBytes()).at(n - 1); }

@@ -1,0 +1,56 @@
+#include "store/kept_files.h"
+
+namespace kelvorin {
+
+namespace {
+
+// The run's kept files, when they were opened through the service the door
+// uses now.
+KeptFiles* Kept(Door& door) {
+  KeptFiles* kept = door.keptFiles.get();
+  return kept != nullptr && kept->files == door.platform.files ? kept : nullptr;
+}
+
+// The kept handle of `name` while the file under the name is still the one
+// it has open; one removed, renamed away or replaced is closed. Device and
+// inode are compared: the open file's stay its own whatever is written.
+std::optional<int> StillKept(KeptFiles& kept, const std::string& name) {
+  auto it = kept.handles.find(name);
+  if (it == kept.handles.end()) return std::nullopt;
+  const std::optional<FileIdentity> named = kept.files->IdentityOf(name);
+  const FileIdentity open = kept.files->Identity(it->second);
+  if (named && named->device == open.device && named->inode == open.inode) return it->second;
+  kept.files->Close(it->second);
+  kept.handles.erase(it);
+  return std::nullopt;
+}
+
+}  // namespace
+
+KeptFiles::~KeptFiles() {
+  for (const auto& [name, handle] : handles) files->Close(handle);
+}
+
+KeepFilesOpen::KeepFilesOpen(Door& door) : door_(door) {
+  door.keptFiles = std::make_shared<KeptFiles>(*door.platform.files);
+}
+
+KeepFilesOpen::~KeepFilesOpen() { door_.keptFiles.reset(); }
+
+OpenFile::Handle BankFile(Door& door, const std::string& name, FileAccess access) {
+  KeptFiles* kept = Kept(door);
+  if (kept == nullptr) return {door.platform.files->Open(name, access), true};
+  if (std::optional<int> handle = StillKept(*kept, name)) return {*handle, false};
+  const int handle = door.platform.files->Open(name, access);
+  kept->handles[name] = handle;
+  return {handle, false};
+}
+
+std::optional<OpenFile::Handle> BankFileIfThere(Door& door, const std::string& name, FileAccess access) {
+  if (KeptFiles* kept = Kept(door))
+    if (std::optional<int> handle = StillKept(*kept, name)) return OpenFile::Handle{*handle, false};
+  if (!door.platform.files->SizeAsSpelled(name)) return std::nullopt;
+  return BankFile(door, name, access);
+}
+
+}  // namespace kelvorin

@@ -1,0 +1,47 @@
+#pragma once
+// The bank's own files kept open for a whole run of the program: a call
+// opens its account file, daily log, journal and history once, not at
+// every commit. At each use the file under its name is looked at, so that
+// one removed, renamed away or replaced meanwhile (by another node, or by
+// the sysop) is opened again by name.
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "door/door.h"
+#include "platform/open_file.h"
+
+namespace kelvorin {
+
+struct KeptFiles {
+  explicit KeptFiles(Files& opener) : files(&opener) {}
+  KeptFiles(const KeptFiles&) = delete;
+  KeptFiles& operator=(const KeptFiles&) = delete;
+  ~KeptFiles();
+  Files* files;                        // the service that opened them, which closes them
+  std::map<std::string, int> handles;  // by the name the door opens the file by
+};
+
+// While one stands, the bank's files stay open; at its end they close. It
+// must end before the Files service it started under.
+class KeepFilesOpen {
+ public:
+  explicit KeepFilesOpen(Door& door);
+  KeepFilesOpen(const KeepFilesOpen&) = delete;
+  KeepFilesOpen& operator=(const KeepFilesOpen&) = delete;
+  ~KeepFilesOpen();
+
+ private:
+  Door& door_;
+};
+
+// The bank's file `name`: the handle kept for the run while the name is
+// still its own, else opened now (and kept, while files are kept).
+OpenFile::Handle BankFile(Door& door, const std::string& name, FileAccess access);
+// As BankFile, for a file the door may not have made yet: nothing when
+// there is no regular file under the name as spelled.
+std::optional<OpenFile::Handle> BankFileIfThere(Door& door, const std::string& name, FileAccess access);
+
+}  // namespace kelvorin
