@@ -12,15 +12,13 @@ KeptFiles* Kept(Door& door) {
 }
 
 // The kept handle of `name` while the file under the name is still the one
-// it has open; one removed, renamed away or replaced is closed. Device and
-// inode are compared: the open file's stay its own whatever is written.
+// it has open; one removed, renamed away or replaced is closed.
 std::optional<int> StillKept(KeptFiles& kept, const std::string& name) {
   auto it = kept.handles.find(name);
   if (it == kept.handles.end()) return std::nullopt;
   const std::optional<FileIdentity> named = kept.files->IdentityOf(name);
-  const FileIdentity open = kept.files->Identity(it->second);
-  if (named && named->device == open.device && named->inode == open.inode) return it->second;
-  kept.files->Close(it->second);
+  if (named && named->device == it->second.device && named->inode == it->second.inode) return it->second.handle;
+  kept.files->Close(it->second.handle);
   kept.handles.erase(it);
   return std::nullopt;
 }
@@ -28,7 +26,7 @@ std::optional<int> StillKept(KeptFiles& kept, const std::string& name) {
 }  // namespace
 
 KeptFiles::~KeptFiles() {
-  for (const auto& [name, handle] : handles) files->Close(handle);
+  for (const auto& [name, kept] : handles) files->Close(kept.handle);
 }
 
 KeepFilesOpen::KeepFilesOpen(Door& door) : door_(door) {
@@ -42,7 +40,8 @@ OpenFile::Handle BankFile(Door& door, const std::string& name, FileAccess access
   if (kept == nullptr) return {door.platform.files->Open(name, access), true};
   if (std::optional<int> handle = StillKept(*kept, name)) return {*handle, false};
   const int handle = door.platform.files->Open(name, access);
-  kept->handles[name] = handle;
+  const FileIdentity identity = door.platform.files->Identity(handle);  // as the open found it: no more asking
+  kept->handles[name] = KeptFiles::Kept{handle, identity.device, identity.inode};
   return {handle, false};
 }
 
