@@ -6,6 +6,7 @@
 #include "store/account_file.h"
 #include "store/history.h"
 #include "store/kept_files.h"
+#include "store/ledger.h"
 
 namespace kelvorin {
 
@@ -16,9 +17,7 @@ std::string DailyLogLine(const Door& door, std::string_view word, std::string_vi
   return line;
 }
 
-HeldLog::HeldLog(Door& door)
-    : file(*door.platform.files, BankFile(door, kDailyLogName, FileAccess::ReadWriteNoLink)),
-      lock(file, 0, 0, true, LockRelease::WithTheFile) {}
+HeldLog::HeldLog(Door& door) : file(*door.platform.files, BankFile(door, kDailyLogName, FileAccess::ReadWriteNoLink)) {}
 
 void AppendLogLine(HeldLog& log, std::string_view line) {
   Files& files = *log.file.files;
@@ -46,11 +45,11 @@ bool DailyLogIsToday(Door& door) { return StartsWithToday(door, door.platform.cl
 void RenewDailyLog(Door& door) {
   const std::string today = door.platform.clock->Date();
   if (StartsWithToday(door, today)) return;
-  OpenFile log(*door.platform.files, kDailyLogName, FileAccess::ReadWriteNoLink);
-  // Under the lock that appends take, and only if no other node has started
-  // the day meanwhile, so that no node's line of today is lost.
-  FileLock lock(log, 0, 0, true);
+  // Under the ledger that appends hold, and only if no other node has
+  // started the day meanwhile, so that no node's line of today is lost.
+  Ledger ledger(door);
   if (StartsWithToday(door, today)) return;
+  OpenFile log(*door.platform.files, kDailyLogName, FileAccess::ReadWriteNoLink);
   PruneHistory(door);
   const std::string line = today + "\r\n";
   // An empty log rather than half a date.

@@ -26,12 +26,11 @@ constexpr const char* kClientListWord = " Viewed Client List";
 // HH:MM:SS, a blank, the caller's 35-character account name, the word, the amount.
 std::string DailyLogLine(const Door& door, std::string_view word, std::string_view amount);
 
-// The log open for appending, under the lock that every node appends under,
-// so that a line cut short by a full disk can be taken off again without
-// touching another node's line.
+// The log open for appending, under the ledger, which every node's append
+// and the day's renewal hold: a line cut short by a full disk can be taken
+// off again without touching another node's line.
 struct HeldLog {
   OpenFile file;
-  FileLock lock;
   explicit HeldLog(Door& door);
 };
 // Appends a whole line (with its CR LF) at the end in one write; a line cut
@@ -39,7 +38,7 @@ struct HeldLog {
 void AppendLogLine(HeldLog& log, std::string_view line);
 
 // At the call's start: a log of another day, or one that cannot be read,
-// is started afresh with today's date as its only line.
+// is started afresh with today's date as its only line, under the ledger.
 void RenewDailyLog(Door& door);
 // Whether the log is today's already: false for the day's first call.
 bool DailyLogIsToday(Door& door);
