@@ -1,6 +1,7 @@
 #include "store/history.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <vector>
@@ -63,6 +64,9 @@ std::string EditorHistoryLine(Door& door, const std::string& account, std::int16
 
 std::int64_t WholeLinesLength(OpenFile& file) {
   const std::int64_t length = file.Length();
+  // The file's last byte first: almost always the end of a whole line.
+  std::array<std::uint8_t, 1> last{};
+  if (length == 0 || (file.files->ReadAt(file.handle, length - 1, last) == 1 && last[0] == '\n')) return length;
   std::int64_t end = length;
   std::vector<std::uint8_t> block(512);
   while (end > 0) {
