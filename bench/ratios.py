@@ -243,9 +243,9 @@ def traced_call(node, work, before, during, name):
         return f.readlines()
 
 
-def between(lines, first, last):
-    """The lines from the first that holds `first` to the next that holds `last`."""
-    start = next(i for i, line in enumerate(lines) if first in line)
+def between(lines, first, last, nth=1):
+    """The lines from the nth that holds `first` to the next that holds `last`."""
+    start = [i for i, line in enumerate(lines) if first in line][nth - 1]
     end = next(i for i in range(start, len(lines)) if last in lines[i])
     return lines[start:end + 1]
 
@@ -262,8 +262,10 @@ def system_calls(node, work):
     # From the wait before the first key to the echo of the last.
     per_key = (len(between(lines, 'recvfrom(0, "A"', 'sendto(1, "J"')) + 1) / len(keys)
     row("echoed key: system calls", f"{per_key:.1f}", "2 cat", f"{per_key / 2:.2f}", "3 at most")
-    lines = traced_call(node, work, [b"D", b"1\r"], b"Y", "deposit")
-    count = len(between(lines, 'recvfrom(0, "Y"', "Done!")) - 2
+    # The call's second deposit: its first opens the bank's files for the
+    # call, and a new bank's first makes its journal and history.
+    lines = traced_call(node, work, [b"D", b"1\r", b"Y", b"D", b"1\r"], b"Y", "deposit")
+    count = len(between(lines, 'recvfrom(0, "Y"', "Done!", nth=2)) - 2
     row("deposit in the real door: system calls", str(count), "-", "-", "30 at most")
 
 

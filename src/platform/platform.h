@@ -67,6 +67,10 @@ class Files {
   // The identity of the regular file under `name`, found as Size finds it;
   // nullopt when there is none. Opens nothing.
   virtual std::optional<FileIdentity> IdentityOf(const std::string& name) = 0;
+  // Whether the regular file under `name`, found as Size finds it, is the
+  // open file `handle` (its device and inode): one look at the name, whose
+  // status then serves the handle's Length and Identity as fresh.
+  virtual bool StillNamed(const std::string& name, int handle) = 0;
   // What was written to the open file is on the disk when this returns.
   virtual void Sync(int handle) = 0;
   // A name made, renamed or removed in the directory that holds `name` is

@@ -118,7 +118,15 @@ class PosixFiles final : public Files {
     }
     // O_NONBLOCK means nothing to a regular file: it may stay.
     if (static_cast<std::size_t>(fd) >= handles_.size()) handles_.resize(static_cast<std::size_t>(fd) + 1);
-    handles_[static_cast<std::size_t>(fd)] = Handle{access == FileAccess::Read, status, AsGiven(name)};
+    Handle& handle = handles_[static_cast<std::size_t>(fd)];
+    handle = Handle{};
+    handle.readOnly = access == FileAccess::Read;
+    handle.status = status;
+    handle.name = AsGiven(name);
+    if (status) {
+      handle.device = status->st_dev;
+      handle.inode = status->st_ino;
+    }
     return fd;
   }
 
@@ -228,6 +236,17 @@ class PosixFiles final : public Files {
     return IdentityIn(*st);
   }
 
+  bool StillNamed(const std::string& name, int handle) override {
+    const std::optional<struct stat> named = RegularFileNamed(name);
+    if (!named) return false;
+    Handle* known = HandleOf(handle);
+    if (known == nullptr || !known->inode) StatOf(handle);
+    if (known == nullptr) return false;
+    if (named->st_dev != known->device || named->st_ino != *known->inode) return false;
+    known->status = *named;
+    return true;
+  }
+
   void Sync(int handle) override {
     if (fdatasync(handle) != 0) RaiseFor(errno, "write", NameOf(handle));
   }
@@ -297,6 +316,9 @@ class PosixFiles final : public Files {
     bool readOnly = false;
     std::optional<struct stat> status;
     std::string name;  // as opened, for the sysop's reports
+    // Which file it is, from its first status: an open file's for good.
+    dev_t device = 0;
+    std::optional<ino_t> inode;
   };
 
   Handle* HandleOf(int handle) {
@@ -326,7 +348,11 @@ class PosixFiles final : public Files {
     if (known != nullptr && known->status) return *known->status;
     struct stat st {};
     if (fstat(handle, &st) != 0) RaiseFor(errno, "read", NameOf(handle));
-    if (known != nullptr) known->status = st;
+    if (known != nullptr) {
+      known->status = st;
+      known->device = st.st_dev;
+      known->inode = st.st_ino;
+    }
     return st;
   }
 

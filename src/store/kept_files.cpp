@@ -16,9 +16,8 @@ KeptFiles* Kept(Door& door) {
 std::optional<int> StillKept(KeptFiles& kept, const std::string& name) {
   auto it = kept.handles.find(name);
   if (it == kept.handles.end()) return std::nullopt;
-  const std::optional<FileIdentity> named = kept.files->IdentityOf(name);
-  if (named && named->device == it->second.device && named->inode == it->second.inode) return it->second.handle;
-  kept.files->Close(it->second.handle);
+  if (kept.files->StillNamed(name, it->second)) return it->second;
+  kept.files->Close(it->second);
   kept.handles.erase(it);
   return std::nullopt;
 }
@@ -26,7 +25,7 @@ std::optional<int> StillKept(KeptFiles& kept, const std::string& name) {
 }  // namespace
 
 KeptFiles::~KeptFiles() {
-  for (const auto& [name, kept] : handles) files->Close(kept.handle);
+  for (const auto& [name, handle] : handles) files->Close(handle);
 }
 
 KeepFilesOpen::KeepFilesOpen(Door& door) : door_(door) {
@@ -40,8 +39,7 @@ OpenFile::Handle BankFile(Door& door, const std::string& name, FileAccess access
   if (kept == nullptr) return {door.platform.files->Open(name, access), true};
   if (std::optional<int> handle = StillKept(*kept, name)) return {*handle, false};
   const int handle = door.platform.files->Open(name, access);
-  const FileIdentity identity = door.platform.files->Identity(handle);  // as the open found it: no more asking
-  kept->handles[name] = KeptFiles::Kept{handle, identity.device, identity.inode};
+  kept->handles[name] = handle;
   return {handle, false};
 }
 

@@ -5,7 +5,6 @@
 // one removed, renamed away or replaced meanwhile (by another node, or by
 // the sysop) is opened again by name.
 
-#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -21,13 +20,8 @@ struct KeptFiles {
   KeptFiles(const KeptFiles&) = delete;
   KeptFiles& operator=(const KeptFiles&) = delete;
   ~KeptFiles();
-  struct Kept {
-    int handle;
-    std::uint64_t device;  // the open file's, which stay its own whatever is written
-    std::uint64_t inode;
-  };
-  Files* files;                         // the service that opened them, which closes them
-  std::map<std::string, Kept> handles;  // by the name the door opens the file by
+  Files* files;                        // the service that opened them, which closes them
+  std::map<std::string, int> handles;  // by the name the door opens the file by
 };
 
 // While one stands, the bank's files stay open; at its end they close. It
