@@ -11,8 +11,7 @@ import traceback
 
 def clear_faketime_leftovers():
     """The faketime wrapper keeps a semaphore and a shared memory segment
-    named after its process in /dev/shm, and removes them when it ends;
-one
+    named after its process in /dev/shm, and removes them when it ends; one
     killed leaves them behind, and a later wrapper that gets the same process
     number then refuses to start. Those of processes that are gone go."""
     try:
@@ -23,9 +22,17 @@ one
         if not name.startswith(("faketime_shm_", "sem.faketime_sem_")):
             continue
         try:
-            pid
-    = int(name.rsplit("_", 1)[1]) os.kill(pid, 0) continue #still running except ValueError
-        : continue except ProcessLookupError : pass except PermissionError : continue try : os.remove(os.path.join("/dev/shm", name))
+            pid = int(name.rsplit("_", 1)[1])
+            os.kill(pid, 0)
+            continue  # still running
+        except ValueError:
+            continue
+        except ProcessLookupError:
+            pass
+        except PermissionError:
+            continue
+        try:
+            os.remove(os.path.join("/dev/shm", name))
         except OSError:
             pass
 
@@ -50,7 +57,8 @@ def run_tests(namespace, only_variable):
     print(f"{passed} passed, {failed} failed")
     return 1 if failed else 0
 
-#-- - the board 's and the door' s files, as the door writes and reads them -- -
+
+# --- the board's and the door's files, as the door writes and reads them ---
 
 RECORD_LENGTH = 43
 NAME_LENGTH = 35
