@@ -63,6 +63,9 @@ TEST_F(CommandLineTest, AnUnreadableNodeDirectoryIsNamedWithItsReason) {
   WriteQuickbbs();
   ASSERT_EQ(chmod(board.path.c_str(), 0), 0);
   ASSERT_EQ(chmod(work.path.c_str(), 0777), 0);
+  // A copy of the door where nobody reaches it: the build directory may not be.
+  const std::filesystem::path copy = work.path / "kelvorin";
+  std::filesystem::copy_file(KELVORIN_EXE, copy);
   int err[2];
   ASSERT_EQ(pipe(err), 0);
   const pid_t pid = fork();
@@ -72,7 +75,9 @@ TEST_F(CommandLineTest, AnUnreadableNodeDirectoryIsNamedWithItsReason) {
     dup2(null, 0);
     dup2(null, 1);
     dup2(err[1], 2);
-    Exec({BoardPath()}, {}, work.path);
+    if (chdir(work.path.c_str()) != 0) _exit(120);
+    execl(copy.c_str(), copy.c_str(), BoardPath().c_str(), static_cast<char*>(nullptr));
+    _exit(127);
   }
   close(err[1]);
   const std::string errors = ReadAll(err[0], 10'000);
