@@ -16,7 +16,10 @@ for want in ./usr/bin/kelvorin ./usr/share/man/man1/kelvorin.1 \
 done
 # Nothing of the tests or the benchmarks, and a stripped door.
 if grep -E 'kelvorin_(tests|bench|unlocked)|fuzz_' <<<"$contents"; then status=1; fi
-size="$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/bin/kelvorin | wc -c)"
-[ "$size" -lt 4000000 ] || { echo "the packaged door is $size bytes: not stripped?"; status=1; }
+dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/bin/kelvorin >"$out/kelvorin"
+if readelf -S "$out/kelvorin" | grep -q '\.debug_info'; then
+  echo "the packaged door is not stripped"
+  status=1
+fi
 dpkg-deb --field "$deb" Package Version Depends
 exit $status
