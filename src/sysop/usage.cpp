@@ -8,10 +8,12 @@ namespace kelvorin {
 namespace {
 
 constexpr const char* kCommandLines =
-    "Usage: kelvorin <data path> [switches]   run a call (as the board does)\n"
+    "Usage: kelvorin <data path> [switches]   a call, as the board runs it\n"
     "       kelvorin ?                        the door's documentation pages\n"
-    "       kelvorin EDIT [BAK]               the sysop's account editor (BAK: the day before's copy)\n"
-    "       kelvorin --local [name] [switches] a call on this terminal, without a board\n"
+    "       kelvorin EDIT                     the sysop's account editor\n"
+    "       kelvorin EDIT BAK                 the day before's copy, shown only\n"
+    "       kelvorin --local [name] [switches]\n"
+    "                                a call on this terminal, without a board\n"
     "       kelvorin --help | -h              this text\n"
     "       kelvorin --version | -V           the version\n"
     "\n"
@@ -31,14 +33,36 @@ constexpr const char* kCommandLines =
 
 constexpr const char* kFilesAndMore =
     "\n"
-    "Files, in the working directory: Kelvorin.DAT (the accounts), Kelvorin.LOG\n"
-    "(today's transactions), KELVORIN.JNL (the commit under way), kelvorin.conf\n"
-    "(settings); beside the drop files: KELVORIN.RES (the call's result).\n"
+    "Files, in the working directory: Kelvorin.DAT (the accounts), Kelvorin.BAK\n"
+    "(the day before's accounts), Kelvorin.LOG (today's transactions),\n"
+    "Kelvorin-YYYY-MM.LOG (the history), KELVORIN.JNL (the commit under way),\n"
+    "kelvorin.conf (settings); beside the drop files: KELVORIN.RES (the call's\n"
+    "result).\n"
     "\n"
     "Exit codes: 0 a call or a mode ended in order (a hang-up too), 1 the door\n"
     "ended with its error report, 2 the command line was wrong.\n"
     "\n"
     "More: man kelvorin, and README.md of the Kelvorin project.\n";
+
+// `text` in lines of at most 78 characters, each after `indent` blanks.
+std::string Wrapped(const std::string& text, std::size_t indent) {
+  std::string out;
+  std::string line;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find(' ', at);
+    if (end == std::string::npos) end = text.size();
+    const std::string word = text.substr(at, end - at);
+    if (!line.empty() && indent + line.size() + 1 + word.size() > 78) {
+      out += std::string(indent, ' ') + line + "\n";
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + word;
+    at = end + 1;
+  }
+  if (!line.empty()) out += std::string(indent, ' ') + line + "\n";
+  return out;
+}
 
 }  // namespace
 
@@ -46,7 +70,7 @@ std::string UsageText() {
   std::string text = kCommandLines;
   text += std::string("Settings: environment variables, or \"name = value\" lines in ") + kSettingsFileName +
           "\nin the working directory (\"#\" starts a comment line); the environment wins.\n";
-  for (const SettingRow& row : SettingRows()) text += std::string("  ") + row.name + "\n      " + row.meaning + "\n";
+  for (const SettingRow& row : SettingRows()) text += std::string("  ") + row.name + "\n" + Wrapped(row.meaning, 6);
   return text + kFilesAndMore;
 }
 
