@@ -143,9 +143,12 @@ void StartCall(Door& door) {
   // and the sysop's screen is known never to be on the caller's terminal
   // before anything is drawn.
   if (call.baudRate > 0) OpenCallerLine(door);
-  if (!DailyLogIsToday(door)) KeepTheDayBeforesAccounts(door);
+  // The day's first call keeps the day before's accounts, before anything
+  // of the day is committed, and starts the daily log afresh.
+  const bool firstCallOfTheDay = !DailyLogIsToday(door);
+  if (firstCallOfTheDay) KeepTheDayBeforesAccounts(door);
   LoadAccount(door);
-  RenewDailyLog(door);
+  if (firstCallOfTheDay) RenewDailyLog(door);
   call.ansiOn = call.graphicsFlag == 1;
   // Today's terminals ignore a form feed: after each one, the ANSI clear,
   // by default for today's boards; the DOS boards' callers get their bytes.

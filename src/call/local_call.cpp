@@ -23,15 +23,10 @@ bool IsLocalCallWord(const std::string& word) {
   return upper == "--LOCAL" || upper == "-LOCAL";
 }
 
-LocalCall::LocalCall(Door& door, const std::string& rest) : door_(door) {
+LocalCall::LocalCall(Door& door, const std::vector<std::string>& words) : door_(door) {
   std::string name;
   std::string switches;
-  std::size_t at = 0;
-  while (at < rest.size()) {
-    const std::size_t start = rest.find_first_not_of(' ', at);
-    if (start == std::string::npos) break;
-    at = std::min(rest.find(' ', start), rest.size());
-    const std::string word = rest.substr(start, at - start);
+  for (const std::string& word : words) {
     std::string& into = word[0] == '/' || !switches.empty() ? switches : name;
     into += (into.empty() ? "" : " ") + word;
   }
@@ -39,8 +34,7 @@ LocalCall::LocalCall(Door& door, const std::string& rest) : door_(door) {
   directory_ = door.platform.process->MakeScratchDirectory();
   const std::string dropFile = directory_ + "/DOOR32.SYS";
   const std::string text = LocalDoor32(WithoutControlBytes(name));
-  WriteNewFile(*door.platform.files, dropFile,
-               std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), Durability::Unsynced, {});
+  WriteNewFile(*door.platform.files, dropFile, BytesOf(text), Durability::Unsynced, {});
   door.call.localTest = true;
   tail_ = dropFile + (switches.empty() ? "" : " " + switches);
 }

@@ -6,8 +6,8 @@
 // look at balances before opening the door to callers. With no board to
 // take the time back, deposits and withdrawals are closed.
 
-#include <optional>
 #include <string>
+#include <vector>
 
 #include "door/door.h"
 
@@ -20,8 +20,8 @@ bool IsLocalCallWord(const std::string& word);
 // this object.
 class LocalCall {
  public:
-  // `rest`: the words after the first, a name and then switches.
-  LocalCall(Door& door, const std::string& rest);
+  // `words`: those after --local, a name and then switches.
+  LocalCall(Door& door, const std::vector<std::string>& words);
   LocalCall(const LocalCall&) = delete;
   LocalCall& operator=(const LocalCall&) = delete;
   ~LocalCall();

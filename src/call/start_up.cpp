@@ -48,12 +48,6 @@ void CheckLotterySettings(const CallState& call) {
   if (call.ticketCost < 0 || std::int64_t{call.ticketCost} * call.lotterySize > INT16_MAX) Raise(kOverflow);
 }
 
-std::string SecondWordOf(const std::string& text) {
-  const std::size_t start = text.find_first_not_of(' ', text.find(' '));
-  if (text.find(' ') == std::string::npos || start == std::string::npos) return "";
-  return text.substr(start, text.find(' ', start) - start);
-}
-
 // What is wrong with one piece of a switch word (after its "/"); empty
 // when it is a switch the door knows.
 std::string SwitchPieceProblem(const std::string& piece) {
@@ -76,12 +70,9 @@ void ReportSwitchProblems(Door& door, const std::string& asTyped) {
     said.push_back(what);
     ReportToSysop(*door.platform.process, "Kelvorin: \"" + what + "\" " + problem + "\n");
   };
-  std::size_t at = asTyped.find(' ');
-  while (at != std::string::npos) {
-    const std::size_t start = asTyped.find_first_not_of(' ', at);
-    if (start == std::string::npos) break;
-    at = asTyped.find(' ', start);
-    const std::string word = asTyped.substr(start, at == std::string::npos ? std::string::npos : at - start);
+  const std::vector<std::string> words = Words(asTyped);
+  for (std::size_t i = 1; i < words.size(); ++i) {  // the first is the data path
+    const std::string& word = words[i];
     if (word[0] != '/') {
       say(word, "is not a switch of the door (switches start with \"/\"); passed over");
       continue;
@@ -111,8 +102,8 @@ int RunMode(Door& door, Mode mode) {
 
 // `--help`, `--version` and an empty command line, as a Unix program
 // answers them; nothing for a command line of the door's own.
-std::optional<int> AnswerUnixCommandLine(Door& door, const std::string& tail) {
-  const std::string word = Trim(tail).substr(0, Trim(tail).find(' '));
+std::optional<int> AnswerUnixCommandLine(Door& door, const std::vector<std::string>& words) {
+  const std::string word = words.empty() ? "" : words[0];
   Process& process = *door.platform.process;
   if (word.empty()) {
     process.WriteError(UsageText());
@@ -174,8 +165,9 @@ Mode ReadCommandLine(Door& door, const std::string& tail) {
   const std::string word = call.commandLine.substr(0, call.commandLine.find(' '));
   if (word == "?" || word == "HELP" || word == "DOCUMENTATION") return Mode::Documentation;
   if (word == "EDIT" || word == "EDITOR") {
-    const std::string second = SecondWordOf(call.commandLine);
-    return second == "BAK" || second == "BACKUP" ? Mode::EditorOfTheCopy : Mode::Editor;
+    const std::vector<std::string> words = Words(call.commandLine);
+    const bool copy = words.size() > 1 && (words[1] == "BAK" || words[1] == "BACKUP");
+    return copy ? Mode::EditorOfTheCopy : Mode::Editor;
   }
   ReportSwitchProblems(door, asTyped);
   return Mode::Door;
@@ -197,19 +189,19 @@ int RunProgram(Door& door, const std::string& tail) {
   // go to the board's log, not to the caller.
   if (CallerSeemsOnStandardIo(door)) settings.CallerIsOnStandardIo();
   for (const std::string& problem : file.problems) ReportToSysop(settings, "Kelvorin: " + problem + "\n");
-  if (std::optional<int> code = AnswerUnixCommandLine(door, tail)) return *code;
+  const std::vector<std::string> words = Words(tail);
+  if (std::optional<int> code = AnswerUnixCommandLine(door, words)) return *code;
 
   // A local call runs with drop files of the door's own; they go with it.
   std::optional<LocalCall> local;
   std::string callTail = tail;
-  const std::string first = Trim(tail).substr(0, Trim(tail).find(' '));
-  if (IsLocalCallWord(first)) {
+  if (IsLocalCallWord(words[0])) {
     if (!settings.ScreenShown()) {
       ReportToSysop(settings, "Kelvorin: kelvorin --local runs on the sysop's terminal, and there is none\n");
       return 1;
     }
     try {
-      local.emplace(door, Trim(tail).substr(first.size()));
+      local.emplace(door, std::vector<std::string>(words.begin() + 1, words.end()));
     } catch (const RunTimeError& error) {
       return ErrorTrap(door, error.code, error.cause);
     }

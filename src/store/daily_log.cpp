@@ -22,9 +22,7 @@ HeldLog::HeldLog(Door& door) : file(*door.platform.files, BankFile(door, kDailyL
 void AppendLogLine(HeldLog& log, std::string_view line) {
   Files& files = *log.file.files;
   const std::int64_t before = log.file.Length();
-  WriteOrCutBack(files, log.file.handle, before, [&] {
-    files.WriteAt(log.file.handle, before, std::span(reinterpret_cast<const std::uint8_t*>(line.data()), line.size()));
-  });
+  WriteOrCutBack(files, log.file.handle, before, [&] { files.WriteAt(log.file.handle, before, BytesOf(line)); });
 }
 
 namespace {
@@ -44,7 +42,6 @@ bool DailyLogIsToday(Door& door) { return StartsWithToday(door, door.platform.cl
 
 void RenewDailyLog(Door& door) {
   const std::string today = door.platform.clock->Date();
-  if (StartsWithToday(door, today)) return;
   // Under the ledger that appends hold, and only if no other node has
   // started the day meanwhile, so that no node's line of today is lost.
   Ledger ledger(door);
@@ -55,7 +52,7 @@ void RenewDailyLog(Door& door) {
   // An empty log rather than half a date.
   WriteOrCutBack(*log.files, log.handle, 0, [&] {
     log.files->Resize(log.handle, 0);
-    log.files->WriteAt(log.handle, 0, std::span(reinterpret_cast<const std::uint8_t*>(line.data()), line.size()));
+    log.files->WriteAt(log.handle, 0, BytesOf(line));
   });
 }
 

@@ -37,11 +37,13 @@ struct HeldLog {
 // short by a full disk is taken off again.
 void AppendLogLine(HeldLog& log, std::string_view line);
 
-// At the call's start: a log of another day, or one that cannot be read,
-// is started afresh with today's date as its only line, under the ledger.
-void RenewDailyLog(Door& door);
-// Whether the log is today's already: false for the day's first call.
+// Whether the log is today's already: false for the day's first call, and
+// for a log that cannot be read.
 bool DailyLogIsToday(Door& door);
+// At the day's first call: a log of another day, or one that cannot be
+// read, is started afresh with today's date as its only line, under the
+// ledger, unless another node has started the day meanwhile.
+void RenewDailyLog(Door& door);
 
 // Today's transaction lines, read one by one after the date line; a missing
 // or unreadable log is a RunTimeError.

@@ -6,6 +6,7 @@
 
 #include "door/little_endian.h"
 #include "door/report.h"
+#include "door/text.h"
 #include "errors/error_text.h"
 #include "errors/errors.h"
 #include "store/daily_log.h"
@@ -62,9 +63,7 @@ struct Writer {
     Number(static_cast<std::int64_t>(data.size()));
     bytes.insert(bytes.end(), data.begin(), data.end());
   }
-  void Text(const std::string& text) {
-    Bytes(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
-  }
+  void Text(const std::string& text) { Bytes(BytesOf(text)); }
 };
 
 struct Reader {
@@ -255,20 +254,25 @@ void SetFieldsInEveryRecord(AccountFile& accounts, const std::vector<SetFieldOfA
   });
 }
 
+// How much of `line` stands at `at` in the file: all of it, a beginning
+// (half a line that a cut left), or none.
+enum class LineThere { Whole, Begun, No };
+LineThere LineAt(OpenFile& file, std::int64_t at, std::span<const std::uint8_t> line) {
+  const std::int64_t length = file.Length();
+  if (length <= at) return LineThere::No;
+  std::vector<std::uint8_t> there(std::min(line.size(), static_cast<std::size_t>(length - at)));
+  there.resize(file.files->ReadAt(file.handle, at, there));
+  if (!std::equal(there.begin(), there.end(), line.begin())) return LineThere::No;
+  return there.size() >= line.size() ? LineThere::Whole : LineThere::Begun;
+}
+
 // The log line goes on exactly once, whether an earlier run of this commit
 // put it there already, put half of it there, or did not get to it.
 void AppendLogOnce(HeldLog& log, const LogPart& part) {
-  Files& files = *log.file.files;
-  const std::int64_t length = log.file.Length();
-  const auto line = std::span(reinterpret_cast<const std::uint8_t*>(part.line.data()), part.line.size());
-  if (length > part.lengthBefore) {
-    std::vector<std::uint8_t> there(static_cast<std::size_t>(length - part.lengthBefore));
-    there.resize(files.ReadAt(log.file.handle, part.lengthBefore, there));
-    const std::size_t compared = std::min(there.size(), line.size());
-    if (std::equal(there.begin(), there.begin() + static_cast<std::ptrdiff_t>(compared), line.begin())) {
-      if (there.size() >= line.size()) return;
-      files.Resize(log.file.handle, part.lengthBefore);  // half a line: it goes on again whole
-    }
+  switch (LineAt(log.file, part.lengthBefore, BytesOf(part.line))) {
+    case LineThere::Whole: return;
+    case LineThere::Begun: log.file.files->Resize(log.file.handle, part.lengthBefore); break;  // it goes on again whole
+    case LineThere::No: break;
   }
   AppendLogLine(log, part.line);
 }
@@ -277,16 +281,10 @@ void AppendLogOnce(HeldLog& log, const LogPart& part) {
 // had; should a power cut have taken lines written before it (the history
 // is not synced), it goes on after those that are left.
 void AppendHistoryOnce(OpenFile& file, const HistoryPart& part) {
+  const auto line = BytesOf(part.line);
+  if (LineAt(file, part.lengthBefore, line) == LineThere::Whole) return;
+  const std::int64_t at = file.Length() < part.lengthBefore ? WholeLinesLength(file) : part.lengthBefore;
   Files& files = *file.files;
-  const auto line = std::span(reinterpret_cast<const std::uint8_t*>(part.line.data()), part.line.size());
-  const std::int64_t length = file.Length();
-  std::int64_t at = part.lengthBefore;
-  if (length >= at + static_cast<std::int64_t>(line.size())) {
-    std::vector<std::uint8_t> there(line.size());
-    there.resize(files.ReadAt(file.handle, at, there));
-    if (std::equal(there.begin(), there.end(), line.begin(), line.end())) return;
-  }
-  if (length < at) at = WholeLinesLength(file);
   WriteOrCutBack(files, file.handle, at, [&] {
     if (file.Length() > at) files.Resize(file.handle, at);
     files.WriteAt(file.handle, at, line);
@@ -496,6 +494,18 @@ Ledger::Ledger(Door& door) : accounts(door), lock(LockAllRecords(accounts, true,
   if (HoldsAJournal(files, *journal)) FinishJournal(door, accounts, *journal);
 }
 
+namespace {
+
+// The history's line of `changes`: the one given, else the log line's
+// transaction; none for a commit that logs nothing.
+std::string HistoryLineOf(const Door& door, const Changes& changes) {
+  if (!changes.historyLine.empty()) return changes.historyLine;
+  if (changes.logWord.empty()) return "";
+  return HistoryLine(door, changes.logWord, changes.logAmount, changes.otherAccount);
+}
+
+}  // namespace
+
 // The commit, step by step, each on the disk before the next: the new drop
 // file beside the old, the journal, the drop file delivered, the delivered
 // mark, the account file and the log; then the journal goes.
@@ -510,11 +520,7 @@ void Commit(Door& door, Ledger& ledger, const Changes& changes) {
     journal.log = LogPart{log->file.Length(), DailyLogLine(door, changes.logWord, changes.logAmount) + "\r\n"};
   }
   std::optional<OpenFile> history;
-  if (const std::string line = !changes.historyLine.empty() ? changes.historyLine
-                               : !changes.logWord.empty()
-                                   ? HistoryLine(door, changes.logWord, changes.logAmount, changes.otherAccount)
-                                   : "";
-      !line.empty()) {
+  if (const std::string line = HistoryLineOf(door, changes); !line.empty()) {
     const std::string name = HistoryFileName(door.platform.clock->Date());
     history.emplace(files, BankFile(door, name, FileAccess::ReadWriteNoLink));
     journal.history = HistoryPart{name, WholeLinesLength(*history), line};
