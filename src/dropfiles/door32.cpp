@@ -7,25 +7,14 @@
 #include "door/text.h"
 #include "dropfiles/kinds.h"
 #include "dropfiles/reading.h"
-#include "platform/open_file.h"
 
 namespace kelvorin {
 
-namespace {
-
-// Line 11, the node, where the board writes it.
-int Door32Node(Door& door) {
-  TextReader reader(*door.platform.files, CheckedDropFile(door, door.call.dataPath + RowOf(DropKind::Door32).file));
-  for (int i = 0; i < 10 && !AtEnd(reader); ++i) ReadLine(reader);
-  return AtEnd(reader) ? 0 : static_cast<int>(std::clamp<std::int64_t>(NumberValue(ReadLine(reader)), 0, 999));
-}
-
-}  // namespace
-
 DropFileData ReadDoor32(Door& door, const FoundFiles&) {
   DropFileData data;
-  const std::vector<std::string> lines = ReadLines(door, RowOf(DropKind::Door32).file, 10);
-  data.node = Door32Node(door);
+  // Line 11, the node, where the board writes it.
+  const std::vector<std::string> lines = ReadLines(door, RowOf(DropKind::Door32).file, 10, 11);
+  data.node = static_cast<int>(std::clamp<std::int64_t>(NumberValue(lines[10]), 0, 999));
   const std::int64_t commType = NumberValue(lines[0]);
   const std::int64_t handle = NumberValue(lines[1]);
   const int descriptor = static_cast<int>(std::clamp<std::int64_t>(handle, -1, 65535));

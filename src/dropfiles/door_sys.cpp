@@ -6,20 +6,14 @@
 #include "door/text.h"
 #include "dropfiles/kinds.h"
 #include "dropfiles/reading.h"
-#include "platform/open_file.h"
 
 namespace kelvorin {
 
 DropFileData ReadDoorSys(Door& door, const FoundFiles&) {
   DropFileData data;
-  TextReader reader(*door.platform.files, CheckedDropFile(door, door.call.dataPath + RowOf(DropKind::DoorSys).file));
   // The first 31 lines are in both forms; the sysop's name and the alias
   // only in the long one.
-  std::vector<std::string> lines(36);
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (i >= 31 && AtEnd(reader)) break;
-    lines[i] = ReadLine(reader);
-  }
+  const std::vector<std::string> lines = ReadLines(door, RowOf(DropKind::DoorSys).file, 31, 36);
   std::string port = Trim(lines[0]);  // COM1:, COM0: for a local call
   if (!port.empty() && port.back() == ':') port.pop_back();
   data.comPortDigit = port.empty() ? "" : port.substr(port.size() - 1);

@@ -57,9 +57,16 @@ bool DropFileThere(Door& door, const std::string& name) {
 }
 
 std::vector<std::string> ReadLines(Door& door, const std::string& name, std::size_t count) {
+  return ReadLines(door, name, count, count);
+}
+
+std::vector<std::string> ReadLines(Door& door, const std::string& name, std::size_t count, std::size_t most) {
   TextReader reader(*door.platform.files, CheckedDropFile(door, door.call.dataPath + name));
-  std::vector<std::string> lines(count);
-  for (std::string& line : lines) line = ReadLine(reader);
+  std::vector<std::string> lines(std::max(count, most));
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i >= count && AtEnd(reader)) break;
+    lines[i] = ReadLine(reader);
+  }
   return lines;
 }
 

@@ -42,6 +42,9 @@ bool DropFileThere(Door& door, const std::string& name);
 [[noreturn]] void RaiseMissing(Door& door, const std::string& path);
 // The first `count` lines of the data path's file `name`.
 std::vector<std::string> ReadLines(Door& door, const std::string& name, std::size_t count);
+// Its first `count` lines, then up to `most` lines where the board wrote
+// more; a line not there is empty.
+std::vector<std::string> ReadLines(Door& door, const std::string& name, std::size_t count, std::size_t most);
 
 std::string BeforeBlank(const std::string& text);
 // The word after the first blank, up to the next blank.
