@@ -99,8 +99,12 @@ Outcome RunOnTerminal(const std::vector<std::string>& args, const std::filesyste
   return o;
 }
 
-SocketCall StartOnSocket(const std::vector<std::string>& args, const std::filesystem::path& cwd,
-                         const std::vector<std::string>& env) {
+namespace {
+
+// The door with one end of a socket pair as its standard input and output,
+// and as its standard error too when `errorsToo` (else /dev/null).
+SocketCall StartWithASocket(const std::vector<std::string>& args, const std::filesystem::path& cwd,
+                            const std::vector<std::string>& env, bool errorsToo) {
   int pair[2];
   EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
   pid_t pid = fork();
@@ -108,44 +112,40 @@ SocketCall StartOnSocket(const std::vector<std::string>& args, const std::filesy
     close(pair[0]);
     dup2(pair[1], 0);
     dup2(pair[1], 1);
+    dup2(errorsToo ? pair[1] : open("/dev/null", O_WRONLY), 2);
     close(pair[1]);
-    int null = open("/dev/null", O_WRONLY);
-    dup2(null, 2);
     Exec(args, env, cwd);
   }
   close(pair[1]);
   return SocketCall{pid, pair[0]};
 }
 
-Outcome CallOnStandardIo(const std::vector<std::string>& args, const std::filesystem::path& cwd,
-                         const std::string& keys, const std::vector<std::string>& env) {
-  int pair[2];
-  EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
-  pid_t pid = fork();
-  if (pid == 0) {
-    close(pair[0]);
-    for (int fd : {0, 1, 2}) dup2(pair[1], fd);
-    close(pair[1]);
-    Exec(args, env, cwd);
-  }
-  close(pair[1]);
-  EXPECT_EQ(write(pair[0], keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
-  Outcome o;
-  o.output = ReadAll(pair[0], 20'000);
-  close(pair[0]);
-  o.exitCode = Wait(pid);
-  return o;
-}
-
-Outcome CallOnSocket(const std::vector<std::string>& args, const std::filesystem::path& cwd, const std::string& keys,
-                     const std::vector<std::string>& env, int closeAfterMs) {
-  SocketCall call = StartOnSocket(args, cwd, env);
+// `keys` typed ahead, then what the caller reads until the door closes the
+// line (or `closeAfterMs` passes, when above 0).
+Outcome Finish(SocketCall call, const std::string& keys, int closeAfterMs) {
   EXPECT_EQ(write(call.line, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
   Outcome o;
   o.output = ReadAll(call.line, closeAfterMs > 0 ? closeAfterMs : 20'000);
   close(call.line);
   o.exitCode = Wait(call.pid);
   return o;
+}
+
+}  // namespace
+
+SocketCall StartOnSocket(const std::vector<std::string>& args, const std::filesystem::path& cwd,
+                         const std::vector<std::string>& env) {
+  return StartWithASocket(args, cwd, env, false);
+}
+
+Outcome CallOnStandardIo(const std::vector<std::string>& args, const std::filesystem::path& cwd,
+                         const std::string& keys, const std::vector<std::string>& env) {
+  return Finish(StartWithASocket(args, cwd, env, true), keys, 0);
+}
+
+Outcome CallOnSocket(const std::vector<std::string>& args, const std::filesystem::path& cwd, const std::string& keys,
+                     const std::vector<std::string>& env, int closeAfterMs) {
+  return Finish(StartOnSocket(args, cwd, env), keys, closeAfterMs);
 }
 
 long PeakMemoryKib(pid_t pid) {
