@@ -101,9 +101,11 @@ void LoadAccount(Door& door) {
     AccountRecord record;
     record.name = PadTo(call.callerName, kNameLength);
     if (call.recordCount > 0) record.ticketsSold = ReadRecord(accounts, call.recordCount).ticketsSold;
-    AppendRecord(accounts, record);
     call.recordCount = call.recordCount + 1;
     call.clientRecord = call.recordCount;
+    Changes changes;
+    changes.steps.push_back(SetRecord{call.clientRecord, record});
+    Commit(door, ledger, changes);
   }
   call.ticketsSold = ReadRecord(accounts, 1).ticketsSold;
   AccountRecord own = ReadRecord(accounts, call.clientRecord);

@@ -76,6 +76,11 @@ class Files {
   // A name made, renamed or removed in the directory that holds `name` is
   // on the disk when this returns.
   virtual void SyncDirectoryOf(const std::string& name) = 0;
+  // Names the machine's run since it started. Until it changes, what was
+  // written and not synced reads as written; a power cut or a crash starts
+  // another run, after which such a write may be gone, whole or in part.
+  // Empty when the system does not say: every run may then be another.
+  virtual std::string BootId() = 0;
   // Why `name` is not there, for the sysop: the directory that cannot be
   // read or reached, with the system's reason, or where it was looked for.
   virtual std::string WhyMissing(const std::string& name) { return "cannot find " + name; }

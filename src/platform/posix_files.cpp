@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <optional>
 
 #include "errors/errors.h"
 #include "platform/posix.h"
@@ -264,6 +265,19 @@ class PosixFiles final : public Files {
     if (synced != 0 && error != EINVAL) RaiseFor(error, "write the directory", path);
   }
 
+  // Linux's boot id, read once a run.
+  std::string BootId() override {
+    if (!bootId_) {
+      bootId_.emplace();
+      if (std::FILE* file = std::fopen("/proc/sys/kernel/random/boot_id", "re")) {
+        char text[64] = {};
+        if (std::fgets(text, sizeof text, file) != nullptr) bootId_ = std::string(text, std::strcspn(text, "\n"));
+        std::fclose(file);
+      }
+    }
+    return *bootId_;
+  }
+
   std::string WhyMissing(const std::string& name) override {
     bool absolute = !name.empty() && (name[0] == '/' || name[0] == '\\');
     std::vector<std::string> parts = Components(name);
@@ -410,6 +424,7 @@ class PosixFiles final : public Files {
   }
 
   std::string base_;
+  std::optional<std::string> bootId_;
   std::vector<Handle> handles_;                             // by descriptor
   std::map<std::string, std::string> resolvedDirectories_;  // as given, as found
   std::map<std::string, DirectoryListing> listings_;

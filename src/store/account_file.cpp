@@ -69,12 +69,6 @@ void WriteRecord(AccountFile& accounts, int n, const AccountRecord& record) {
   accounts.file.files->WriteAt(accounts.file.handle, std::int64_t{n - 1} * kRecordLength, bytes);
 }
 
-void AppendRecord(AccountFile& accounts, const AccountRecord& record) {
-  // Never half a record.
-  WriteOrCutBack(*accounts.file.files, accounts.file.handle, FileLength(accounts),
-                 [&] { WriteRecord(accounts, RecordCount(accounts) + 1, record); });
-}
-
 namespace {
 
 // Each block of whole records in turn, read into one buffer (filled by each

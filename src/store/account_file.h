@@ -63,9 +63,6 @@ std::int32_t RecordCount(AccountFile& accounts);
 // Record n, from 1; bytes behind the end of the file read as 0.
 AccountRecord ReadRecord(AccountFile& accounts, int n);
 void WriteRecord(AccountFile& accounts, int n, const AccountRecord& record);
-// A new record behind the last whole one; a write cut short by a full disk
-// is taken off again, so the file stays a whole number of records.
-void AppendRecord(AccountFile& accounts, const AccountRecord& record);
 // Reads the file's whole records in blocks of just under 1 MiB, in order,
 // while `visit` asks for more: it gets each block's bytes and the number
 // (from 1) of its first record. Memory stays one block, whatever the size.

@@ -46,7 +46,10 @@ void RenewDailyLog(Door& door) {
   // started the day meanwhile, so that no node's line of today is lost.
   Ledger ledger(door);
   if (StartsWithToday(door, today)) return;
-  OpenFile log(*door.platform.files, kDailyLogName, FileAccess::ReadWriteNoLink);
+  // The day before's commits stand on the disk before their lines go: none
+  // is made again into today's log.
+  Checkpoint(door, ledger);
+  OpenFile log(*door.platform.files, BankFile(door, kDailyLogName, FileAccess::ReadWriteNoLink));
   PruneHistory(door);
   const std::string line = today + "\r\n";
   // An empty log rather than half a date.
@@ -54,6 +57,8 @@ void RenewDailyLog(Door& door) {
     log.files->Resize(log.handle, 0);
     log.files->WriteAt(log.handle, 0, BytesOf(line));
   });
+  // And today's log on the disk before today's commits go behind its date.
+  if (DurabilityOf(door.call) == Durability::Synced) log.files->Sync(log.handle);
 }
 
 DailyLogReader::DailyLogReader(Door& door) : reader(*door.platform.files, kDailyLogName) {

@@ -17,32 +17,57 @@ namespace kelvorin {
 
 namespace {
 
-// A journal that stops before its end mark, or whose bytes do not add up to
+// A commit that stops before its end mark, or whose bytes do not add up to
 // its checksum: its writer was stopped while writing it, or a power cut kept
 // only part of it, before it was synced and so before the commit's moment:
 // nothing of it happened.
 struct CutShort {};
 
-// FNV-1a over the journal's bytes up to its end mark.
+// FNV-1a.
 std::uint64_t Checksum(std::span<const std::uint8_t> bytes) {
   std::uint64_t hash = 0xcbf29ce484222325ULL;
   for (std::uint8_t byte : bytes) hash = (hash ^ byte) * 0x100000001b3ULL;
   return hash;
 }
 
-// The journal's bytes: a magic word, then entries, then an end mark and the
-// checksum of all before it; behind them, once the board's file has the new
-// time, the delivered mark: its letter and the checksum again, so that no
-// byte left there by an earlier, longer journal reads as one.
+// The journal is one file that stays, KELVORIN.JNL: a header in a sector of
+// its own, then the commits since the last checkpoint, one behind another.
 //
-// The journal is one file that stays: a commit writes it from the start,
-// and one that does not start with a magic word (empty, or retired) has
-// nothing to finish. Since it is made once and keeps its length, a commit
-// syncs no directory for it, and its sync has no new length to record.
-constexpr char kMagic[4] = {'K', 'V', 'J', '3'};
-constexpr char kPreviousMagic[4] = {'K', 'V', 'J', '2'};  // the last version's, whose mark is the letter alone
-constexpr char kBoardReplaced = 'B';  // the new drop file waits beside the old under a temporary name
-constexpr char kBoardInPlace = 'P';   // the drop file's changed fields are written in place
+// The header: the magic word, the epoch, the machine's run that wrote it
+// (a checksum of its boot id) and the checksum of all before it.
+//
+// A commit: its letter, the epoch and the length of what follows up to the
+// checksum, then entries, then an end mark and the checksum of all of the
+// commit before it; behind them two marks, each a
+// letter and that checksum again, so that no byte left there by an earlier,
+// longer commit reads as one: the delivered mark, once the board's file has
+// the new time, and the applied mark, once the account file, the log and
+// the history have the commit's changes (or the void mark, for a commit
+// that did not happen after all).
+//
+// A commit is on the disk (synced) before its moment; the files it changes
+// are not. Within one run of the machine they read as written, so the next
+// ledger finishes only a commit without its applied mark. After another
+// run began (a power cut, a crash) what they hold is not known, and every
+// commit since the checkpoint is applied again, in order: its changes are
+// final values, so applying them again is harmless. A checkpoint (every few
+// commits, and before the daily log starts a new day) syncs those files and
+// writes a new header with the next epoch: the commits behind it, of an
+// epoch gone, are then done with.
+//
+// Since the file keeps its length, a commit's sync has no new length to
+// record, once the journal is as long as the commits between checkpoints.
+constexpr char kMagic[4] = {'K', 'V', 'J', '4'};
+// One commit's journal, as the versions before wrote it: the magic word
+// where a commit has its letter and epoch; retired by clearing the word.
+constexpr char kSingleMagic[4] = {'K', 'V', 'J', '3'};
+constexpr char kPreviousMagic[4] = {'K', 'V', 'J', '2'};  // the same, its delivered mark the letter alone
+constexpr std::size_t kHeaderLength = 28;
+constexpr std::int64_t kFirstCommitAt = 512;
+constexpr char kCommitLetter = 'C';
+constexpr std::size_t kCommitHeadLength = 17;  // the letter, the epoch, the length
+constexpr char kBoardReplaced = 'B';           // the new drop file waits beside the old under a temporary name
+constexpr char kBoardInPlace = 'P';            // the drop file's changed fields are written in place
 constexpr char kRecord = 'R';
 constexpr char kFieldOfAll = 'F';
 constexpr char kLogLine = 'L';
@@ -50,7 +75,13 @@ constexpr char kHistoryLine = 'H';  // the month's history file, its length befo
 constexpr char kWholeFile = 'W';    // a small file put in place whole, as a final value
 constexpr char kEnd = 'E';
 constexpr char kDelivered = 'D';
+constexpr char kApplied = 'A';
+constexpr char kVoid = 'V';
 constexpr std::size_t kMarkLength = 9;  // the letter and the checksum
+// A checkpoint's three syncs, shared by this many commits; a journal this
+// long has one sooner.
+constexpr int kCommitsPerCheckpoint = 32;
+constexpr std::int64_t kCheckpointLength = 64 * 1024;
 
 struct Writer {
   std::vector<std::uint8_t> bytes;
@@ -96,6 +127,11 @@ struct Reader {
     std::vector<std::uint8_t> data = Bytes();
     return std::string(data.begin(), data.end());
   }
+  // The letter and the checksum `sum` there.
+  bool Mark(char letter, std::uint64_t sum) {
+    if (at + kMarkLength > bytes.size() || Byte() != letter) return false;
+    return static_cast<std::uint64_t>(Number()) == sum;
+  }
 };
 
 // What the journal says about the board's drop file. Whether the new time
@@ -125,16 +161,24 @@ struct HistoryPart {
 
 struct Journal {
   std::optional<BoardPart> board;
-  bool delivered = false;
   std::vector<std::variant<SetRecord, SetFieldOfAll>> steps;
   std::optional<LogPart> log;
   std::optional<HistoryPart> history;
   std::optional<FileUpdate> wholeFile;
 };
 
-std::vector<std::uint8_t> Encode(const Journal& journal) {
-  Writer w;
-  for (char c : kMagic) w.Byte(c);
+// A commit as the journal holds it.
+struct StoredCommit {
+  Journal journal;
+  std::int64_t at = 0;     // in the journal's file
+  std::size_t length = 0;  // up to its checksum's end; its marks follow
+  std::uint64_t sum = 0;   // its checksum, which its marks repeat
+  bool delivered = false;
+  bool applied = false;
+  bool voided = false;
+};
+
+void EncodeEntries(Writer& w, const Journal& journal) {
   if (journal.board) {
     const BoardPart& b = *journal.board;
     w.Byte(b.inPlace ? kBoardInPlace : kBoardReplaced);
@@ -175,27 +219,25 @@ std::vector<std::uint8_t> Encode(const Journal& journal) {
     w.Bytes(journal.wholeFile->bytes);
   }
   w.Byte(kEnd);
+}
+
+// The commit's bytes up to its checksum; its marks' places are not among them.
+std::vector<std::uint8_t> EncodeCommit(const Journal& journal, std::uint64_t epoch) {
+  Writer w;
+  w.Byte(kCommitLetter);
+  w.Number(static_cast<std::int64_t>(epoch));
+  Writer entries;
+  EncodeEntries(entries, journal);
+  w.Bytes(entries.bytes);
   w.Number(static_cast<std::int64_t>(Checksum(w.bytes)));
   return w.bytes;
 }
 
-// The journal, or nothing when it was cut short.
-std::optional<Journal> Decode(std::span<const std::uint8_t> bytes) try {
-  Reader r{bytes};
-  std::array<char, std::size(kMagic)> magic{};
-  for (char& c : magic) c = r.Byte();
-  const bool previous = std::equal(magic.begin(), magic.end(), kPreviousMagic);
-  if (!previous && !std::equal(magic.begin(), magic.end(), kMagic)) throw CutShort{};
-  Journal journal;
+// Reads entries up to the end mark.
+void DecodeEntries(Reader& r, Journal& journal) {
   for (;;) {
-    char kind = r.Byte();
-    if (kind == kEnd) {
-      const std::uint64_t sum = Checksum(bytes.first(r.at));
-      if (static_cast<std::uint64_t>(r.Number()) != sum) throw CutShort{};
-      journal.delivered = r.at < bytes.size() && r.Byte() == kDelivered &&
-                          (previous || (r.at + 8 <= bytes.size() && static_cast<std::uint64_t>(r.Number()) == sum));
-      return journal;
-    }
+    const char kind = r.Byte();
+    if (kind == kEnd) return;
     if (kind == kBoardReplaced || kind == kBoardInPlace) {
       BoardPart b;
       b.inPlace = kind == kBoardInPlace;
@@ -240,8 +282,111 @@ std::optional<Journal> Decode(std::span<const std::uint8_t> bytes) try {
       throw CutShort{};
     }
   }
+}
+
+// The commit of `epoch` at `at`; nothing where none is, or one cut short.
+std::optional<StoredCommit> CommitAt(std::span<const std::uint8_t> bytes, std::int64_t at, std::uint64_t epoch) try {
+  if (at < 0 || static_cast<std::size_t>(at) >= bytes.size()) return std::nullopt;
+  Reader r{bytes.subspan(static_cast<std::size_t>(at))};
+  if (r.Byte() != kCommitLetter || static_cast<std::uint64_t>(r.Number()) != epoch) return std::nullopt;
+  const std::int64_t length = r.Number();
+  StoredCommit commit;
+  DecodeEntries(r, commit.journal);
+  if (length < 0 || static_cast<std::uint64_t>(length) != r.at - kCommitHeadLength) return std::nullopt;
+  commit.sum = Checksum(r.bytes.first(r.at));
+  if (static_cast<std::uint64_t>(r.Number()) != commit.sum) return std::nullopt;
+  commit.at = at;
+  commit.length = r.at;
+  commit.delivered = r.Mark(kDelivered, commit.sum);
+  r.at = commit.length + kMarkLength;
+  const std::size_t appliedAt = r.at;
+  commit.applied = r.Mark(kApplied, commit.sum);
+  r.at = appliedAt;
+  commit.voided = r.Mark(kVoid, commit.sum);
+  return commit;
 } catch (const CutShort&) {
   return std::nullopt;
+}
+
+// The epoch of whatever commit stands first, or 0.
+std::uint64_t EpochOfFirstCommit(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() < static_cast<std::size_t>(kFirstCommitAt) + 9 || bytes[kFirstCommitAt] != kCommitLetter) return 0;
+  Reader r{bytes.subspan(static_cast<std::size_t>(kFirstCommitAt) + 1)};
+  const auto epoch = static_cast<std::uint64_t>(r.Number());
+  return CommitAt(bytes, kFirstCommitAt, epoch) ? epoch : 0;
+}
+
+// One commit's journal of the versions before (with its magic word), or
+// nothing when it was cut short.
+std::optional<StoredCommit> DecodeSingle(std::span<const std::uint8_t> bytes) try {
+  Reader r{bytes};
+  std::array<char, std::size(kMagic)> magic{};
+  for (char& c : magic) c = r.Byte();
+  const bool previous = std::equal(magic.begin(), magic.end(), kPreviousMagic);
+  if (!previous && !std::equal(magic.begin(), magic.end(), kSingleMagic)) throw CutShort{};
+  StoredCommit commit;
+  DecodeEntries(r, commit.journal);
+  commit.sum = Checksum(bytes.first(r.at));
+  if (static_cast<std::uint64_t>(r.Number()) != commit.sum) throw CutShort{};
+  commit.delivered = r.at < bytes.size() && r.Byte() == kDelivered &&
+                     (previous || (r.at + 8 <= bytes.size() && static_cast<std::uint64_t>(r.Number()) == commit.sum));
+  return commit;
+} catch (const CutShort&) {
+  return std::nullopt;
+}
+
+bool StartsWith(std::span<const std::uint8_t> bytes, const char (&magic)[4]) {
+  return bytes.size() >= std::size(magic) && std::equal(magic, magic + std::size(magic), bytes.begin());
+}
+
+struct Header {
+  std::uint64_t epoch = 0;
+  std::uint64_t run = 0;  // the checksum of the boot id
+};
+
+std::uint64_t RunOf(Files& files) { return Checksum(BytesOf(files.BootId())); }
+
+std::vector<std::uint8_t> EncodeHeader(const Header& header) {
+  Writer w;
+  for (char c : kMagic) w.Byte(c);
+  w.Number(static_cast<std::int64_t>(header.epoch));
+  w.Number(static_cast<std::int64_t>(header.run));
+  w.Number(static_cast<std::int64_t>(Checksum(w.bytes)));
+  return w.bytes;
+}
+
+std::optional<Header> DecodeHeader(std::span<const std::uint8_t> bytes) try {
+  if (!StartsWith(bytes, kMagic)) return std::nullopt;
+  Reader r{bytes, std::size(kMagic)};
+  Header header;
+  header.epoch = static_cast<std::uint64_t>(r.Number());
+  header.run = static_cast<std::uint64_t>(r.Number());
+  if (static_cast<std::uint64_t>(r.Number()) != Checksum(bytes.first(kHeaderLength - 8))) return std::nullopt;
+  return header;
+} catch (const CutShort&) {
+  return std::nullopt;
+}
+
+// The commits of the journal's epoch, in order. A journal whose header a
+// power cut took in the middle of its write goes by the epoch of the commit
+// that stands first: every commit before that header's checkpoint is done.
+struct Commits {
+  std::optional<Header> header;
+  std::uint64_t epoch = 0;
+  std::vector<StoredCommit> commits;
+  std::int64_t end = kFirstCommitAt;  // where the next goes
+};
+
+Commits CommitsIn(std::span<const std::uint8_t> bytes) {
+  Commits found;
+  found.header = DecodeHeader(bytes);
+  found.epoch = found.header ? found.header->epoch : EpochOfFirstCommit(bytes);
+  if (found.epoch == 0) return found;
+  while (std::optional<StoredCommit> commit = CommitAt(bytes, found.end, found.epoch)) {
+    found.end = commit->at + static_cast<std::int64_t>(commit->length + 2 * kMarkLength);
+    found.commits.push_back(std::move(*commit));
+  }
+  return found;
 }
 
 // One pass over the file's bytes, block by block, for fields that follow
@@ -254,36 +399,25 @@ void SetFieldsInEveryRecord(AccountFile& accounts, const std::vector<SetFieldOfA
   });
 }
 
-// How much of `line` stands at `at` in the file: all of it, a beginning
-// (half a line that a cut left), or none.
-enum class LineThere { Whole, Begun, No };
-LineThere LineAt(OpenFile& file, std::int64_t at, std::span<const std::uint8_t> line) {
-  const std::int64_t length = file.Length();
-  if (length <= at) return LineThere::No;
-  std::vector<std::uint8_t> there(std::min(line.size(), static_cast<std::size_t>(length - at)));
+// Whether the whole of `line` stands at `at` in the file.
+bool LineStandsAt(OpenFile& file, std::int64_t at, std::span<const std::uint8_t> line) {
+  if (file.Length() < at + static_cast<std::int64_t>(line.size())) return false;
+  std::vector<std::uint8_t> there(line.size());
   there.resize(file.files->ReadAt(file.handle, at, there));
-  if (!std::equal(there.begin(), there.end(), line.begin())) return LineThere::No;
-  return there.size() >= line.size() ? LineThere::Whole : LineThere::Begun;
+  return std::equal(there.begin(), there.end(), line.begin(), line.end());
 }
 
-// The log line goes on exactly once, whether an earlier run of this commit
-// put it there already, put half of it there, or did not get to it.
-void AppendLogOnce(HeldLog& log, const LogPart& part) {
-  switch (LineAt(log.file, part.lengthBefore, BytesOf(part.line))) {
-    case LineThere::Whole: return;
-    case LineThere::Begun: log.file.files->Resize(log.file.handle, part.lengthBefore); break;  // it goes on again whole
-    case LineThere::No: break;
-  }
-  AppendLogLine(log, part.line);
-}
-
-// The history's line goes on once too, after the whole lines the history
-// had; should a power cut have taken lines written before it (the history
-// is not synced), it goes on after those that are left.
-void AppendHistoryOnce(OpenFile& file, const HistoryPart& part) {
-  const auto line = BytesOf(part.line);
-  if (LineAt(file, part.lengthBefore, line) == LineThere::Whole) return;
-  const std::int64_t at = file.Length() < part.lengthBefore ? WholeLinesLength(file) : part.lengthBefore;
+// A commit's line of the log or the history goes on exactly once, at the
+// place the commit found: whether an earlier run of the commit put it there
+// already, put half of it there, or did not get to it. Commits applied again
+// after a power cut put their lines back in their order, each cutting off
+// what stands behind its place. A file shorter than that place has lost
+// lines that no commit holds (the history was not synced, or the sysop cut
+// the file): the line goes on after the whole lines left.
+void PutLineOnce(OpenFile& file, std::int64_t lengthBefore, const std::string& text) {
+  const auto line = BytesOf(text);
+  if (LineStandsAt(file, lengthBefore, line)) return;
+  const std::int64_t at = file.Length() < lengthBefore ? WholeLinesLength(file) : lengthBefore;
   Files& files = *file.files;
   WriteOrCutBack(files, file.handle, at, [&] {
     if (file.Length() > at) files.Resize(file.handle, at);
@@ -291,9 +425,20 @@ void AppendHistoryOnce(OpenFile& file, const HistoryPart& part) {
   });
 }
 
-// `log` is the log already held, and `history` the history's file already
-// open, or nothing when the steps are to open them.
-void ApplySteps(Door& door, AccountFile& accounts, const Journal& journal, HeldLog* log, OpenFile* history) {
+// A record that does not stand in the file yet goes on whole or not at all.
+void PutRecord(AccountFile& accounts, const SetRecord& set, std::int32_t recordsBefore) {
+  Files& files = *accounts.file.files;
+  const std::int64_t at = std::int64_t{set.n - 1} * kRecordLength;
+  if (set.n <= recordsBefore) return files.WriteAt(accounts.file.handle, at, set.bytes);
+  WriteOrCutBack(files, accounts.file.handle, FileLength(accounts),
+                 [&] { files.WriteAt(accounts.file.handle, at, set.bytes); });
+}
+
+// The bank's own files: the account file, the log and the history. `log`
+// and `history` are the files already open, or nothing when the steps are
+// to open them.
+void ApplyToTheBank(Door& door, AccountFile& accounts, const Journal& journal, OpenFile* log, OpenFile* history) {
+  const std::int32_t recordsBefore = RecordCount(accounts);
   std::vector<SetFieldOfAll> fields;
   auto passOverFields = [&] {
     if (!fields.empty()) SetFieldsInEveryRecord(accounts, fields);
@@ -305,28 +450,32 @@ void ApplySteps(Door& door, AccountFile& accounts, const Journal& journal, HeldL
       continue;
     }
     passOverFields();
-    const auto& set = std::get<SetRecord>(step);
-    accounts.file.files->WriteAt(accounts.file.handle, std::int64_t{set.n - 1} * kRecordLength, set.bytes);
+    PutRecord(accounts, std::get<SetRecord>(step), recordsBefore);
   }
   passOverFields();
-  // A report that cannot be written stops nothing, or the journal could
+  if (journal.history) {
+    std::optional<OpenFile> opened;
+    if (!history)
+      history =
+          &opened.emplace(*door.platform.files, BankFile(door, journal.history->path, FileAccess::ReadWriteNoLink));
+    PutLineOnce(*history, journal.history->lengthBefore, journal.history->line);
+  }
+  if (!journal.log) return;
+  std::optional<HeldLog> held;
+  if (!log) log = &held.emplace(door).file;
+  PutLineOnce(*log, journal.log->lengthBefore, journal.log->line);
+}
+
+// Every change of the commit: the report beside the drop file, then the bank's own.
+void ApplySteps(Door& door, AccountFile& accounts, const Journal& journal, OpenFile* log, OpenFile* history) {
+  // A report that cannot be written stops nothing, or the commit could
   // never be finished; it only tells, and the journal holds it until it is
   // written, so it is not synced.
   if (journal.wholeFile)
     FollowDelivery(door.call.boardFileIdentity, *journal.wholeFile,
                    ReplaceFileIfItCan(*door.platform.files, *journal.wholeFile, Durability::Unsynced,
                                       SetAsideReport(*door.platform.process)));
-  if (journal.history) {
-    std::optional<OpenFile> opened;
-    if (!history)
-      history =
-          &opened.emplace(*door.platform.files, BankFile(door, journal.history->path, FileAccess::ReadWriteNoLink));
-    AppendHistoryOnce(*history, *journal.history);
-  }
-  if (!journal.log) return;
-  if (log) return AppendLogOnce(*log, *journal.log);
-  HeldLog held(door);
-  AppendLogOnce(held, *journal.log);
+  ApplyToTheBank(door, accounts, journal, log, history);
 }
 
 void RemoveQuietly(Files& files, const std::string& name) {
@@ -344,7 +493,7 @@ std::optional<FileIdentity> IdentityAsSpelled(Files& files, const std::string& n
   return files.Identity(file.handle);
 }
 
-// Whether a journal without its delivered mark reached the board. A new
+// Whether a commit without its delivered mark reached the board. A new
 // file still waiting beside the old never did; a board's file that is the
 // new one did. Otherwise the kill or the power cut came in the moment
 // between the delivery and its mark, and the board may have made the file
@@ -362,40 +511,62 @@ bool DeliveredWithoutMark(Files& files, const BoardPart& board) {
   return board.towardsBank < 0;
 }
 
-// The account file and the log on the disk, before the journal that holds
-// their changes goes.
-void SyncSteps(Door& door, AccountFile& accounts, HeldLog* log) {
-  if (DurabilityOf(door.call) != Durability::Synced) return;
-  accounts.file.files->Sync(accounts.file.handle);
-  if (log) log->file.files->Sync(log->file.handle);
+// A commit the next ledger found unfinished: a kill or a power cut stopped
+// it after its moment. Its steps are made when the board has (or is taken
+// to have) its file.
+void FinishCommit(Door& door, AccountFile& accounts, const StoredCommit& commit) {
+  const Journal& journal = commit.journal;
+  if (journal.board && !commit.delivered && !DeliveredWithoutMark(*door.platform.files, *journal.board)) return;
+  ApplySteps(door, accounts, journal, nullptr, nullptr);
 }
 
-// A journal that is done with loses its magic word, and keeps its length
-// for the next. Not synced: a journal that comes back after a power cut is
-// the last one, whose final values are on the disk already.
-void RetireJournal(Files& files, OpenFile& journal) {
-  files.WriteAt(journal.handle, 0, std::array<std::uint8_t, std::size(kMagic)>{});
+// A mark behind the commit at `at`, whose bytes up to its checksum are
+// `length` long and end in the checksum.
+void WriteMark(Files& files, OpenFile& journal, std::int64_t markAt, char letter, std::uint64_t sum) {
+  Writer w;
+  w.Byte(letter);
+  w.Number(static_cast<std::int64_t>(sum));
+  files.WriteAt(journal.handle, markAt, w.bytes);
 }
 
-// Whether the journal's file starts as a journal, of this version or the last.
-bool HoldsAJournal(Files& files, OpenFile& journal) {
-  std::array<std::uint8_t, std::size(kMagic)> magic{};
-  if (files.ReadAt(journal.handle, 0, magic) != magic.size()) return false;
-  return std::equal(magic.begin(), magic.end(), kMagic) || std::equal(magic.begin(), magic.end(), kPreviousMagic);
+// The journal's whole bytes.
+std::vector<std::uint8_t> ReadJournal(Files& files, OpenFile& journal) {
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(journal.Length()));
+  bytes.resize(files.ReadAt(journal.handle, 0, bytes));
+  return bytes;
 }
 
-void FinishJournal(Door& door, AccountFile& accounts, OpenFile& file) {
+void AddHistory(JournalPlace& place, const Journal& journal) {
+  if (!journal.history) return;
+  if (std::find(place.histories.begin(), place.histories.end(), journal.history->path) == place.histories.end())
+    place.histories.push_back(journal.history->path);
+}
+
+// The commits the journal holds: those of this machine's run that a kill
+// stopped before their applied mark are finished; after another run began,
+// every one since the checkpoint is applied again, and a checkpoint then
+// makes it all stand on the disk.
+void FinishJournal(Door& door, Ledger& ledger) {
   Files& files = *door.platform.files;
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(file.Length()));
-  bytes.resize(files.ReadAt(file.handle, 0, bytes));
-  const std::optional<Journal> journal = Decode(bytes);
-  if (journal && (!journal->board || journal->delivered || DeliveredWithoutMark(files, *journal->board))) {
-    std::optional<HeldLog> log;
-    if (journal->log) log.emplace(door);
-    ApplySteps(door, accounts, *journal, log ? &*log : nullptr, nullptr);
-    SyncSteps(door, accounts, log ? &*log : nullptr);
+  const std::vector<std::uint8_t> bytes = ReadJournal(files, *ledger.journal);
+  if (StartsWith(bytes, kSingleMagic) || StartsWith(bytes, kPreviousMagic)) {
+    if (const std::optional<StoredCommit> single = DecodeSingle(bytes)) FinishCommit(door, ledger.accounts, *single);
+    return Checkpoint(door, ledger);
   }
-  RetireJournal(files, file);
+  Commits found = CommitsIn(bytes);
+  const bool sameRun = found.header && !files.BootId().empty() && found.header->run == RunOf(files);
+  ledger.place = JournalPlace{found.epoch, found.end, static_cast<int>(found.commits.size()), {}};
+  bool finished = false;
+  for (const StoredCommit& commit : found.commits) {
+    AddHistory(ledger.place, commit.journal);
+    if (commit.voided || (commit.applied && sameRun)) continue;
+    finished = true;
+    if (commit.applied)
+      ApplyToTheBank(door, ledger.accounts, commit.journal, nullptr, nullptr);  // its delivery and report stand
+    else
+      FinishCommit(door, ledger.accounts, commit);
+  }
+  if (finished || !sameRun) Checkpoint(door, ledger);
 }
 
 // The drop file's part of the journal, with the new file already made
@@ -440,61 +611,74 @@ FileIdentity DeliverBoardFile(Files& files, const BoardPart& board, const FileUp
   return board.identity;
 }
 
+// The commit being written: where it stands in the journal.
+struct Placed {
+  std::vector<std::uint8_t> bytes;  // up to its checksum
+  std::int64_t at = 0;
+  std::uint64_t sum = 0;
+  std::int64_t DeliveredAt() const { return at + static_cast<std::int64_t>(bytes.size()); }
+  std::int64_t AppliedAt() const { return DeliveredAt() + static_cast<std::int64_t>(kMarkLength); }
+  std::int64_t End() const { return AppliedAt() + static_cast<std::int64_t>(kMarkLength); }
+};
+
+// A commit that did not happen after all gets its void mark; should that
+// fail too, the next ledger decides by the rest of the journal.
+void VoidQuietly(Files& files, OpenFile& journal, const Placed& commit) {
+  try {
+    WriteMark(files, journal, commit.AppliedAt(), kVoid, commit.sum);
+  } catch (const RunTimeError&) {
+    // The first error is the one to report.
+  }
+}
+
 // A delivery that failed: a new file that waits beside the old goes, and
 // fields half written in place are put back while the file is still the
-// call's; the journal goes when nothing of the commit is left. Otherwise
-// the next ledger decides by the journal alone.
-void UndoDelivery(Files& files, const BoardPart& board, const std::optional<FileUpdate>& oldFields,
-                  Durability durability) {
+// call's; the commit is void when nothing of it is left. Otherwise the
+// next ledger decides by the journal alone.
+void UndoDelivery(Files& files, OpenFile& journal, const Placed& commit, const BoardPart& board,
+                  const std::optional<FileUpdate>& oldFields, Durability durability) {
   try {
     if (!board.inPlace)
       RemoveQuietly(files, board.temporary);
     else if (oldFields)
       WriteInPlace(files, *oldFields, durability);  // the same fields, as they were
-    files.Remove(kJournalName);
+    VoidQuietly(files, journal, commit);
   } catch (const RunTimeError&) {
     // The next ledger decides.
   }
 }
 
-// The journal, written under the ledger (so by one node at a time) and
-// straight under its own name: a journal cut short reads as never written.
-// Its mark's place is written empty with it. It stays open for the mark.
-void WriteJournal(Files& files, OpenFile& journal, std::vector<std::uint8_t> bytes, bool made, Durability durability) {
+// The commit goes behind the last in the journal, under the ledger (so by
+// one node at a time), with its marks' places written empty; a journal
+// made now gets its header in the same write. A commit cut short reads as
+// never written. The commit's sync is its moment, where no drop file has
+// one.
+void WriteCommit(Files& files, Ledger& ledger, const Placed& commit, bool made, Durability durability) {
+  std::vector<std::uint8_t> bytes;
+  if (made) {
+    bytes = EncodeHeader(Header{ledger.place.epoch, RunOf(files)});
+    bytes.resize(static_cast<std::size_t>(kFirstCommitAt), 0);
+  }
+  bytes.insert(bytes.end(), commit.bytes.begin(), commit.bytes.end());
+  bytes.resize(bytes.size() + 2 * kMarkLength, 0);
   try {
-    bytes.resize(bytes.size() + kMarkLength, 0);
-    files.WriteAt(journal.handle, 0, bytes);
+    files.WriteAt(ledger.journal->handle, made ? 0 : commit.at, bytes);
     if (durability == Durability::Synced) {
-      files.Sync(journal.handle);
+      files.Sync(ledger.journal->handle);
       if (made) files.SyncDirectoryOf(kJournalName);
     }
   } catch (const RunTimeError&) {
-    RemoveQuietly(files, kJournalName);
+    if (made)
+      RemoveQuietly(files, kJournalName);
+    else
+      VoidQuietly(files, *ledger.journal, commit);
     throw;
   }
 }
 
-// The letter, and the checksum that ends `bytes`, behind them.
-void MarkDelivered(Files& files, OpenFile& journal, std::span<const std::uint8_t> bytes, Durability durability) {
-  std::array<std::uint8_t, kMarkLength> mark{};
-  mark[0] = kDelivered;
-  std::copy(bytes.end() - 8, bytes.end(), mark.begin() + 1);
-  files.WriteAt(journal.handle, static_cast<std::int64_t>(bytes.size()), mark);
-  if (durability == Durability::Synced) files.Sync(journal.handle);
+bool CheckpointDue(const JournalPlace& place) {
+  return place.commits >= kCommitsPerCheckpoint || place.end >= kCheckpointLength;
 }
-
-}  // namespace
-
-// The ledger's account file closes right behind its lock.
-Ledger::Ledger(Door& door) : accounts(door), lock(LockAllRecords(accounts, true, LockRelease::WithTheFile)) {
-  Files& files = *door.platform.files;
-  const std::optional<OpenFile::Handle> there = BankFileIfThere(door, kJournalName, FileAccess::ReadWriteNoLink);
-  if (!there) return;
-  journal.emplace(files, *there);
-  if (HoldsAJournal(files, *journal)) FinishJournal(door, accounts, *journal);
-}
-
-namespace {
 
 // The history's line of `changes`: the one given, else the log line's
 // transaction; none for a commit that logs nothing.
@@ -504,11 +688,60 @@ std::string HistoryLineOf(const Door& door, const Changes& changes) {
   return HistoryLine(door, changes.logWord, changes.logAmount, changes.otherAccount);
 }
 
+// An epoch for a journal with nothing to go on (no header, no commit at
+// its start: a journal of the versions before, or two power cuts in a row
+// that took both): above any that counting up from an earlier clock's gave,
+// so that no commit left in the file from an epoch gone reads as one of it.
+std::uint64_t EpochFromTheClock(Door& door) {
+  const std::string date = door.platform.clock->Date();  // MM-DD-YYYY
+  const std::uint64_t day = std::stoull(date.substr(6, 4) + date.substr(0, 2) + date.substr(3, 2));
+  const auto seconds = static_cast<std::uint64_t>(door.platform.clock->SecondsSinceMidnight());
+  return (day * 100'000 + seconds) << 16;
+}
+
+void SyncIfThere(Door& door, const std::string& name) {
+  if (const std::optional<OpenFile::Handle> there = BankFileIfThere(door, name, FileAccess::ReadWriteNoLink)) {
+    OpenFile file(*door.platform.files, *there);
+    door.platform.files->Sync(file.handle);
+  }
+}
+
 }  // namespace
 
+bool CommitsToFinish(std::span<const std::uint8_t> journal) {
+  if (StartsWith(journal, kSingleMagic) || StartsWith(journal, kPreviousMagic)) return true;
+  const Commits found = CommitsIn(journal);
+  return std::any_of(found.commits.begin(), found.commits.end(),
+                     [](const StoredCommit& commit) { return !commit.applied && !commit.voided; });
+}
+
+// The ledger's account file closes right behind its lock.
+Ledger::Ledger(Door& door) : accounts(door), lock(LockAllRecords(accounts, true, LockRelease::WithTheFile)) {
+  const std::optional<OpenFile::Handle> there = BankFileIfThere(door, kJournalName, FileAccess::ReadWriteNoLink);
+  if (!there) return;
+  journal.emplace(*door.platform.files, *there);
+  FinishJournal(door, *this);
+}
+
+void Checkpoint(Door& door, Ledger& ledger) {
+  Files& files = *door.platform.files;
+  const bool synced = DurabilityOf(door.call) == Durability::Synced;
+  if (synced) {
+    files.Sync(ledger.accounts.file.handle);
+    SyncIfThere(door, kDailyLogName);
+    for (const std::string& history : ledger.place.histories) SyncIfThere(door, history);
+  }
+  if (!ledger.journal) return;  // the first commit writes the first header
+  const std::uint64_t epoch = ledger.place.epoch != 0 ? ledger.place.epoch + 1 : EpochFromTheClock(door);
+  files.WriteAt(ledger.journal->handle, 0, EncodeHeader(Header{epoch, RunOf(files)}));
+  if (synced) files.Sync(ledger.journal->handle);
+  ledger.place = JournalPlace{epoch, kFirstCommitAt, 0, {}};
+}
+
 // The commit, step by step, each on the disk before the next: the new drop
-// file beside the old, the journal, the drop file delivered, the delivered
-// mark, the account file and the log; then the journal goes.
+// file beside the old, the commit in the journal, the drop file delivered,
+// the delivered mark; then the account file, the log and the history, and
+// the applied mark, which a checkpoint puts on the disk with them.
 void Commit(Door& door, Ledger& ledger, const Changes& changes) {
   Files& files = *door.platform.files;
   const Durability durability = DurabilityOf(door.call);
@@ -529,15 +762,20 @@ void Commit(Door& door, Ledger& ledger, const Changes& changes) {
   const SetAsideNotice notice = SetAsideReport(*door.platform.process);
   if (changes.boardFile)
     journal.board = PrepareBoardFile(files, *changes.boardFile, changes.towardsBank, durability, notice);
-  const std::vector<std::uint8_t> bytes = Encode(journal);
+  // The journal as it stays, or made where there is none (or where a link
+  // or a directory stands in its place).
+  const bool made = !ledger.journal;
+  if (made) ledger.place = JournalPlace{1, kFirstCommitAt, 0, {}};
+  Placed commit;
+  commit.bytes = EncodeCommit(journal, ledger.place.epoch);
+  commit.at = ledger.place.end;
+  commit.sum = Checksum(std::span<const std::uint8_t>(commit.bytes).first(commit.bytes.size() - 8));
   try {
-    // The journal as it stays, or made where there is none (or where a link
-    // or a directory stands in its place).
-    const bool made = !ledger.journal;
     // Made write-only: the next ledger opens it again, to keep it.
     if (made) ledger.journal.emplace(files, CreateInPlaceOfAnything(files, kJournalName, notice));
-    WriteJournal(files, *ledger.journal, bytes, made, durability);
+    WriteCommit(files, ledger, commit, made, durability);
   } catch (const RunTimeError&) {
+    if (made) ledger.journal.reset();
     if (journal.board && !journal.board->inPlace) RemoveQuietly(files, journal.board->temporary);
     throw;
   }
@@ -549,30 +787,34 @@ void Commit(Door& door, Ledger& ledger, const Changes& changes) {
       FollowDelivery(door.call.boardFileIdentity, *changes.boardFile,
                      DeliverBoardFile(files, *journal.board, *changes.boardFile, durability));
     } catch (const RunTimeError&) {
-      UndoDelivery(files, *journal.board, oldFields, durability);
+      UndoDelivery(files, *ledger.journal, commit, *journal.board, oldFields, durability);
       throw;
     }
     // From here the commit stands. Should the renamed file's directory or
     // the mark fail to reach the disk, the steps are still made, and the
-    // failure reported after them: a journal left behind holds their final
-    // values.
+    // failure reported after them: the commit, without its applied mark,
+    // is finished again by the next ledger.
     try {
       if (!journal.board->inPlace && durability == Durability::Synced) files.SyncDirectoryOf(journal.board->path);
     } catch (const RunTimeError& error) {
       failed = error;
     }
     try {
-      MarkDelivered(files, *ledger.journal, bytes, durability);
+      WriteMark(files, *ledger.journal, commit.DeliveredAt(), kDelivered, commit.sum);
+      if (durability == Durability::Synced) files.Sync(ledger.journal->handle);
     } catch (const RunTimeError& error) {
       if (!failed) failed = error;
     }
   }
-  // From here the commit stands: a failure leaves the journal for the next
-  // ledger to finish.
-  ApplySteps(door, ledger.accounts, journal, log ? &*log : nullptr, history ? &*history : nullptr);
-  SyncSteps(door, ledger.accounts, log ? &*log : nullptr);
+  // From here the commit stands: a failure leaves it for the next ledger to
+  // finish.
+  ApplySteps(door, ledger.accounts, journal, log ? &log->file : nullptr, history ? &*history : nullptr);
   if (failed) throw *failed;
-  RetireJournal(files, *ledger.journal);
+  WriteMark(files, *ledger.journal, commit.AppliedAt(), kApplied, commit.sum);
+  ledger.place.end = commit.End();
+  ++ledger.place.commits;
+  AddHistory(ledger.place, journal);
+  if (CheckpointDue(ledger.place)) Checkpoint(door, ledger);
 }
 
 void CommitWithCallerRecord(Door& door, Ledger& ledger, const AccountRecord& own, Changes changes) {

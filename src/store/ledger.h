@@ -4,12 +4,13 @@
 // at all, whenever and however the program stops.
 //
 // A transaction holds the ledger (the account file's exclusive lock) while
-// it reads what it checks and commits what it changes. The commit writes a
-// journal, KELVORIN.JNL beside the account file, that says every change as
-// a final value, applies the changes and retires it; each step is on the
-// disk before the next (unless KELVORIN_SYNC is off). A journal found by the
-// next ledger of any node is finished first: its changes are final values,
-// so applying them again is harmless.
+// it reads what it checks and commits what it changes. The commit goes into
+// a journal, KELVORIN.JNL beside the account file, that says every change
+// as a final value; once it is on the disk (unless KELVORIN_SYNC is off)
+// the commit stands, and its changes are made. The next ledger of any node
+// finishes a commit that was stopped before all its changes were made;
+// after a power cut or a crash it makes again every change since the last
+// checkpoint, which puts the bank's files on the disk every few commits.
 //
 // With a drop file, its delivery is the transaction's moment, and the
 // journal's own delivered mark says that it happened: replay never reads
@@ -20,6 +21,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <variant>
 #include <vector>
@@ -32,11 +34,20 @@ namespace kelvorin {
 
 constexpr const char* kJournalName = "KELVORIN.JNL";
 
+// Where the journal stands: the commits since its last checkpoint.
+struct JournalPlace {
+  std::uint64_t epoch = 0;  // the header's; 0 with no header to go on
+  std::int64_t end = 0;     // where the next commit goes
+  int commits = 0;
+  std::vector<std::string> histories;  // the history files they wrote to
+};
+
 // The account file under its exclusive lock, any unfinished commit done.
 struct Ledger {
   AccountFile accounts;
   FileLock lock;
-  std::optional<OpenFile> journal;  // the journal's file, where it stands, for the commit
+  std::optional<OpenFile> journal;  // the journal's file, for the commit
+  JournalPlace place;
   explicit Ledger(Door& door);
 };
 
@@ -69,6 +80,15 @@ struct Changes {
 // when that happens before the commit's moment nothing has changed, after
 // it the next ledger finishes the commit.
 void Commit(Door& door, Ledger& ledger, const Changes& changes);
+
+// Puts the account file, the log and the history on the disk and starts
+// the journal's next epoch: no commit before it is made again. Under the
+// ledger, before anything changes the bank's files outside a commit.
+void Checkpoint(Door& door, Ledger& ledger);
+
+// Whether the journal's bytes hold a commit that the next ledger finishes
+// within this run of the machine.
+bool CommitsToFinish(std::span<const std::uint8_t> journal);
 
 // Commits `changes` with the caller's record `own` as their last step; the
 // call's balance is then the one the record holds.

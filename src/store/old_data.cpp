@@ -7,6 +7,7 @@
 #include "door/numbers.h"
 #include "platform/open_file.h"
 #include "store/account_file.h"
+#include "store/ledger.h"
 
 namespace kelvorin {
 
@@ -35,8 +36,8 @@ std::vector<AccountRecord> ReadOldRecords(Door& door) {
 void ConvertOldData(Door& door) {
   std::vector<AccountRecord> old = ReadOldRecords(door);
   {
-    AccountFile accounts(door);
-    FileLock lock = LockAllRecords(accounts, true);
+    Ledger ledger(door);
+    AccountFile& accounts = ledger.accounts;
     std::vector<AccountRecord> records = ReadAllRecords(accounts);
     if (records.empty()) {
       WriteAllRecords(accounts, old);
@@ -52,6 +53,8 @@ void ConvertOldData(Door& door) {
       }
     }
     door.call.recordCount = RecordCount(accounts);
+    // The accounts on the disk before the old file that held them goes.
+    Checkpoint(door, ledger);
   }
   door.platform.files->Remove(kOldDataFileName);
 }

@@ -3,11 +3,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "call/start_up.h"
 #include "door/text.h"
 #include "store/account_file.h"
+#include "store/ledger.h"
 #include "support/fake_platform.h"
 
 namespace {
@@ -26,11 +28,11 @@ void Write(const std::string& name, const std::string& bytes) {
   out << bytes;
 }
 
-// A journal left with a commit to finish; a retired one has lost its magic word.
-bool StartsAsAJournal(const std::filesystem::path& path) {
+// A journal left with a commit to finish.
+bool HoldsACommitToFinish(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
-  std::string magic(3, '\0');
-  return in.read(magic.data(), 3) && magic == "KVJ";
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return CommitsToFinish(BytesOf(bytes));
 }
 
 }  // namespace
@@ -71,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // journal stays, with nothing to finish.
   for (const auto& entry : std::filesystem::directory_iterator(Directory())) {
     std::string name = entry.path().filename().string();
-    if (name == "KELVORIN.JNL" && StartsAsAJournal(entry.path())) __builtin_trap();
+    if (name == "KELVORIN.JNL" && HoldsACommitToFinish(entry.path())) __builtin_trap();
     if (name != "DORINFO1.DEF" && name != "EXITINFO.BBS" && name != "KELVORIN.DAT" && name != "Kelvorin.LOG" &&
         name != "KELVORIN.RES" && name != "KELVORIN.JNL" && name != "Kelvorin-2026-12.LOG" && name != "Kelvorin.BAK")
       __builtin_trap();

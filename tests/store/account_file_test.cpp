@@ -64,20 +64,31 @@ TEST_F(AccountFileTest, SavingTheCallerMergesChangesMadeByOtherNodes) {
 }
 
 // A new client's record that a full disk cuts short is taken off again: the
-// file stays a whole number of records and every later call can read it.
+// file stays a whole number of records and every later call can read it;
+// the commit that holds it is finished by the next ledger, the record whole.
 TEST_F(AccountFileTest, AnAppendCutShortIsTakenOffAgain) {
-  struct HalfWrites : ForwardingFiles {
+  struct HalfWritesOfTheNewRecord : ForwardingFiles {
     using ForwardingFiles::ForwardingFiles;
+    bool full = true;
     void WriteAt(int handle, std::int64_t offset, std::span<const std::uint8_t> bytes) override {
+      if (!full || offset != kRecordLength || bytes.size() != kRecordLength)
+        return real_.WriteAt(handle, offset, bytes);
       real_.WriteAt(handle, offset, bytes.first(bytes.size() / 2));
       Raise(kDiskFull);
     }
   } files(*fake->files);
   Accounts(RecordBytes("A", 1));
   door.platform.files = &files;
-  AccountFile accounts(door);
-  EXPECT_THROW(AppendRecord(accounts, AccountRecord{"NEW CALLER", 0}), RunTimeError);
+  {
+    Ledger ledger(door);
+    Changes changes;
+    changes.steps.push_back(SetRecord{2, AccountRecord{"NEW CALLER", 0}});
+    EXPECT_THROW(Commit(door, ledger, changes), RunTimeError);
+  }
   EXPECT_EQ(ReadFile(work.path / "KELVORIN.DAT"), RecordBytes("A", 1));
+  files.full = false;
+  { Ledger next(door); }
+  EXPECT_EQ(ReadFile(work.path / "KELVORIN.DAT"), RecordBytes("A", 1) + RecordBytes("NEW CALLER", 0));
 }
 
 }  // namespace

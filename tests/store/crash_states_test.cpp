@@ -255,11 +255,13 @@ void PutFiles(const std::vector<std::filesystem::path>& directories, const std::
 }
 
 // The files of a state as the next ledger sees them: each with the identity
-// it had in the recorded run.
+// it had in the recorded run; after a power cut, in another run of the machine.
 struct StateFiles : ForwardingFiles {
   const RecordingFiles& namer;
   const std::map<std::string, Image>& state;
   std::map<int, std::string> names;
+  bool afterAPowerCut = false;
+  std::string BootId() override { return afterAPowerCut ? "the run after the cut" : real_.BootId(); }
   StateFiles(Files& real, const RecordingFiles& n, const std::map<std::string, Image>& s)
       : ForwardingFiles(real), namer(n), state(s) {}
   int Open(const std::string& name, FileAccess access) override {
@@ -402,7 +404,7 @@ TEST(CrashStatesTest, APowerCutAtAnyMomentLeavesTheBooksWhole) {
       {"a lend", "\rLBORROWER\r5\rYQ", false},
       {"a ticket that fills the lottery", "\rBY\rQ", false},
       {"a stake", "\rG5\rYQ", false},
-      // The second journal is written over the first, emptied but maybe not on the disk.
+      // The second commit goes behind the first, which a power cut makes again.
       {"two deposits", "\rD5\rYD5\rYQ", false},
   };
   long states = 0;
@@ -438,15 +440,17 @@ TEST(CrashStatesTest, APowerCutAtAnyMomentLeavesTheBooksWhole) {
           << b.name << " " << c.name;
       const std::string exitinfo = recorder.Normal(h.BoardFile(b.timeFile).string());
 
-      // The moments each commit cannot yet know: from its journal's write
-      // (from the start of the file) to its delivered mark's sync.
+      // The moments each commit cannot yet know: from its write into the
+      // journal to its delivered mark's sync.
       std::vector<std::pair<std::size_t, std::size_t>> windows;  // cuts from, to
       std::size_t journalSyncs = 0;
       for (std::size_t i = 0; i < ops.size(); ++i) {
         if (!ops[i].path.ends_with("KELVORIN.JNL")) continue;
-        const bool journalWritten = ops[i].kind == FileOp::Write && ops[i].offset == 0 && !ops[i].bytes.empty() &&
-                                    ops[i].bytes[0] == 'K';  // not its retirement, which clears the magic word
-        if (journalWritten) {
+        // A commit starts with its letter; the first in a new journal goes with the header.
+        const std::vector<std::uint8_t>& bytes = ops[i].bytes;
+        const bool commitWritten = ops[i].kind == FileOp::Write && !bytes.empty() &&
+                                   (bytes[0] == 'C' || (bytes.size() > 512 && bytes[512] == 'C'));
+        if (commitWritten) {
           windows.emplace_back(i + 1, ops.size() + 1);
           journalSyncs = 0;
         }
@@ -486,6 +490,7 @@ TEST(CrashStatesTest, APowerCutAtAnyMomentLeavesTheBooksWhole) {
           replay.door.platform = replay.fake->platform;
           auto platform = MakeFakePlatform(h.work.path.string());
           StateFiles files(*platform->files, recorder, state);
+          files.afterAPowerCut = variant != 0;
           replay.door.platform.files = &files;
           { Ledger ledger(replay.door); }
           ++states;

@@ -243,7 +243,8 @@ namespace kelvorin::testing {
 namespace {
 
 // What a commit costs in syncs: each of its steps on the disk before the
-// next, and none at all with KELVORIN_SYNC=off.
+// next, and none at all with KELVORIN_SYNC=off. The bank's own files wait
+// for the checkpoint.
 TEST(SyncTest, EachStepOfACommitIsOnTheDiskBeforeTheNext) {
   struct Case {
     const char* setting;  // KELVORIN_SYNC
@@ -251,19 +252,18 @@ TEST(SyncTest, EachStepOfACommitIsOnTheDiskBeforeTheNext) {
     const char* keys;
     int syncs;
   } cases[] = {
-      // The new drop file, the journal, the drop file's directory, the
-      // mark, the account file, the log.
-      {nullptr, false, "D10\rY", 6},
-      // The journal, the account file, the log.
-      {nullptr, false, "LMARY JONES\r5\rY", 3},
-      {nullptr, true, "D10\rY", 7},
+      // The new drop file, the journal, the drop file's directory, the mark.
+      {nullptr, false, "D10\rY", 4},
+      // The journal.
+      {nullptr, false, "LMARY JONES\r5\rY", 1},
+      {nullptr, true, "D10\rY", 5},
       {"off", false, "D10\rY", 0},
   };
   for (const Case& c : cases) {
     DoorHarness h;
     h.WriteQuickbbs();
     h.Accounts(RecordBytes("JOHN SMITH", 20) + RecordBytes("MARY JONES", 0));
-    if (!c.firstCommit) WriteFile(h.WorkFile("KELVORIN.JNL"), "");  // as an earlier commit leaves it
+    if (!c.firstCommit) WriteFile(h.WorkFile("KELVORIN.JNL"), "");  // the call's first ledger gives it its header
     if (c.setting) h.World().settings["KELVORIN_SYNC"] = c.setting;
     SyncCountingFiles files(*h.fake->files);
     h.door.platform.files = &files;
@@ -277,6 +277,47 @@ TEST(SyncTest, EachStepOfACommitIsOnTheDiskBeforeTheNext) {
     EXPECT_EQ(h.Run(), 0) << c.keys;
     EXPECT_EQ(after - before, c.syncs) << c.keys;
   }
+}
+
+}  // namespace
+}  // namespace kelvorin::testing
+
+namespace kelvorin::testing {
+namespace {
+
+// Every few commits a checkpoint puts the account file, the log and the
+// history on the disk and starts the journal afresh: the journal does not
+// grow, and a power cut has only the commits since to make again.
+TEST(CheckpointTest, EveryFewCommitsTheBanksFilesGoToTheDisk) {
+  DoorHarness h;
+  h.Accounts(RecordBytes("JOHN SMITH", 20));
+  WriteFile(h.work.path / "Kelvorin.LOG", "12-23-2026\r\n");
+  h.door.call.accountName = PadTo("JOHN SMITH", 35);
+  SyncCountingFiles files(*h.fake->files);
+  h.door.platform.files = &files;
+  std::vector<long> syncs;
+  std::vector<std::uintmax_t> lengths;
+  for (int i = 0; i < 64; ++i) {
+    const long before = files.syncs;
+    Ledger ledger(h.door);
+    Changes changes;
+    changes.steps.push_back(SetRecord{1, AccountRecord{"JOHN SMITH", static_cast<std::int16_t>(i)}});
+    changes.logWord = kLotteryWord;
+    changes.logAmount = "1";
+    Commit(h.door, ledger, changes);
+    syncs.push_back(files.syncs - before);
+    lengths.push_back(std::filesystem::file_size(h.WorkFile("KELVORIN.JNL")));
+  }
+  // The first commit makes the journal (and syncs its directory); each
+  // 32nd syncs the account file, the log, the history and the new header.
+  EXPECT_EQ(syncs[0], 2);
+  EXPECT_EQ(std::count(syncs.begin(), syncs.end(), 1), 61);
+  EXPECT_EQ(syncs[31], 5);
+  EXPECT_EQ(syncs[63], 5);
+  EXPECT_EQ(lengths[63], lengths[31]);
+  EXPECT_EQ(Records(h.AccountBytes()).at(0).balance, 63);
+  EXPECT_EQ(h.LogLines().size(), 65u);
+  EXPECT_FALSE(JournalToFinish(h.WorkFile("KELVORIN.JNL")));
 }
 
 }  // namespace

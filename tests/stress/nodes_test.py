@@ -328,6 +328,36 @@ def test_without_locks_minutes_are_lost():
     raise AssertionError("three runs without locks lost nothing: the test could not show a fault")
 
 
+def fnv1a(data):
+    value = 0xcbf29ce484222325
+    for byte in data:
+        value = ((value ^ byte) * 0x100000001b3) & 0xFFFFFFFFFFFFFFFF
+    return value
+
+
+def commits_to_finish(journal):
+    """The commits of the journal's epoch that have neither their applied
+    nor their void mark: a header of 28 bytes (magic, epoch, run, checksum),
+    then from byte 512 each commit: its letter C, the epoch, the length of
+    its entries, the entries, the checksum of all that, then two marks of a
+    letter and that checksum (delivered, then applied or void)."""
+    if journal[:4] != b"KVJ4" or struct.unpack_from("<Q", journal, 20)[0] != fnv1a(journal[:20]):
+        return []
+    epoch = struct.unpack_from("<Q", journal, 4)[0]
+    left, at = [], 512
+    while at + 17 <= len(journal) and journal[at:at + 1] == b"C":
+        (their_epoch, length) = struct.unpack_from("<QQ", journal, at + 1)
+        end = at + 17 + length
+        if their_epoch != epoch or end + 8 > len(journal) or struct.unpack_from("<Q", journal, end)[0] != fnv1a(
+                journal[at:end]):
+            break
+        mark = journal[end + 17:end + 26]
+        if mark[1:] != journal[end:end + 8] or mark[:1] not in (b"A", b"V"):
+            left.append(at)
+        at = end + 26
+    return left
+
+
 def check_after_kill(bank, before_exitinfo, known):
     records = bank.accounts()
     assert all(r[0] in known or r[0].startswith("BYSTANDER ") for r in records)
@@ -397,11 +427,11 @@ def test_kills_at_random_moments():
                          if e.upper() not in ("DORINFO1.DEF", "EXITINFO.BBS", "KELVORIN.$$$", "KELVORIN.RES",
                                               "KELVORIN.RE$")]
             assert not leftovers, leftovers
-            # The journal stays between commits, its magic word cleared.
+            # The journal stays between commits, each commit in it marked applied.
             journal = find(bank.work, "KELVORIN.JNL")
             if os.path.exists(journal):
                 with open(journal, "rb") as f:
-                    assert not f.read(3) == b"KVJ", "a journal left to finish"
+                    assert not commits_to_finish(f.read()), "a commit left to finish"
             survived += 1
         print(f"  {survived} kills survived, the books balanced after each (a whole call takes {length:.2f} s)")
     finally:

@@ -8,6 +8,7 @@
 
 #include "call/start_up.h"
 #include "door/text.h"
+#include "store/ledger.h"
 
 namespace kelvorin::testing {
 
@@ -39,9 +40,9 @@ void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
 }
 
 bool JournalToFinish(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::string magic(3, '\0');
-  return file.read(magic.data(), 3) && magic == "KVJ";
+  if (!std::filesystem::exists(path)) return false;
+  const std::string bytes = ReadFile(path);
+  return CommitsToFinish(BytesOf(bytes));
 }
 
 std::string Dorinfo::Text() const {

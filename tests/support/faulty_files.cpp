@@ -71,6 +71,7 @@ class FaultyFiles final : public Files {
     Step(false);
     real_.SyncDirectoryOf(name);
   }
+  std::string BootId() override { return real_.BootId(); }
 
  private:
   // Counts one operation; throws its fault when it is due, or returns true

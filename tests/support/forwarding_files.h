@@ -34,6 +34,7 @@ class ForwardingFiles : public Files {
   void Sync(int handle) override { real_.Sync(handle); }
   void SyncDirectoryOf(const std::string& name) override { real_.SyncDirectoryOf(name); }
   std::string WhyMissing(const std::string& name) override { return real_.WhyMissing(name); }
+  std::string BootId() override { return real_.BootId(); }
 
  protected:
   Files& real_;
