@@ -359,6 +359,30 @@ def durable_commit():
     row("durable purchase: syncs per commit", f"{b['syncs_per_commit']:.1f}", "-", "-", "2 at most")
 
 
+def strace_count(filter_):
+    """The system calls of the store bench run with `filter_`, by strace's
+    count (clock reads aside: the vDSO answers them)."""
+    with tempfile.NamedTemporaryFile(mode="r", suffix=".strace") as summary:
+        subprocess.run(["strace", "-f", "-c", "-o", summary.name, STORE_BENCH, f"--benchmark_filter={filter_}"],
+                       capture_output=True, text=True, check=True)
+        total = next(line for line in summary.read().splitlines() if line.rstrip().endswith("total"))
+        return int(total.split()[3])  # % time, seconds, usecs/call, calls
+
+
+def transaction_system_calls():
+    """System calls a transaction makes in process, on a 1,000-client bank
+    with syncing off: a run of 300 less a run of 100, over 200."""
+    kinds = (("ticket purchase", 0, "12 at most"), ("purchase that draws", 1, "-"),
+             ("client list's first pass", 2, "-"))
+    for name, kind, goal in kinds:
+        if not shutil.which("strace"):
+            row(f"{name}: system calls", "no strace", "-", "-", goal)
+            continue
+        short = strace_count(f"^Transactions/short/{kind}/")
+        long_ = strace_count(f"^Transactions/long/{kind}/")
+        row(f"{name}: system calls", f"{(long_ - short) / 200:.1f}", "5 r+w", f"{(long_ - short) / 200 / 5:.2f}", goal)
+
+
 def peak_memory():
     """The bench program's own peak (the kernel's high-water mark of its
     memory, which starts afresh at exec), one pass on a 1M bank a run."""
@@ -503,6 +527,7 @@ def main():
         documentation_without_a_terminal(root)
         eight_nodes(root)
         store_passes()
+        transaction_system_calls()
         durable_commit()
         peak_memory()
     finally:

@@ -164,6 +164,25 @@ void ClientListFirstPass(benchmark::State& state) {
 }
 BENCHMARK(ClientListFirstPass)->Apply(Sizes);
 
+// A fixed number of transactions of one kind on a 1,000-client bank, for
+// the bench's script to count their system calls under strace: a short and
+// a long run, whose difference is the transactions' own, the set-up aside.
+enum TransactionKind { kPurchase, kDraw, kClientList };
+void Transactions(benchmark::State& state) {
+  Bank& bank = BankOf(1'000);
+  KeepFilesOpen keptForTheCall(bank.door);
+  const auto kind = static_cast<TransactionKind>(state.range(0));
+  bank.door.call.lotterySize = kind == kDraw ? 1 : INT16_MAX;
+  for (auto _ : state) {
+    if (kind == kClientList)
+      benchmark::DoNotOptimize(ReadClientList(bank.door));
+    else
+      benchmark::DoNotOptimize(RecordPurchase(bank.door));
+  }
+}
+BENCHMARK(Transactions)->Name("Transactions/short")->DenseRange(kPurchase, kClientList)->Iterations(100);
+BENCHMARK(Transactions)->Name("Transactions/long")->DenseRange(kPurchase, kClientList)->Iterations(300);
+
 // A durable purchase on a small bank: every step of the commit on the disk
 // before the next, as the door runs by default. The syncs of one commit
 // are counted; the bench's script sets the time beside SQLite's durable
