@@ -99,9 +99,9 @@ void ScanBlocks(AccountFile& accounts, const std::function<bool(std::span<const 
                  [&](std::span<std::uint8_t> block, std::int64_t first) { return visit(block, first); });
 }
 
-void ChangeEveryBlock(AccountFile& accounts, const std::function<void(std::span<std::uint8_t>)>& change) {
-  PassOverBlocks(accounts, true, [&](std::span<std::uint8_t> block, std::int64_t) {
-    change(block);
+void ChangeEveryBlock(AccountFile& accounts, const std::function<void(std::span<std::uint8_t>, std::int64_t)>& change) {
+  PassOverBlocks(accounts, true, [&](std::span<std::uint8_t> block, std::int64_t first) {
+    change(block, first);
     return true;
   });
 }

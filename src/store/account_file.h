@@ -69,7 +69,8 @@ void WriteRecord(AccountFile& accounts, int n, const AccountRecord& record);
 void ScanBlocks(AccountFile& accounts,
                 const std::function<bool(std::span<const std::uint8_t> block, std::int64_t firstRecord)>& visit);
 // The same pass over every block, each written back after `change`.
-void ChangeEveryBlock(AccountFile& accounts, const std::function<void(std::span<std::uint8_t> block)>& change);
+void ChangeEveryBlock(AccountFile& accounts,
+                      const std::function<void(std::span<std::uint8_t> block, std::int64_t firstRecord)>& change);
 
 // The number (from 1) of the first whole record whose bytes `matches`
 // (given them and the record's number); 0 when none does. The pass stops

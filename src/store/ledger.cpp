@@ -80,7 +80,7 @@ constexpr char kVoid = 'V';
 constexpr std::size_t kMarkLength = 9;  // the letter and the checksum
 // A checkpoint's three syncs, shared by this many commits; a journal this
 // long has one sooner.
-constexpr int kCommitsPerCheckpoint = 32;
+constexpr int kCommitsPerCheckpoint = 64;
 constexpr std::int64_t kCheckpointLength = 64 * 1024;
 
 struct Writer {
@@ -389,13 +389,24 @@ Commits CommitsIn(std::span<const std::uint8_t> bytes) {
   return found;
 }
 
-// One pass over the file's bytes, block by block, for fields that follow
-// each other in the journal.
-void SetFieldsInEveryRecord(AccountFile& accounts, const std::vector<SetFieldOfAll>& fields) {
-  ChangeEveryBlock(accounts, [&](std::span<std::uint8_t> block) {
-    for (const SetFieldOfAll& field : fields)
+// Fields that follow each other in the journal, then the records set right
+// behind them: one pass over the file's bytes, block by block, with each
+// record that a block holds put in after the fields, as the steps go.
+struct FieldsThenRecords {
+  std::vector<SetFieldOfAll> fields;
+  std::vector<SetRecord> records;
+};
+
+void SetFieldsInEveryRecord(AccountFile& accounts, const FieldsThenRecords& steps) {
+  ChangeEveryBlock(accounts, [&](std::span<std::uint8_t> block, std::int64_t firstRecord) {
+    for (const SetFieldOfAll& field : steps.fields)
       for (std::size_t at = static_cast<std::size_t>(field.offset); at + 2 <= block.size(); at += kRecordLength)
         PutInt16(&block[at], field.value);
+    for (const SetRecord& set : steps.records) {
+      const std::int64_t at = (set.n - firstRecord) * std::int64_t{kRecordLength};
+      if (at >= 0 && at + kRecordLength <= static_cast<std::int64_t>(block.size()))
+        std::copy(set.bytes.begin(), set.bytes.end(), block.begin() + at);
+    }
   });
 }
 
@@ -439,20 +450,25 @@ void PutRecord(AccountFile& accounts, const SetRecord& set, std::int32_t records
 // to open them.
 void ApplyToTheBank(Door& door, AccountFile& accounts, const Journal& journal, OpenFile* log, OpenFile* history) {
   const std::int32_t recordsBefore = RecordCount(accounts);
-  std::vector<SetFieldOfAll> fields;
-  auto passOverFields = [&] {
-    if (!fields.empty()) SetFieldsInEveryRecord(accounts, fields);
-    fields.clear();
+  FieldsThenRecords pass;
+  auto makePass = [&] {
+    if (pass.fields.empty()) return;
+    SetFieldsInEveryRecord(accounts, pass);
+    for (const SetRecord& set : pass.records)
+      if (set.n > recordsBefore) PutRecord(accounts, set, recordsBefore);  // behind the blocks
+    pass = {};
   };
   for (const auto& step : journal.steps) {
     if (const auto* field = std::get_if<SetFieldOfAll>(&step)) {
-      fields.push_back(*field);
-      continue;
+      if (!pass.records.empty()) makePass();
+      pass.fields.push_back(*field);
+    } else if (!pass.fields.empty()) {
+      pass.records.push_back(std::get<SetRecord>(step));
+    } else {
+      PutRecord(accounts, std::get<SetRecord>(step), recordsBefore);
     }
-    passOverFields();
-    PutRecord(accounts, std::get<SetRecord>(step), recordsBefore);
   }
-  passOverFields();
+  makePass();
   if (journal.history) {
     std::optional<OpenFile> opened;
     if (!history)
@@ -699,6 +715,15 @@ std::uint64_t EpochFromTheClock(Door& door) {
   return (day * 100'000 + seconds) << 16;
 }
 
+// Where the history's next line goes. Every line goes on whole, and after
+// a power cut the next ledger puts back those since the checkpoint, so the
+// file ends in a line's end once a commit of the epoch has written to it;
+// the first looks, for a half line that the sysop or an older version left.
+std::int64_t HistoryEnd(const JournalPlace& place, const std::string& name, OpenFile& history) {
+  if (std::find(place.histories.begin(), place.histories.end(), name) != place.histories.end()) return history.Length();
+  return WholeLinesLength(history);
+}
+
 void SyncIfThere(Door& door, const std::string& name) {
   if (const std::optional<OpenFile::Handle> there = BankFileIfThere(door, name, FileAccess::ReadWriteNoLink)) {
     OpenFile file(*door.platform.files, *there);
@@ -756,7 +781,7 @@ void Commit(Door& door, Ledger& ledger, const Changes& changes) {
   if (const std::string line = HistoryLineOf(door, changes); !line.empty()) {
     const std::string name = HistoryFileName(door.platform.clock->Date());
     history.emplace(files, BankFile(door, name, FileAccess::ReadWriteNoLink));
-    journal.history = HistoryPart{name, WholeLinesLength(*history), line};
+    journal.history = HistoryPart{name, HistoryEnd(ledger.place, name, *history), line};
   }
   journal.wholeFile = changes.reportFile;
   const SetAsideNotice notice = SetAsideReport(*door.platform.process);

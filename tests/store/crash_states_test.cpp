@@ -380,8 +380,20 @@ const Board kBoards[] = {
 struct CallCase {
   const char* name;
   const char* keys;
-  bool directoryFull;  // the node directory takes no new file: the drop file changes in place
+  bool directoryFull;          // the node directory takes no new file: the drop file changes in place
+  bool atACheckpoint = false;  // the journal holds all but one commit of its epoch: the call's makes a checkpoint
 };
+
+// Commits that change nothing, each applied, until the journal's epoch
+// lacks one commit of its checkpoint.
+void FillTheJournalsEpoch(DoorHarness& h) {
+  for (int i = 0; i < 63; ++i) {
+    Ledger ledger(h.door);
+    Changes changes;
+    changes.steps.push_back(SetRecord{1, ReadRecord(ledger.accounts, 1)});
+    Commit(h.door, ledger, changes);
+  }
+}
 
 // A node directory that takes no new file.
 struct FullNodeDirectory : ForwardingFiles {
@@ -406,6 +418,8 @@ TEST(CrashStatesTest, APowerCutAtAnyMomentLeavesTheBooksWhole) {
       {"a stake", "\rG5\rYQ", false},
       // The second commit goes behind the first, which a power cut makes again.
       {"two deposits", "\rD5\rYD5\rYQ", false},
+      {"a withdrawal that makes a checkpoint", "\rW10\rYQ", false, true},
+      {"a lend that makes a checkpoint", "\rLBORROWER\r5\rYQ", false, true},
   };
   long states = 0;
   long unknowable = 0;
@@ -424,6 +438,7 @@ TEST(CrashStatesTest, APowerCutAtAnyMomentLeavesTheBooksWhole) {
       if (const std::size_t at = keys.find("BORROWER"); at != std::string::npos) keys.replace(at, 8, other);
       h.Accounts(accounts);
       WriteFile(h.work.path / "Kelvorin.LOG", "12-23-2026\r\n");
+      if (c.atACheckpoint) FillTheJournalsEpoch(h);
       const std::vector<std::filesystem::path> directories = {h.work.path, h.board.path};
       RecordingFiles recorder(*h.fake->files, h.work.path.string());
       FullNodeDirectory full(recorder, h.board.path.string());

@@ -297,7 +297,7 @@ TEST(CheckpointTest, EveryFewCommitsTheBanksFilesGoToTheDisk) {
   h.door.platform.files = &files;
   std::vector<long> syncs;
   std::vector<std::uintmax_t> lengths;
-  for (int i = 0; i < 64; ++i) {
+  for (int i = 0; i < 128; ++i) {
     const long before = files.syncs;
     Ledger ledger(h.door);
     Changes changes;
@@ -309,14 +309,14 @@ TEST(CheckpointTest, EveryFewCommitsTheBanksFilesGoToTheDisk) {
     lengths.push_back(std::filesystem::file_size(h.WorkFile("KELVORIN.JNL")));
   }
   // The first commit makes the journal (and syncs its directory); each
-  // 32nd syncs the account file, the log, the history and the new header.
+  // 64th syncs the account file, the log, the history and the new header.
   EXPECT_EQ(syncs[0], 2);
-  EXPECT_EQ(std::count(syncs.begin(), syncs.end(), 1), 61);
-  EXPECT_EQ(syncs[31], 5);
+  EXPECT_EQ(std::count(syncs.begin(), syncs.end(), 1), 125);
   EXPECT_EQ(syncs[63], 5);
-  EXPECT_EQ(lengths[63], lengths[31]);
-  EXPECT_EQ(Records(h.AccountBytes()).at(0).balance, 63);
-  EXPECT_EQ(h.LogLines().size(), 65u);
+  EXPECT_EQ(syncs[127], 5);
+  EXPECT_EQ(lengths[127], lengths[63]);
+  EXPECT_EQ(Records(h.AccountBytes()).at(0).balance, 127);
+  EXPECT_EQ(h.LogLines().size(), 129u);
   EXPECT_FALSE(JournalToFinish(h.WorkFile("KELVORIN.JNL")));
 }
 
