@@ -43,6 +43,16 @@ OpenFile::Handle BankFile(Door& door, const std::string& name, FileAccess access
   return {handle, false};
 }
 
+std::optional<JournalPlace> JournalSeen(Door& door, int handle) {
+  KeptFiles* kept = Kept(door);
+  if (kept == nullptr || !kept->journalSeen || kept->journalSeen->first != handle) return std::nullopt;
+  return kept->journalSeen->second;
+}
+
+void SeeJournal(Door& door, int handle, const JournalPlace& place) {
+  if (KeptFiles* kept = Kept(door)) kept->journalSeen.emplace(handle, place);
+}
+
 std::optional<OpenFile::Handle> BankFileIfThere(Door& door, const std::string& name, FileAccess access) {
   if (KeptFiles* kept = Kept(door))
     if (std::optional<int> handle = StillKept(*kept, name)) return OpenFile::Handle{*handle, false};

@@ -377,10 +377,11 @@ struct Commits {
   std::int64_t end = kFirstCommitAt;  // where the next goes
 };
 
-Commits CommitsIn(std::span<const std::uint8_t> bytes) {
+Commits CommitsIn(std::span<const std::uint8_t> bytes, const std::optional<Header>& header, std::int64_t from) {
   Commits found;
-  found.header = DecodeHeader(bytes);
+  found.header = header;
   found.epoch = found.header ? found.header->epoch : EpochOfFirstCommit(bytes);
+  found.end = from;
   if (found.epoch == 0) return found;
   while (std::optional<StoredCommit> commit = CommitAt(bytes, found.end, found.epoch)) {
     found.end = commit->at + static_cast<std::int64_t>(commit->length + 2 * kMarkLength);
@@ -569,9 +570,22 @@ void FinishJournal(Door& door, Ledger& ledger) {
     if (const std::optional<StoredCommit> single = DecodeSingle(bytes)) FinishCommit(door, ledger.accounts, *single);
     return Checkpoint(door, ledger);
   }
-  Commits found = CommitsIn(bytes);
-  const bool sameRun = found.header && !files.BootId().empty() && found.header->run == RunOf(files);
-  ledger.place = JournalPlace{found.epoch, found.end, static_cast<int>(found.commits.size()), {}};
+  const std::optional<JournalPlace> seen = JournalSeen(door, ledger.journal->handle);
+  const std::optional<Header> header = DecodeHeader(bytes);
+  Commits found;
+  bool sameRun = false;
+  if (seen && header && header->epoch == seen->epoch) {
+    // The same epoch as this run saw: only the commits behind it are new.
+    ledger.place = *seen;
+    found = CommitsIn(bytes, header, seen->end);
+    sameRun = true;
+  } else {
+    found = CommitsIn(bytes, header, kFirstCommitAt);
+    sameRun = header && !files.BootId().empty() && header->run == RunOf(files);
+    ledger.place = JournalPlace{found.epoch, kFirstCommitAt, 0, {}};
+  }
+  ledger.place.end = found.end;
+  ledger.place.commits += static_cast<int>(found.commits.size());
   bool finished = false;
   for (const StoredCommit& commit : found.commits) {
     AddHistory(ledger.place, commit.journal);
@@ -583,6 +597,7 @@ void FinishJournal(Door& door, Ledger& ledger) {
       FinishCommit(door, ledger.accounts, commit);
   }
   if (finished || !sameRun) Checkpoint(door, ledger);
+  SeeJournal(door, ledger.journal->handle, ledger.place);
 }
 
 // The drop file's part of the journal, with the new file already made
@@ -735,7 +750,7 @@ void SyncIfThere(Door& door, const std::string& name) {
 
 bool CommitsToFinish(std::span<const std::uint8_t> journal) {
   if (StartsWith(journal, kSingleMagic) || StartsWith(journal, kPreviousMagic)) return true;
-  const Commits found = CommitsIn(journal);
+  const Commits found = CommitsIn(journal, DecodeHeader(journal), kFirstCommitAt);
   return std::any_of(found.commits.begin(), found.commits.end(),
                      [](const StoredCommit& commit) { return !commit.applied && !commit.voided; });
 }
@@ -761,6 +776,7 @@ void Checkpoint(Door& door, Ledger& ledger) {
   files.WriteAt(ledger.journal->handle, 0, EncodeHeader(Header{epoch, RunOf(files)}));
   if (synced) files.Sync(ledger.journal->handle);
   ledger.place = JournalPlace{epoch, kFirstCommitAt, 0, {}};
+  SeeJournal(door, ledger.journal->handle, ledger.place);
 }
 
 // The commit, step by step, each on the disk before the next: the new drop
@@ -840,6 +856,7 @@ void Commit(Door& door, Ledger& ledger, const Changes& changes) {
   ++ledger.place.commits;
   AddHistory(ledger.place, journal);
   if (CheckpointDue(ledger.place)) Checkpoint(door, ledger);
+  SeeJournal(door, ledger.journal->handle, ledger.place);
 }
 
 void CommitWithCallerRecord(Door& door, Ledger& ledger, const AccountRecord& own, Changes changes) {

@@ -29,18 +29,11 @@
 #include "door/door.h"
 #include "platform/open_file.h"
 #include "store/account_file.h"
+#include "store/kept_files.h"
 
 namespace kelvorin {
 
 constexpr const char* kJournalName = "KELVORIN.JNL";
-
-// Where the journal stands: the commits since its last checkpoint.
-struct JournalPlace {
-  std::uint64_t epoch = 0;  // the header's; 0 with no header to go on
-  std::int64_t end = 0;     // where the next commit goes
-  int commits = 0;
-  std::vector<std::string> histories;  // the history files they wrote to
-};
 
 // The account file under its exclusive lock, any unfinished commit done.
 struct Ledger {

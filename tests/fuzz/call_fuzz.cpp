@@ -32,7 +32,7 @@ void Write(const std::string& name, const std::string& bytes) {
 bool HoldsACommitToFinish(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return CommitsToFinish(BytesOf(bytes));
+  return kelvorin::CommitsToFinish(kelvorin::BytesOf(bytes));
 }
 
 }  // namespace
