@@ -262,10 +262,11 @@ def system_calls(node, work):
     # From the wait before the first key to the echo of the last.
     per_key = (len(between(lines, 'recvfrom(0, "A"', 'sendto(1, "J"')) + 1) / len(keys)
     row("echoed key: system calls", f"{per_key:.1f}", "2 cat", f"{per_key / 2:.2f}", "3 at most")
-    # The call's second deposit: its first opens the bank's files for the
-    # call, and a new bank's first makes its journal and history.
-    lines = traced_call(node, work, [b"D", b"1\r", b"Y", b"D", b"1\r"], b"Y", "deposit")
-    count = len(between(lines, 'recvfrom(0, "Y"', "Done!", nth=2)) - 2
+    # The call's third deposit, as every one in a bank that has run a while:
+    # the first opens the bank's files for the call, and in this new bank
+    # makes its journal and history, which the second opens for keeps.
+    lines = traced_call(node, work, [b"D", b"1\r", b"Y", b"D", b"1\r", b"Y", b"D", b"1\r"], b"Y", "deposit")
+    count = len(between(lines, 'recvfrom(0, "Y"', "Done!", nth=3)) - 2
     row("deposit in the real door: system calls", str(count), "-", "-", "30 at most")
 
 

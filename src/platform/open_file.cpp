@@ -17,6 +17,9 @@ FileLock::FileLock(OpenFile& f, std::int64_t off, std::int64_t len, bool exclusi
   f.files->Lock(f.handle, offset, length, exclusive);
 }
 
+FileLock::FileLock(OpenFile& f, std::int64_t off, std::int64_t len, LockRelease howItEnds, Held)
+    : file(&f), offset(off), length(len), release(howItEnds) {}
+
 FileLock::~FileLock() {
   if (release == LockRelease::Unlock || !file->owned) file->files->Unlock(file->handle, offset, length);
 }
@@ -148,8 +151,9 @@ bool CanWriteInPlaceAfter(Files& files, const RunTimeError& error, const FileUpd
   return NoNewFileThere(error) && files.Size(update.path).has_value();
 }
 
-void CheckFileThere(Files& files, const FileUpdate& update) {
-  if (update.expected && files.IdentityOf(update.path) != *update.expected) Raise(kDropFilesDisagree);
+void ReplaceTheExpectedFile(Files& files, const std::string& temporary, const FileUpdate& update) {
+  if (!update.expected) return files.Replace(temporary, update.path);
+  if (!files.ReplaceIfStill(temporary, update.path, *update.expected)) Raise(kDropFilesDisagree);
 }
 
 std::optional<FileIdentity> ReplaceFile(Files& files, const FileUpdate& update, Durability durability,
@@ -164,13 +168,11 @@ std::optional<FileIdentity> ReplaceFile(Files& files, const FileUpdate& update, 
     if (!CanWriteInPlaceAfter(files, error, update)) throw;
     return WriteInPlace(files, update, durability);
   }
-  try {
-    CheckFileThere(files, update);
-  } catch (const RunTimeError&) {
+  if (update.expected && !files.ReplaceIfStill(temporary, update.path, *update.expected)) {
     files.Remove(temporary);
-    throw;
+    Raise(kDropFilesDisagree);
   }
-  files.Replace(temporary, update.path);
+  if (!update.expected) files.Replace(temporary, update.path);
   if (durability == Durability::Synced) files.SyncDirectoryOf(update.path);
   return identity;
 }

@@ -47,6 +47,9 @@ struct FileLock {
   LockRelease release;
   FileLock(OpenFile& f, std::int64_t offset, std::int64_t length, bool exclusive,
            LockRelease howItEnds = LockRelease::Unlock);
+  // A lock the file holds already, from here on this one's to end.
+  struct Held {};
+  FileLock(OpenFile& f, std::int64_t offset, std::int64_t length, LockRelease howItEnds, Held);
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
   ~FileLock();
@@ -101,7 +104,9 @@ enum class Durability { Synced, Unsynced };
 // Error 79 when the open file, or the file under the update's name, is not
 // the one `update` expects: a missing one is gone too.
 void CheckIdentity(Files& files, int handle, const FileUpdate& update);
-void CheckFileThere(Files& files, const FileUpdate& update);
+// `temporary` in the place of the update's file in one step, while that is
+// still the one the update expects (error 79, and nothing renamed, when not).
+void ReplaceTheExpectedFile(Files& files, const std::string& temporary, const FileUpdate& update);
 
 // The three writers below each give the identity the file has afterwards
 // (ReplaceFile only for a file that `update` expects).

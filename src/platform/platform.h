@@ -63,6 +63,13 @@ class Files {
   virtual void Remove(const std::string& name) = 0;
   // Puts `from` in the place of `to` in one step.
   virtual void Replace(const std::string& from, const std::string& to) = 0;
+  // As Replace, while the file under `to`, found as IdentityOf finds it,
+  // is `expected`; false, and nothing renamed, when it is not.
+  virtual bool ReplaceIfStill(const std::string& from, const std::string& to, const FileIdentity& expected) {
+    if (IdentityOf(to) != expected) return false;
+    Replace(from, to);
+    return true;
+  }
   virtual FileIdentity Identity(int handle) = 0;
   // The identity of the regular file under `name`, found as Size finds it;
   // nullopt when there is none. Opens nothing.

@@ -229,6 +229,21 @@ class PosixFiles final : public Files {
     if (errno != ENOENT || rename(Resolve(from).c_str(), target.c_str()) != 0) RaiseFor(errno, "replace", target);
   }
 
+  // The target looked at once: the name it is found by is the name renamed over.
+  bool ReplaceIfStill(const std::string& from, const std::string& to, const FileIdentity& expected) override {
+    std::string target = AsGiven(to);
+    struct stat st {};
+    if (stat(target.c_str(), &st) != 0) {
+      if (errno != ENOENT) return false;
+      target = Resolve(to);
+      if (stat(target.c_str(), &st) != 0) return false;
+    }
+    if (!S_ISREG(st.st_mode) || IdentityIn(st) != expected) return false;
+    if (rename(AsGiven(from).c_str(), target.c_str()) == 0) return true;
+    if (errno != ENOENT || rename(Resolve(from).c_str(), target.c_str()) != 0) RaiseFor(errno, "replace", target);
+    return true;
+  }
+
   FileIdentity Identity(int handle) override { return IdentityIn(StatOf(handle)); }
 
   std::optional<FileIdentity> IdentityOf(const std::string& name) override {

@@ -35,6 +35,9 @@ AccountRecord DecodeRecord(const std::uint8_t* bytes) {
 AccountFile::AccountFile(Door& door)
     : file(*door.platform.files, BankFile(door, kAccountFileName, FileAccess::ReadWrite)) {}
 
+AccountFile::AccountFile(Door& door, LockedWhole)
+    : file(*door.platform.files, LockedBankFile(door, kAccountFileName, FileAccess::ReadWrite)) {}
+
 AccountFile::AccountFile(Door& door, const char* copyName) : file(*door.platform.files, copyName, FileAccess::Read) {}
 
 void CheckWholeRecords(AccountFile& accounts) {

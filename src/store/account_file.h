@@ -46,6 +46,9 @@ AccountRecord DecodeRecord(const std::uint8_t* bytes);
 struct AccountFile {
   OpenFile file;
   explicit AccountFile(Door& door);
+  // Under an exclusive lock on the whole file, which a FileLock then takes over.
+  struct LockedWhole {};
+  AccountFile(Door& door, LockedWhole);
   // The day before's copy, read only.
   AccountFile(Door& door, const char* copyName);
 };

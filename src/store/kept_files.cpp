@@ -1,5 +1,7 @@
 #include "store/kept_files.h"
 
+#include "errors/errors.h"
+
 namespace kelvorin {
 
 namespace {
@@ -41,6 +43,33 @@ OpenFile::Handle BankFile(Door& door, const std::string& name, FileAccess access
   const int handle = door.platform.files->Open(name, access);
   kept->handles[name] = handle;
   return {handle, false};
+}
+
+OpenFile::Handle LockedBankFile(Door& door, const std::string& name, FileAccess access) {
+  Files& files = *door.platform.files;
+  if (KeptFiles* kept = Kept(door))
+    if (auto it = kept->handles.find(name); it != kept->handles.end()) {
+      const int handle = it->second;
+      files.Lock(handle, 0, 0, true);
+      bool still = false;
+      try {
+        still = files.StillNamed(name, handle);
+      } catch (const RunTimeError&) {
+        files.Unlock(handle, 0, 0);  // no lock of the run's outlives the error
+        throw;
+      }
+      if (still) return {handle, false};
+      files.Close(handle);  // and its lock with it
+      kept->handles.erase(it);
+    }
+  const OpenFile::Handle handle = BankFile(door, name, access);
+  try {
+    files.Lock(handle.handle, 0, 0, true);
+  } catch (const RunTimeError&) {
+    if (handle.owned) files.Close(handle.handle);
+    throw;
+  }
+  return handle;
 }
 
 std::optional<JournalPlace> JournalSeen(Door& door, int handle) {

@@ -58,6 +58,11 @@ OpenFile::Handle BankFile(Door& door, const std::string& name, FileAccess access
 std::optional<JournalPlace> JournalSeen(Door& door, int handle);
 void SeeJournal(Door& door, int handle, const JournalPlace& place);
 
+// As BankFile, the file whole under an exclusive lock, taken before its
+// name is looked at: that look then also gives the length that other
+// nodes' writes left before the lock was had.
+OpenFile::Handle LockedBankFile(Door& door, const std::string& name, FileAccess access);
+
 // As BankFile, for a file the door may not have made yet: nothing when
 // there is no regular file under the name as spelled.
 std::optional<OpenFile::Handle> BankFileIfThere(Door& door, const std::string& name, FileAccess access);

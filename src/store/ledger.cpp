@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <iterator>
+#include <memory>
 
 #include "door/little_endian.h"
 #include "door/report.h"
@@ -546,10 +547,20 @@ void WriteMark(Files& files, OpenFile& journal, std::int64_t markAt, char letter
   files.WriteAt(journal.handle, markAt, w.bytes);
 }
 
-// The journal's whole bytes.
-std::vector<std::uint8_t> ReadJournal(Files& files, OpenFile& journal) {
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(journal.Length()));
-  bytes.resize(files.ReadAt(journal.handle, 0, bytes));
+// The journal's whole bytes, read into a buffer that is not cleared first:
+// every ledger reads them, and the file keeps the length of its longest
+// epoch.
+struct JournalBytes {
+  std::unique_ptr<std::uint8_t[]> buffer;
+  std::size_t length = 0;
+  std::span<const std::uint8_t> View() const { return {buffer.get(), length}; }
+};
+
+JournalBytes ReadJournal(Files& files, OpenFile& journal) {
+  JournalBytes bytes;
+  const auto length = static_cast<std::size_t>(journal.Length());
+  bytes.buffer = std::make_unique_for_overwrite<std::uint8_t[]>(length);
+  bytes.length = files.ReadAt(journal.handle, 0, std::span<std::uint8_t>(bytes.buffer.get(), length));
   return bytes;
 }
 
@@ -565,7 +576,8 @@ void AddHistory(JournalPlace& place, const Journal& journal) {
 // makes it all stand on the disk.
 void FinishJournal(Door& door, Ledger& ledger) {
   Files& files = *door.platform.files;
-  const std::vector<std::uint8_t> bytes = ReadJournal(files, *ledger.journal);
+  const JournalBytes read = ReadJournal(files, *ledger.journal);
+  const std::span<const std::uint8_t> bytes = read.View();
   if (StartsWith(bytes, kSingleMagic) || StartsWith(bytes, kPreviousMagic)) {
     if (const std::optional<StoredCommit> single = DecodeSingle(bytes)) FinishCommit(door, ledger.accounts, *single);
     return Checkpoint(door, ledger);
@@ -637,8 +649,7 @@ FileUpdate OldFields(Files& files, const FileUpdate& update) {
 // Gives the identity the board's file has now.
 FileIdentity DeliverBoardFile(Files& files, const BoardPart& board, const FileUpdate& update, Durability durability) {
   if (board.inPlace) return WriteInPlace(files, update, durability);
-  CheckFileThere(files, update);
-  files.Replace(board.temporary, board.path);
+  ReplaceTheExpectedFile(files, board.temporary, update);
   return board.identity;
 }
 
@@ -756,7 +767,9 @@ bool CommitsToFinish(std::span<const std::uint8_t> journal) {
 }
 
 // The ledger's account file closes right behind its lock.
-Ledger::Ledger(Door& door) : accounts(door), lock(LockAllRecords(accounts, true, LockRelease::WithTheFile)) {
+Ledger::Ledger(Door& door)
+    : accounts(door, AccountFile::LockedWhole{}),
+      lock(accounts.file, 0, 0, LockRelease::WithTheFile, FileLock::Held{}) {
   const std::optional<OpenFile::Handle> there = BankFileIfThere(door, kJournalName, FileAccess::ReadWriteNoLink);
   if (!there) return;
   journal.emplace(*door.platform.files, *there);
