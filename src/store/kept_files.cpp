@@ -1,5 +1,7 @@
 #include "store/kept_files.h"
 
+#include <algorithm>
+
 #include "errors/errors.h"
 
 namespace kelvorin {
@@ -13,15 +15,28 @@ KeptFiles* Kept(Door& door) {
   return kept != nullptr && kept->files == door.platform.files ? kept : nullptr;
 }
 
+// Closes a kept file whose name now stands for another, or for none; what
+// was seen of the journal goes with it, as its descriptor may come back
+// for another file.
+void StopKeeping(KeptFiles& kept, std::map<std::string, int>::iterator it) {
+  if (kept.journalSeen && kept.journalSeen->first == it->second) kept.journalSeen.reset();
+  kept.files->Close(it->second);
+  kept.handles.erase(it);
+}
+
 // The kept handle of `name` while the file under the name is still the one
 // it has open; one removed, renamed away or replaced is closed.
 std::optional<int> StillKept(KeptFiles& kept, const std::string& name) {
   auto it = kept.handles.find(name);
   if (it == kept.handles.end()) return std::nullopt;
   if (kept.files->StillNamed(name, it->second)) return it->second;
-  kept.files->Close(it->second);
-  kept.handles.erase(it);
+  StopKeeping(kept, it);
   return std::nullopt;
+}
+
+bool IsKept(const KeptFiles& kept, int handle) {
+  return std::any_of(kept.handles.begin(), kept.handles.end(),
+                     [&](const auto& entry) { return entry.second == handle; });
 }
 
 }  // namespace
@@ -59,8 +74,7 @@ OpenFile::Handle LockedBankFile(Door& door, const std::string& name, FileAccess 
         throw;
       }
       if (still) return {handle, false};
-      files.Close(handle);  // and its lock with it
-      kept->handles.erase(it);
+      StopKeeping(*kept, it);  // and its lock goes with the file
     }
   const OpenFile::Handle handle = BankFile(door, name, access);
   try {
@@ -79,7 +93,8 @@ std::optional<JournalPlace> JournalSeen(Door& door, int handle) {
 }
 
 void SeeJournal(Door& door, int handle, const JournalPlace& place) {
-  if (KeptFiles* kept = Kept(door)) kept->journalSeen.emplace(handle, place);
+  KeptFiles* kept = Kept(door);
+  if (kept != nullptr && IsKept(*kept, handle)) kept->journalSeen.emplace(handle, place);
 }
 
 std::optional<OpenFile::Handle> BankFileIfThere(Door& door, const std::string& name, FileAccess access) {

@@ -54,7 +54,8 @@ class KeepFilesOpen {
 // still its own, else opened now (and kept, while files are kept).
 OpenFile::Handle BankFile(Door& door, const std::string& name, FileAccess access);
 // Where the journal kept open under `handle` stood when this run last saw
-// it; nothing when files are not kept or it was not seen so.
+// it; nothing when files are not kept, or it was not seen so since the
+// handle was opened.
 std::optional<JournalPlace> JournalSeen(Door& door, int handle);
 void SeeJournal(Door& door, int handle, const JournalPlace& place);
 
