@@ -57,19 +57,57 @@ FileLock LockAllRecords(AccountFile& accounts, bool exclusive, LockRelease relea
   return FileLock(accounts.file, 0, 0, exclusive, release);
 }
 
-std::int64_t FileLength(AccountFile& accounts) { return accounts.file.files->Length(accounts.file.handle); }
+std::int64_t FileLength(AccountFile& accounts) {
+  if (accounts.image) return static_cast<std::int64_t>(accounts.image->size());
+  return accounts.file.files->Length(accounts.file.handle);
+}
 
 std::int32_t RecordCount(AccountFile& accounts) { return ToInt32(FileLength(accounts) / kRecordLength); }
 
+namespace {
+
+// A bank this small is kept whole under the ledger: the purchase's looks
+// at two records and its pass over all of them are then one read.
+constexpr std::int64_t kLargestImage = 1 << 20;
+
+// The file's bytes, kept, where they may be.
+std::vector<std::uint8_t>* Image(AccountFile& accounts) {
+  if (accounts.image || !accounts.held) return accounts.image ? &*accounts.image : nullptr;
+  const std::int64_t length = FileLength(accounts);
+  if (length > kLargestImage) return nullptr;
+  std::vector<std::uint8_t>& image = accounts.image.emplace(static_cast<std::size_t>(length));
+  image.resize(accounts.file.files->ReadAt(accounts.file.handle, 0, image));
+  return &image;
+}
+
+}  // namespace
+
 AccountRecord ReadRecord(AccountFile& accounts, int n) {
   std::array<std::uint8_t, kRecordLength> bytes{};
-  accounts.file.files->ReadAt(accounts.file.handle, std::int64_t{n - 1} * kRecordLength, bytes);
+  const std::int64_t at = std::int64_t{n - 1} * kRecordLength;
+  if (const std::vector<std::uint8_t>* image = Image(accounts)) {
+    for (std::size_t i = 0; i < bytes.size() && static_cast<std::size_t>(at) + i < image->size(); ++i)
+      bytes[i] = (*image)[static_cast<std::size_t>(at) + i];
+  } else {
+    accounts.file.files->ReadAt(accounts.file.handle, at, bytes);
+  }
   return DecodeRecord(bytes.data());
 }
 
+void WriteRecordBytes(AccountFile& accounts, std::int64_t n, std::span<const std::uint8_t> bytes) {
+  const std::int64_t at = (n - 1) * kRecordLength;
+  accounts.file.files->WriteAt(accounts.file.handle, at, bytes);
+  if (!accounts.image) return;
+  std::vector<std::uint8_t>& image = *accounts.image;
+  const auto end = static_cast<std::size_t>(at) + bytes.size();
+  if (image.size() < end) image.resize(end, 0);
+  std::copy(bytes.begin(), bytes.end(), image.begin() + at);
+}
+
+void ForgetImage(AccountFile& accounts) { accounts.image.reset(); }
+
 void WriteRecord(AccountFile& accounts, int n, const AccountRecord& record) {
-  auto bytes = EncodeRecord(record);
-  accounts.file.files->WriteAt(accounts.file.handle, std::int64_t{n - 1} * kRecordLength, bytes);
+  WriteRecordBytes(accounts, n, EncodeRecord(record));
 }
 
 namespace {
@@ -81,6 +119,18 @@ void PassOverBlocks(AccountFile& accounts, bool write,
                     const std::function<bool(std::span<std::uint8_t>, std::int64_t)>& visit) {
   constexpr std::int64_t kRecordsPerBlock = 24385;  // just under 1 MiB
   Files& files = *accounts.file.files;
+  if (std::vector<std::uint8_t>* image = Image(accounts)) {
+    // The kept bytes are the one block, and stay what the file holds.
+    const std::span<std::uint8_t> block(image->data(), image->size() / kRecordLength * kRecordLength);
+    try {
+      visit(block, 1);
+      if (write && !block.empty()) files.WriteAt(accounts.file.handle, 0, block);
+    } catch (const RunTimeError&) {
+      ForgetImage(accounts);  // it may hold what the file does not
+      throw;
+    }
+    return;
+  }
   const std::int64_t count = RecordCount(accounts);
   const auto blockBytes = static_cast<std::size_t>(std::min(kRecordsPerBlock, count) * kRecordLength);
   const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(blockBytes);
@@ -133,6 +183,7 @@ void WriteAllRecords(AccountFile& accounts, const std::vector<AccountRecord>& re
     bytes.insert(bytes.end(), encoded.begin(), encoded.end());
   }
   accounts.file.files->WriteAt(accounts.file.handle, 0, bytes);
+  ForgetImage(accounts);
 }
 
 std::string ComparableName(const std::string& name) { return UpperCase(Trim(name)); }

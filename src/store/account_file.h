@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -45,6 +46,11 @@ AccountRecord DecodeRecord(const std::uint8_t* bytes);
 
 struct AccountFile {
   OpenFile file;
+  // Under the ledger no other node writes the file: a small bank's bytes
+  // are then read once and kept, every write through the functions below
+  // going into them too.
+  bool held = false;
+  std::optional<std::vector<std::uint8_t>> image;
   explicit AccountFile(Door& door);
   // Under an exclusive lock on the whole file, which a FileLock then takes over.
   struct LockedWhole {};
@@ -66,6 +72,9 @@ std::int32_t RecordCount(AccountFile& accounts);
 // Record n, from 1; bytes behind the end of the file read as 0.
 AccountRecord ReadRecord(AccountFile& accounts, int n);
 void WriteRecord(AccountFile& accounts, int n, const AccountRecord& record);
+void WriteRecordBytes(AccountFile& accounts, std::int64_t n, std::span<const std::uint8_t> bytes);
+// After a write that failed: the file's bytes are read again when next needed.
+void ForgetImage(AccountFile& accounts);
 // Reads the file's whole records in blocks of just under 1 MiB, in order,
 // while `visit` asks for more: it gets each block's bytes and the number
 // (from 1) of its first record. Memory stays one block, whatever the size.

@@ -440,11 +440,14 @@ void PutLineOnce(OpenFile& file, std::int64_t lengthBefore, const std::string& t
 
 // A record that does not stand in the file yet goes on whole or not at all.
 void PutRecord(AccountFile& accounts, const SetRecord& set, std::int32_t recordsBefore) {
-  Files& files = *accounts.file.files;
-  const std::int64_t at = std::int64_t{set.n - 1} * kRecordLength;
-  if (set.n <= recordsBefore) return files.WriteAt(accounts.file.handle, at, set.bytes);
-  WriteOrCutBack(files, accounts.file.handle, FileLength(accounts),
-                 [&] { files.WriteAt(accounts.file.handle, at, set.bytes); });
+  if (set.n <= recordsBefore) return WriteRecordBytes(accounts, set.n, set.bytes);
+  try {
+    WriteOrCutBack(*accounts.file.files, accounts.file.handle, FileLength(accounts),
+                   [&] { WriteRecordBytes(accounts, set.n, set.bytes); });
+  } catch (const RunTimeError&) {
+    ForgetImage(accounts);
+    throw;
+  }
 }
 
 // The bank's own files: the account file, the log and the history. `log`
@@ -770,6 +773,7 @@ bool CommitsToFinish(std::span<const std::uint8_t> journal) {
 Ledger::Ledger(Door& door)
     : accounts(door, AccountFile::LockedWhole{}),
       lock(accounts.file, 0, 0, LockRelease::WithTheFile, FileLock::Held{}) {
+  accounts.held = true;
   const std::optional<OpenFile::Handle> there = BankFileIfThere(door, kJournalName, FileAccess::ReadWriteNoLink);
   if (!there) return;
   journal.emplace(*door.platform.files, *there);
