@@ -69,6 +69,7 @@ bool AffordsTicket(const CallState& call) { return call.balance - call.ticketCos
 Outcome<Purchase> RecordPurchase(Door& door) {
   CallState& call = door.call;
   Ledger ledger(door);
+  KeepWhole(ledger.accounts);  // every record carries the count of tickets sold
   AccountRecord own = CallerRecord(door, ledger.accounts);
   // The price is checked against the balance as the file holds it now.
   if (own.balance - call.ticketCost < 0) return {Refusal::TooLittle, {}};

@@ -66,26 +66,24 @@ std::int32_t RecordCount(AccountFile& accounts) { return ToInt32(FileLength(acco
 
 namespace {
 
-// A bank this small is kept whole under the ledger: the purchase's looks
-// at two records and its pass over all of them are then one read.
-constexpr std::int64_t kLargestImage = 1 << 20;
+// A larger bank is passed over a block at a time, in bounded memory.
+constexpr std::int64_t kLargestImage = std::int64_t{8} << 20;
 
-// The file's bytes, kept, where they may be.
-std::vector<std::uint8_t>* Image(AccountFile& accounts) {
-  if (accounts.image || !accounts.held) return accounts.image ? &*accounts.image : nullptr;
-  const std::int64_t length = FileLength(accounts);
-  if (length > kLargestImage) return nullptr;
-  std::vector<std::uint8_t>& image = accounts.image.emplace(static_cast<std::size_t>(length));
-  image.resize(accounts.file.files->ReadAt(accounts.file.handle, 0, image));
-  return &image;
-}
+UnclearedBytes* Image(AccountFile& accounts) { return accounts.image ? &*accounts.image : nullptr; }
 
 }  // namespace
+
+void KeepWhole(AccountFile& accounts) {
+  const std::int64_t length = FileLength(accounts);
+  if (accounts.image || length > kLargestImage) return;
+  UnclearedBytes& image = accounts.image.emplace(static_cast<std::size_t>(length));
+  image.resize(accounts.file.files->ReadAt(accounts.file.handle, 0, image));
+}
 
 AccountRecord ReadRecord(AccountFile& accounts, int n) {
   std::array<std::uint8_t, kRecordLength> bytes{};
   const std::int64_t at = std::int64_t{n - 1} * kRecordLength;
-  if (const std::vector<std::uint8_t>* image = Image(accounts)) {
+  if (const UnclearedBytes* image = Image(accounts)) {
     for (std::size_t i = 0; i < bytes.size() && static_cast<std::size_t>(at) + i < image->size(); ++i)
       bytes[i] = (*image)[static_cast<std::size_t>(at) + i];
   } else {
@@ -98,7 +96,7 @@ void WriteRecordBytes(AccountFile& accounts, std::int64_t n, std::span<const std
   const std::int64_t at = (n - 1) * kRecordLength;
   accounts.file.files->WriteAt(accounts.file.handle, at, bytes);
   if (!accounts.image) return;
-  std::vector<std::uint8_t>& image = *accounts.image;
+  UnclearedBytes& image = *accounts.image;
   const auto end = static_cast<std::size_t>(at) + bytes.size();
   if (image.size() < end) image.resize(end, 0);
   std::copy(bytes.begin(), bytes.end(), image.begin() + at);
@@ -119,7 +117,7 @@ void PassOverBlocks(AccountFile& accounts, bool write,
                     const std::function<bool(std::span<std::uint8_t>, std::int64_t)>& visit) {
   constexpr std::int64_t kRecordsPerBlock = 24385;  // just under 1 MiB
   Files& files = *accounts.file.files;
-  if (std::vector<std::uint8_t>* image = Image(accounts)) {
+  if (UnclearedBytes* image = Image(accounts)) {
     // The kept bytes are the one block, and stay what the file holds.
     const std::span<std::uint8_t> block(image->data(), image->size() / kRecordLength * kRecordLength);
     try {

@@ -14,6 +14,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "door/door.h"
@@ -44,13 +45,33 @@ struct AccountRecord {
 std::array<std::uint8_t, kRecordLength> EncodeRecord(const AccountRecord& record);
 AccountRecord DecodeRecord(const std::uint8_t* bytes);
 
+// Bytes that start as they are, not cleared: a buffer that a read fills at once.
+template <typename T>
+struct Uncleared : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = Uncleared<U>;
+  };
+  Uncleared() = default;
+  template <typename U>
+  explicit Uncleared(const Uncleared<U>&) {}
+  template <typename U>
+  void construct(U* at) noexcept {
+    ::new (static_cast<void*>(at)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* at, Args&&... args) {
+    ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+  }
+};
+using UnclearedBytes = std::vector<std::uint8_t, Uncleared<std::uint8_t>>;
+
 struct AccountFile {
   OpenFile file;
-  // Under the ledger no other node writes the file: a small bank's bytes
-  // are then read once and kept, every write through the functions below
-  // going into them too.
-  bool held = false;
-  std::optional<std::vector<std::uint8_t>> image;
+  // The file's bytes, kept under the ledger (which no other node writes
+  // through) by KeepWhole; every write through the functions below goes
+  // into them too.
+  std::optional<UnclearedBytes> image;
   explicit AccountFile(Door& door);
   // Under an exclusive lock on the whole file, which a FileLock then takes over.
   struct LockedWhole {};
@@ -73,7 +94,11 @@ std::int32_t RecordCount(AccountFile& accounts);
 AccountRecord ReadRecord(AccountFile& accounts, int n);
 void WriteRecord(AccountFile& accounts, int n, const AccountRecord& record);
 void WriteRecordBytes(AccountFile& accounts, std::int64_t n, std::span<const std::uint8_t> bytes);
-// After a write that failed: the file's bytes are read again when next needed.
+// Under the ledger, for a transaction that passes over every record: a bank
+// of up to 8 MiB is read whole now and kept, so that the records it looks
+// at first and its pass are that one read.
+void KeepWhole(AccountFile& accounts);
+// After a write that failed: the kept bytes may not be the file's.
 void ForgetImage(AccountFile& accounts);
 // Reads the file's whole records in blocks of just under 1 MiB, in order,
 // while `visit` asks for more: it gets each block's bytes and the number

@@ -773,7 +773,6 @@ bool CommitsToFinish(std::span<const std::uint8_t> journal) {
 Ledger::Ledger(Door& door)
     : accounts(door, AccountFile::LockedWhole{}),
       lock(accounts.file, 0, 0, LockRelease::WithTheFile, FileLock::Held{}) {
-  accounts.held = true;
   const std::optional<OpenFile::Handle> there = BankFileIfThere(door, kJournalName, FileAccess::ReadWriteNoLink);
   if (!there) return;
   journal.emplace(*door.platform.files, *there);

@@ -93,27 +93,31 @@ TEST_F(AccountFileTest, AnAppendCutShortIsTakenOffAgain) {
 
 // A field set in every record and then one record set whole, in one
 // commit: the same bytes whether the bank is kept whole under the ledger or
-// passed over block by block (more than 1 MiB), a record in the last block too.
+// passed over block by block (two blocks at 30,000), a record in the last
+// block too.
 TEST_F(AccountFileTest, APassAndTheRecordBehindItGiveTheSameBytesAtEverySize) {
-  for (const int clients : {3, 30'000}) {
-    std::string bank;
-    for (int i = 1; i <= clients; ++i) bank += RecordBytes("CLIENT " + std::to_string(i), 1, 0, 2);
-    Accounts(bank);
-    {
-      Ledger ledger(door);
-      Changes changes;
-      changes.steps.push_back(SetFieldOfAll{kTicketsSoldOffset, 7});
-      changes.steps.push_back(SetRecord{clients, AccountRecord{"LAST", 9, 1, 7, 0}});
-      Commit(door, ledger, changes);
-      EXPECT_EQ(ReadRecord(ledger.accounts, clients).balance, 9) << clients;
-      EXPECT_EQ(ReadRecord(ledger.accounts, 1).ticketsSold, 7) << clients;
+  for (const int clients : {3, 30'000})
+    for (const bool keptWhole : {true, false}) {
+      std::string bank;
+      for (int i = 1; i <= clients; ++i) bank += RecordBytes("CLIENT " + std::to_string(i), 1, 0, 2);
+      Accounts(bank);
+      {
+        Ledger ledger(door);
+        if (keptWhole) KeepWhole(ledger.accounts);
+        Changes changes;
+        changes.steps.push_back(SetFieldOfAll{kTicketsSoldOffset, 7});
+        changes.steps.push_back(SetRecord{clients, AccountRecord{"LAST", 9, 1, 7, 0}});
+        Commit(door, ledger, changes);
+        EXPECT_EQ(ReadRecord(ledger.accounts, clients).balance, 9) << clients << keptWhole;
+        EXPECT_EQ(ReadRecord(ledger.accounts, 1).ticketsSold, 7) << clients << keptWhole;
+      }
+      const auto records = Records(AccountBytes());
+      ASSERT_EQ(records.size(), static_cast<std::size_t>(clients));
+      EXPECT_TRUE(
+          std::all_of(records.begin(), records.end(), [](const AccountRecord& r) { return r.ticketsSold == 7; }));
+      EXPECT_EQ(records.back().balance, 9) << clients << keptWhole;
+      EXPECT_EQ(records[static_cast<std::size_t>(clients / 2)].balance, 1) << clients << keptWhole;
     }
-    const auto records = Records(AccountBytes());
-    ASSERT_EQ(records.size(), static_cast<std::size_t>(clients));
-    EXPECT_TRUE(std::all_of(records.begin(), records.end(), [](const AccountRecord& r) { return r.ticketsSold == 7; }));
-    EXPECT_EQ(records.back().balance, 9) << clients;
-    EXPECT_EQ(records[clients / 2].balance, 1) << clients;
-  }
 }
 
 }  // namespace
