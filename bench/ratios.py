@@ -7,6 +7,7 @@ Usage: bench/ratios.py path/to/kelvorin path/to/kelvorin_bench"""
 
 import json
 import os
+import re
 import shutil
 import socket
 import statistics
@@ -436,8 +437,8 @@ def eight_nodes(root):
     every caller, then all eight at once, each node's time alone against its
     time among the others. The log viewer is left out of the calls: the log
     it pages through grows with the number of nodes, and with it the work.
-    Then the eight again, each door under strace, for the share of their
-    time spent waiting for a lock."""
+    Then the eight again, each door traced (see lock_tracer), for the share
+    of their time spent waiting for a lock."""
     if not shutil.which("faketime"):
         row("eight nodes against one", "no faketime", "-", "-", "0.9 or better")
         return
@@ -486,25 +487,50 @@ def eight_nodes(root):
         alone_and_together(", real time")
     finally:
         nodes_test.FAKETIME, nodes_test.PER_CALL = faked, per_call
-    if not shutil.which("strace"):
-        row("eight nodes: time waiting for locks", "no strace", "-", "-", "under 5%")
+    tracer = lock_tracer()
+    if tracer is None:
+        row("eight nodes: time waiting for locks", "no tracer", "-", "-", "under 5%")
         return
     traces = os.path.join(root, "locks")
     os.makedirs(traces)
     wrapper = os.path.join(traces, "traced-door")
     with open(wrapper, "w") as f:
-        f.write(f'#!/bin/sh\nexec strace --seccomp-bpf -f -T -e trace=fcntl -o "{traces}/trace.$$" "{EXE}" "$@"\n')
+        if tracer == "perf":
+            f.write(f'#!/bin/sh\nexec perf trace -e fcntl -o "{traces}/trace.$$" "{EXE}" "$@"\n')
+        else:
+            f.write(f'#!/bin/sh\nexec strace --seccomp-bpf -f -T -e trace=fcntl -o "{traces}/trace.$$" "{EXE}" "$@"\n')
     os.chmod(wrapper, 0o755)
     traced = run(range(1, 9), wrapper)
     waiting = 0.0
     for name in os.listdir(traces):
         if name.startswith("trace."):
             with open(os.path.join(traces, name)) as f:
-                waiting += sum(float(line.rsplit("<", 1)[1].rstrip(">\n")) for line in f
-                               if "F_OFD_SETLKW" in line and line.rstrip().endswith(">"))
+                waiting += sum(lock_wait(line, tracer) for line in f)
     share = waiting / sum(traced.values())
-    row("eight nodes: time waiting for locks", f"{waiting:.2f} s", f"{sum(traced.values()):.1f} s of calls",
+    row(f"eight nodes: time waiting for locks ({tracer})", f"{waiting:.2f} s", f"{sum(traced.values()):.1f} s of calls",
         f"{share * 100:.1f}%", "under 5%")
+
+
+def lock_tracer():
+    """perf trace where it can trace here: it reads the kernel's tracepoints
+    and stops no one. strace stops each traced door at every fcntl, the
+    holder at its unlock too, so that on a busy machine the lock is held
+    for as long as the tracer takes to come round: what it measures is
+    mostly its own cost."""
+    if shutil.which("perf") and subprocess.run(["perf", "trace", "-e", "fcntl", "-o", os.devnull, "true"],
+                                               capture_output=True).returncode == 0:
+        return "perf"
+    return "strace" if shutil.which("strace") else None
+
+
+def lock_wait(line, tracer):
+    """The seconds a traced waiting lock (F_OFD_SETLKW, 38) took, or 0."""
+    if tracer == "perf":
+        found = re.search(r"\(\s*([\d.]+) ms\): .*fcntl\(.*cmd: (38|OFD_SETLKW)\b", line)
+        return float(found.group(1)) / 1000 if found else 0.0
+    if "F_OFD_SETLKW" in line and line.rstrip().endswith(">"):
+        return float(line.rsplit("<", 1)[1].rstrip(">\n"))
+    return 0.0
 
 
 def documentation_without_a_terminal(root):
