@@ -316,9 +316,11 @@ def store_passes():
                 f"{b['ratio']:.2f}", "under 1.5")
 
 
-def sqlite_durable_commit(directory, commits=200):
+def sqlite_durable_commit(directory, commits=2000):
     """SQLite's durable commit (WAL, synchronous FULL) of one changed 43-byte
-    row in a table of 1,000, on the file system of `directory`: the median."""
+    row in a table of 1,000, on the file system of `directory`: the mean over
+    enough commits that its checkpoints (every 1,000 pages of WAL) are in it,
+    as the door's are in the door's mean."""
     import sqlite3
     path = os.path.join(directory, "reference.db")
     db = sqlite3.connect(path, isolation_level=None)
@@ -340,7 +342,7 @@ def sqlite_durable_commit(directory, commits=200):
     for suffix in ("", "-wal", "-shm"):
         if os.path.exists(path + suffix):
             os.remove(path + suffix)
-    return statistics.median(times)
+    return statistics.mean(times)
 
 
 def durable_commit():
