@@ -12,7 +12,7 @@ ClientList ReadClientList(Door& door) {
   Ledger ledger(door);
   call.recordCount = RecordCount(ledger.accounts);
   ClientList list;
-  std::vector<std::uint8_t>& records = list.records;
+  UnclearedBytes& records = list.records;
   records = ReadAllRecordBytes(ledger.accounts);
   Changes changes;
   const std::size_t ownAt = static_cast<std::size_t>(call.clientRecord - 1) * kRecordLength;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "door/door.h"
+#include "store/account_file.h"
 
 namespace kelvorin {
 
@@ -18,7 +19,7 @@ struct ClientList {
   // The file's bytes, 43 a record, so the copy takes no more memory than the
   // file; the list is shown from it, and the lock is never held while the
   // caller reads.
-  std::vector<std::uint8_t> records;
+  UnclearedBytes records;
   Totals totals;
 };
 

@@ -157,8 +157,8 @@ void ChangeEveryBlock(AccountFile& accounts, const std::function<void(std::span<
   });
 }
 
-std::vector<std::uint8_t> ReadAllRecordBytes(AccountFile& accounts) {
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(RecordCount(accounts)) * kRecordLength);
+UnclearedBytes ReadAllRecordBytes(AccountFile& accounts) {
+  UnclearedBytes bytes(static_cast<std::size_t>(RecordCount(accounts)) * kRecordLength);
   bytes.resize(accounts.file.files->ReadAt(accounts.file.handle, 0, bytes) / kRecordLength * kRecordLength);
   return bytes;
 }

@@ -129,7 +129,7 @@ std::int32_t FirstRecordWhere(AccountFile& accounts, Matches matches) {
 }
 
 // Every whole record's bytes, 43 a record.
-std::vector<std::uint8_t> ReadAllRecordBytes(AccountFile& accounts);
+UnclearedBytes ReadAllRecordBytes(AccountFile& accounts);
 
 // Every whole record, read and written in large blocks.
 std::vector<AccountRecord> ReadAllRecords(AccountFile& accounts);

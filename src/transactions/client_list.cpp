@@ -27,7 +27,7 @@ void ShowClientList(Door& door) {
   CallState& call = door.call;
   SendLine(door, "\x0c");
   const ClientList list = ReadClientList(door);
-  const std::vector<std::uint8_t>& records = list.records;
+  const UnclearedBytes& records = list.records;
   const Totals& totals = list.totals;
 
   ForeColour(door, kLightRed);
