@@ -60,6 +60,42 @@ TEST_F(LedgerTest, DepositReachesTheBoardsDropFileAtOnce) {
   EXPECT_EQ(Records(AccountBytes()).at(0).balance, 10);
 }
 
+// A journal that the version before left with a commit to finish (one
+// commit, under its own magic word): the first ledger of this version
+// finishes it, and one cut short changes nothing.
+TEST_F(LedgerTest, AJournalOfTheVersionBeforeIsFinished) {
+  auto number = [](std::string& bytes, std::int64_t value) {
+    for (int i = 0; i < 8; ++i) bytes += static_cast<char>((static_cast<std::uint64_t>(value) >> (8 * i)) & 0xFF);
+  };
+  auto checksum = [](const std::string& bytes) {
+    std::uint64_t hash = 0xcbf29ce484222325ULL;
+    for (unsigned char byte : bytes) hash = (hash ^ byte) * 0x100000001b3ULL;
+    return static_cast<std::int64_t>(hash);
+  };
+  const std::string line = "14:00:00 " + PadTo("JOHN SMITH", 35) + " DEPOSIT   9\r\n";
+  std::string journal = "KVJ3";
+  journal += 'R';
+  number(journal, 1);
+  number(journal, kRecordLength);
+  journal += RecordBytes("JOHN SMITH", 9);
+  journal += 'L';
+  number(journal, 12);
+  number(journal, static_cast<std::int64_t>(line.size()));
+  journal += line;
+  journal += 'E';
+  number(journal, checksum(journal));
+  for (const bool cutShort : {false, true}) {
+    Accounts(RecordBytes("JOHN SMITH", 0));
+    WriteFile(work.path / "Kelvorin.LOG", "12-23-2026\r\n");
+    WriteFile(WorkFile("KELVORIN.JNL"), cutShort ? journal.substr(0, journal.size() - 3) : journal);
+    { Ledger ledger(door); }
+    EXPECT_EQ(Records(AccountBytes()).at(0).balance, cutShort ? 0 : 9) << cutShort;
+    EXPECT_EQ(LogLines().size(), cutShort ? 1u : 2u) << cutShort;
+    EXPECT_FALSE(JournalToFinish(WorkFile("KELVORIN.JNL"))) << cutShort;
+    EXPECT_EQ(ReadFile(WorkFile("KELVORIN.JNL")).substr(0, 4), "KVJ4") << cutShort;
+  }
+}
+
 // A commit that stops at any one of its file operations, and fails at every
 // one after it as a killed node would, is finished or dropped whole by the
 // next ledger: the records, the log line and the drop file all new, or all
