@@ -541,8 +541,7 @@ void FinishCommit(Door& door, AccountFile& accounts, const StoredCommit& commit)
   ApplySteps(door, accounts, journal, nullptr, nullptr);
 }
 
-// A mark behind the commit at `at`, whose bytes up to its checksum are
-// `length` long and end in the checksum.
+// One of a commit's marks at `markAt`: its letter and the commit's checksum.
 void WriteMark(Files& files, OpenFile& journal, std::int64_t markAt, char letter, std::uint64_t sum) {
   Writer w;
   w.Byte(letter);
