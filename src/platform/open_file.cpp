@@ -168,11 +168,12 @@ std::optional<FileIdentity> ReplaceFile(Files& files, const FileUpdate& update, 
     if (!CanWriteInPlaceAfter(files, error, update)) throw;
     return WriteInPlace(files, update, durability);
   }
-  if (update.expected && !files.ReplaceIfStill(temporary, update.path, *update.expected)) {
-    files.Remove(temporary);
-    Raise(kDropFilesDisagree);
+  try {
+    ReplaceTheExpectedFile(files, temporary, update);
+  } catch (const RunTimeError& error) {
+    if (error.code == kDropFilesDisagree) files.Remove(temporary);  // the board's file is another's now
+    throw;
   }
-  if (!update.expected) files.Replace(temporary, update.path);
   if (durability == Durability::Synced) files.SyncDirectoryOf(update.path);
   return identity;
 }

@@ -223,24 +223,13 @@ class PosixFiles final : public Files {
 
   // `from` is the door's own new file, there as spelled; `to` is found as
   // any name is, so that no second spelling of it is made.
-  void Replace(const std::string& from, const std::string& to) override {
-    const std::string target = Resolve(to);
-    if (rename(AsGiven(from).c_str(), target.c_str()) == 0) return;
-    if (errno != ENOENT || rename(Resolve(from).c_str(), target.c_str()) != 0) RaiseFor(errno, "replace", target);
-  }
+  void Replace(const std::string& from, const std::string& to) override { RenameOver(from, Resolve(to)); }
 
   // The target looked at once: the name it is found by is the name renamed over.
   bool ReplaceIfStill(const std::string& from, const std::string& to, const FileIdentity& expected) override {
-    std::string target = AsGiven(to);
-    struct stat st {};
-    if (stat(target.c_str(), &st) != 0) {
-      if (errno != ENOENT) return false;
-      target = Resolve(to);
-      if (stat(target.c_str(), &st) != 0) return false;
-    }
-    if (!S_ISREG(st.st_mode) || IdentityIn(st) != expected) return false;
-    if (rename(AsGiven(from).c_str(), target.c_str()) == 0) return true;
-    if (errno != ENOENT || rename(Resolve(from).c_str(), target.c_str()) != 0) RaiseFor(errno, "replace", target);
+    const std::optional<FoundFile> target = RegularFileFound(to);
+    if (!target || IdentityIn(target->status) != expected) return false;
+    RenameOver(from, target->path);
     return true;
   }
 
@@ -329,14 +318,33 @@ class PosixFiles final : public Files {
     return path.empty() ? "/" : path;
   }
 
-  // The status of the regular file under `name`, as spelled or else found
-  // whatever its case; nothing when there is none.
+  // The regular file under `name`, as spelled or else found whatever its
+  // case: its path and status; nothing when there is none.
+  struct FoundFile {
+    std::string path;
+    struct stat status;
+  };
+  std::optional<FoundFile> RegularFileFound(const std::string& name) {
+    FoundFile found{AsGiven(name), {}};
+    if (stat(found.path.c_str(), &found.status) != 0) {
+      if (errno != ENOENT) return std::nullopt;
+      found.path = Resolve(name);
+      if (stat(found.path.c_str(), &found.status) != 0) return std::nullopt;
+    }
+    if (!S_ISREG(found.status.st_mode)) return std::nullopt;
+    return found;
+  }
+
   std::optional<struct stat> RegularFileNamed(const std::string& name) {
-    struct stat st {};
-    if (stat(AsGiven(name).c_str(), &st) != 0 && (errno != ENOENT || stat(Resolve(name).c_str(), &st) != 0))
-      return std::nullopt;
-    if (!S_ISREG(st.st_mode)) return std::nullopt;
-    return st;
+    const std::optional<FoundFile> found = RegularFileFound(name);
+    if (!found) return std::nullopt;
+    return found->status;
+  }
+
+  // `from` (as spelled, else found whatever its case) renamed over `target`.
+  void RenameOver(const std::string& from, const std::string& target) {
+    if (rename(AsGiven(from).c_str(), target.c_str()) == 0) return;
+    if (errno != ENOENT || rename(Resolve(from).c_str(), target.c_str()) != 0) RaiseFor(errno, "replace", target);
   }
 
   // What the door knows of an open file: whether it was opened for reading

@@ -19,12 +19,6 @@ std::string DailyLogLine(const Door& door, std::string_view word, std::string_vi
 
 HeldLog::HeldLog(Door& door) : file(*door.platform.files, BankFile(door, kDailyLogName, FileAccess::ReadWriteNoLink)) {}
 
-void AppendLogLine(HeldLog& log, std::string_view line) {
-  Files& files = *log.file.files;
-  const std::int64_t before = log.file.Length();
-  WriteOrCutBack(files, log.file.handle, before, [&] { files.WriteAt(log.file.handle, before, BytesOf(line)); });
-}
-
 namespace {
 
 bool StartsWithToday(Door& door, const std::string& today) {

@@ -26,16 +26,13 @@ constexpr const char* kClientListWord = " Viewed Client List";
 // HH:MM:SS, a blank, the caller's 35-character account name, the word, the amount.
 std::string DailyLogLine(const Door& door, std::string_view word, std::string_view amount);
 
-// The log open for appending, under the ledger, which every node's append
-// and the day's renewal hold: a line cut short by a full disk can be taken
-// off again without touching another node's line.
+// The log open for a commit's line, under the ledger, which every node's
+// commit and the day's renewal hold: a line cut short by a full disk can be
+// taken off again without touching another node's line.
 struct HeldLog {
   OpenFile file;
   explicit HeldLog(Door& door);
 };
-// Appends a whole line (with its CR LF) at the end in one write; a line cut
-// short by a full disk is taken off again.
-void AppendLogLine(HeldLog& log, std::string_view line);
 
 // Whether the log is today's already: false for the day's first call, and
 // for a log that cannot be read.

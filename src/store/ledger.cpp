@@ -39,12 +39,12 @@ std::uint64_t Checksum(std::span<const std::uint8_t> bytes) {
 //
 // A commit: its letter, the epoch and the length of what follows up to the
 // checksum, then entries, then an end mark and the checksum of all of the
-// commit before it; behind them two marks, each a
-// letter and that checksum again, so that no byte left there by an earlier,
-// longer commit reads as one: the delivered mark, once the board's file has
-// the new time, and the applied mark, once the account file, the log and
-// the history have the commit's changes (or the void mark, for a commit
-// that did not happen after all).
+// commit before it; behind them two marks, each a letter and that checksum
+// again, so that no byte left there by an earlier, longer commit reads as
+// one: the delivered mark, once the board's file has the new time, and the
+// applied mark, once the account file, the log and the history have the
+// commit's changes (or the void mark, for a commit that did not happen
+// after all).
 //
 // A commit is on the disk (synced) before its moment; the files it changes
 // are not. Within one run of the machine they read as written, so the next
@@ -79,8 +79,8 @@ constexpr char kDelivered = 'D';
 constexpr char kApplied = 'A';
 constexpr char kVoid = 'V';
 constexpr std::size_t kMarkLength = 9;  // the letter and the checksum
-// A checkpoint's three syncs, shared by this many commits; a journal this
-// long has one sooner.
+// A checkpoint's syncs, shared by this many commits; a journal this long
+// has one sooner.
 constexpr int kCommitsPerCheckpoint = 64;
 constexpr std::int64_t kCheckpointLength = 64 * 1024;
 
@@ -222,16 +222,26 @@ void EncodeEntries(Writer& w, const Journal& journal) {
   w.Byte(kEnd);
 }
 
-// The commit's bytes up to its checksum; its marks' places are not among them.
-std::vector<std::uint8_t> EncodeCommit(const Journal& journal, std::uint64_t epoch) {
+// The commit being written: its bytes and where it stands in the journal.
+struct Placed {
+  std::vector<std::uint8_t> bytes;  // up to its checksum; its marks' places are not among them
+  std::int64_t at = 0;
+  std::uint64_t sum = 0;
+  std::int64_t DeliveredAt() const { return at + static_cast<std::int64_t>(bytes.size()); }
+  std::int64_t AppliedAt() const { return DeliveredAt() + static_cast<std::int64_t>(kMarkLength); }
+  std::int64_t End() const { return AppliedAt() + static_cast<std::int64_t>(kMarkLength); }
+};
+
+Placed EncodeCommit(const Journal& journal, std::uint64_t epoch, std::int64_t at) {
   Writer w;
   w.Byte(kCommitLetter);
   w.Number(static_cast<std::int64_t>(epoch));
   Writer entries;
   EncodeEntries(entries, journal);
   w.Bytes(entries.bytes);
-  w.Number(static_cast<std::int64_t>(Checksum(w.bytes)));
-  return w.bytes;
+  const std::uint64_t sum = Checksum(w.bytes);
+  w.Number(static_cast<std::int64_t>(sum));
+  return Placed{std::move(w.bytes), at, sum};
 }
 
 // Reads entries up to the end mark.
@@ -311,7 +321,9 @@ std::optional<StoredCommit> CommitAt(std::span<const std::uint8_t> bytes, std::i
 
 // The epoch of whatever commit stands first, or 0.
 std::uint64_t EpochOfFirstCommit(std::span<const std::uint8_t> bytes) {
-  if (bytes.size() < static_cast<std::size_t>(kFirstCommitAt) + 9 || bytes[kFirstCommitAt] != kCommitLetter) return 0;
+  if (bytes.size() < static_cast<std::size_t>(kFirstCommitAt) + kCommitHeadLength ||
+      bytes[kFirstCommitAt] != kCommitLetter)
+    return 0;
   Reader r{bytes.subspan(static_cast<std::size_t>(kFirstCommitAt) + 1)};
   const auto epoch = static_cast<std::uint64_t>(r.Number());
   return CommitAt(bytes, kFirstCommitAt, epoch) ? epoch : 0;
@@ -425,8 +437,9 @@ bool LineStandsAt(OpenFile& file, std::int64_t at, std::span<const std::uint8_t>
 // already, put half of it there, or did not get to it. Commits applied again
 // after a power cut put their lines back in their order, each cutting off
 // what stands behind its place. A file shorter than that place has lost
-// lines that no commit holds (the history was not synced, or the sysop cut
-// the file): the line goes on after the whole lines left.
+// lines that no commit holds (the sysop cut the file, or a version before
+// this one left its history unsynced): the line goes on after the whole
+// lines left.
 void PutLineOnce(OpenFile& file, std::int64_t lengthBefore, const std::string& text) {
   const auto line = BytesOf(text);
   if (LineStandsAt(file, lengthBefore, line)) return;
@@ -566,10 +579,13 @@ JournalBytes ReadJournal(Files& files, OpenFile& journal) {
   return bytes;
 }
 
+// Whether a commit of the place's epoch wrote to the history file `path`.
+bool WroteTo(const JournalPlace& place, const std::string& path) {
+  return std::find(place.histories.begin(), place.histories.end(), path) != place.histories.end();
+}
+
 void AddHistory(JournalPlace& place, const Journal& journal) {
-  if (!journal.history) return;
-  if (std::find(place.histories.begin(), place.histories.end(), journal.history->path) == place.histories.end())
-    place.histories.push_back(journal.history->path);
+  if (journal.history && !WroteTo(place, journal.history->path)) place.histories.push_back(journal.history->path);
 }
 
 // The commits the journal holds: those of this machine's run that a kill
@@ -655,16 +671,6 @@ FileIdentity DeliverBoardFile(Files& files, const BoardPart& board, const FileUp
   return board.identity;
 }
 
-// The commit being written: where it stands in the journal.
-struct Placed {
-  std::vector<std::uint8_t> bytes;  // up to its checksum
-  std::int64_t at = 0;
-  std::uint64_t sum = 0;
-  std::int64_t DeliveredAt() const { return at + static_cast<std::int64_t>(bytes.size()); }
-  std::int64_t AppliedAt() const { return DeliveredAt() + static_cast<std::int64_t>(kMarkLength); }
-  std::int64_t End() const { return AppliedAt() + static_cast<std::int64_t>(kMarkLength); }
-};
-
 // A commit that did not happen after all gets its void mark; should that
 // fail too, the next ledger decides by the rest of the journal.
 void VoidQuietly(Files& files, OpenFile& journal, const Placed& commit) {
@@ -748,8 +754,7 @@ std::uint64_t EpochFromTheClock(Door& door) {
 // file ends in a line's end once a commit of the epoch has written to it;
 // the first looks, for a half line that the sysop or an older version left.
 std::int64_t HistoryEnd(const JournalPlace& place, const std::string& name, OpenFile& history) {
-  if (std::find(place.histories.begin(), place.histories.end(), name) != place.histories.end()) return history.Length();
-  return WholeLinesLength(history);
+  return WroteTo(place, name) ? history.Length() : WholeLinesLength(history);
 }
 
 void SyncIfThere(Door& door, const std::string& name) {
@@ -822,10 +827,7 @@ void Commit(Door& door, Ledger& ledger, const Changes& changes) {
   // or a directory stands in its place).
   const bool made = !ledger.journal;
   if (made) ledger.place = JournalPlace{1, kFirstCommitAt, 0, {}};
-  Placed commit;
-  commit.bytes = EncodeCommit(journal, ledger.place.epoch);
-  commit.at = ledger.place.end;
-  commit.sum = Checksum(std::span<const std::uint8_t>(commit.bytes).first(commit.bytes.size() - 8));
+  const Placed commit = EncodeCommit(journal, ledger.place.epoch, ledger.place.end);
   try {
     // Made write-only: the next ledger opens it again, to keep it.
     if (made) ledger.journal.emplace(files, CreateInPlaceOfAnything(files, kJournalName, notice));
