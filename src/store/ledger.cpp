@@ -76,6 +76,9 @@ constexpr char kHistoryLine = 'H';  // the month's history file, its length befo
 constexpr char kWholeFile = 'W';    // a small file put in place whole, as a final value
 constexpr char kEnd = 'E';
 constexpr char kDelivered = 'D';
+// In the delivered mark's place until the renamed drop file's directory is
+// on the disk: the board has the new file, as this run of the machine sees.
+constexpr char kDeliveredInThisRun = 'd';
 constexpr char kApplied = 'A';
 constexpr char kVoid = 'V';
 constexpr std::size_t kMarkLength = 9;  // the letter and the checksum
@@ -175,6 +178,7 @@ struct StoredCommit {
   std::size_t length = 0;  // up to its checksum's end; its marks follow
   std::uint64_t sum = 0;   // its checksum, which its marks repeat
   bool delivered = false;
+  bool deliveredInThisRun = false;
   bool applied = false;
   bool voided = false;
 };
@@ -309,6 +313,8 @@ std::optional<StoredCommit> CommitAt(std::span<const std::uint8_t> bytes, std::i
   commit.at = at;
   commit.length = r.at;
   commit.delivered = r.Mark(kDelivered, commit.sum);
+  r.at = commit.length;
+  commit.deliveredInThisRun = r.Mark(kDeliveredInThisRun, commit.sum);
   r.at = commit.length + kMarkLength;
   const std::size_t appliedAt = r.at;
   commit.applied = r.Mark(kApplied, commit.sum);
@@ -547,10 +553,12 @@ bool DeliveredWithoutMark(Files& files, const BoardPart& board) {
 
 // A commit the next ledger found unfinished: a kill or a power cut stopped
 // it after its moment. Its steps are made when the board has (or is taken
-// to have) its file.
-void FinishCommit(Door& door, AccountFile& accounts, const StoredCommit& commit) {
+// to have) its file; within `sameRun` the mark written right behind the
+// rename says so too.
+void FinishCommit(Door& door, AccountFile& accounts, const StoredCommit& commit, bool sameRun) {
   const Journal& journal = commit.journal;
-  if (journal.board && !commit.delivered && !DeliveredWithoutMark(*door.platform.files, *journal.board)) return;
+  const bool delivered = commit.delivered || (sameRun && commit.deliveredInThisRun);
+  if (journal.board && !delivered && !DeliveredWithoutMark(*door.platform.files, *journal.board)) return;
   ApplySteps(door, accounts, journal, nullptr, nullptr);
 }
 
@@ -597,7 +605,8 @@ void FinishJournal(Door& door, Ledger& ledger) {
   const JournalBytes read = ReadJournal(files, *ledger.journal);
   const std::span<const std::uint8_t> bytes = read.View();
   if (StartsWith(bytes, kSingleMagic) || StartsWith(bytes, kPreviousMagic)) {
-    if (const std::optional<StoredCommit> single = DecodeSingle(bytes)) FinishCommit(door, ledger.accounts, *single);
+    if (const std::optional<StoredCommit> single = DecodeSingle(bytes))
+      FinishCommit(door, ledger.accounts, *single, false);
     return Checkpoint(door, ledger);
   }
   const std::optional<JournalPlace> seen = JournalSeen(door, ledger.journal->handle);
@@ -624,7 +633,7 @@ void FinishJournal(Door& door, Ledger& ledger) {
     if (commit.applied)
       ApplyToTheBank(door, ledger.accounts, commit.journal, nullptr, nullptr);  // its delivery and report stand
     else
-      FinishCommit(door, ledger.accounts, commit);
+      FinishCommit(door, ledger.accounts, commit, sameRun);
   }
   if (finished || !sameRun) Checkpoint(door, ledger);
   SeeJournal(door, ledger.journal->handle, ledger.place);
@@ -851,9 +860,15 @@ void Commit(Door& door, Ledger& ledger, const Changes& changes) {
     // From here the commit stands. Should the renamed file's directory or
     // the mark fail to reach the disk, the steps are still made, and the
     // failure reported after them: the commit, without its applied mark,
-    // is finished again by the next ledger.
+    // is finished again by the next ledger. While the directory is synced,
+    // a mark of this run says the rename was made, so that a kill then
+    // leaves nothing unknown; it cannot speak after a power cut, which may
+    // keep it and lose the rename.
     try {
-      if (!journal.board->inPlace && durability == Durability::Synced) files.SyncDirectoryOf(journal.board->path);
+      if (!journal.board->inPlace && durability == Durability::Synced) {
+        WriteMark(files, *ledger.journal, commit.DeliveredAt(), kDeliveredInThisRun, commit.sum);
+        files.SyncDirectoryOf(journal.board->path);
+      }
     } catch (const RunTimeError& error) {
       failed = error;
     }

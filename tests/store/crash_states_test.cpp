@@ -475,16 +475,30 @@ TEST(CrashStatesTest, APowerCutAtAnyMomentLeavesTheBooksWhole) {
         return std::any_of(windows.begin(), windows.end(),
                            [&](const auto& window) { return cut >= window.first && cut < window.second; });
       };
+      // The mark of this run written right behind a rename: after it, a kill
+      // leaves nothing unknown.
+      auto afterTheRunsMark = [&](std::size_t cut) {
+        return std::any_of(windows.begin(), windows.end(), [&](const auto& window) {
+          if (cut < window.first || cut >= window.second) return false;
+          for (std::size_t i = window.first; i < cut; ++i)
+            if (ops[i].kind == FileOp::Write && ops[i].path.ends_with("KELVORIN.JNL") && ops[i].bytes.size() == 9 &&
+                ops[i].bytes[0] == 'd')
+              return true;
+          return false;
+        });
+      };
       Disk disk(before);
       std::mt19937 random(7);
       for (std::size_t cut = 0; cut <= ops.size(); ++cut) {
         if (cut > 0) disk.Apply(ops[cut - 1]);
-        // Everything kept (a kill), nothing kept, and mixtures.
-        for (int variant = 0; variant < variants; ++variant) {
+        // Everything kept (a kill), nothing kept, mixtures, and last a kill
+        // after which the board writes its file anew before the next ledger.
+        for (int variant = 0; variant <= variants; ++variant) {
+          const bool killed = variant == 0 || variant == variants;
           const std::string why = std::string(b.name) + ", " + c.name + ", cut after operation " + std::to_string(cut) +
                                   ", variant " + std::to_string(variant);
           auto keep = [&]() -> int {
-            if (variant == 0) return 1;
+            if (killed) return 1;
             if (variant == 1) return 0;
             return static_cast<int>(random() % 3);
           };
@@ -493,7 +507,7 @@ TEST(CrashStatesTest, APowerCutAtAnyMomentLeavesTheBooksWhole) {
           const std::optional<int> taken = b.taken(there != state.end() ? &there->second.bytes : nullptr);
           ASSERT_TRUE(taken) << why;
           const int takenFromTheBoard = *taken;
-          const bool rewritten = variant % 2 == 1;
+          const bool rewritten = variant % 2 == 1 || variant == variants;
           PutFiles(directories, state);
           if (rewritten) {
             std::filesystem::remove(h.BoardFile(b.timeFile));
@@ -505,7 +519,7 @@ TEST(CrashStatesTest, APowerCutAtAnyMomentLeavesTheBooksWhole) {
           replay.door.platform = replay.fake->platform;
           auto platform = MakeFakePlatform(h.work.path.string());
           StateFiles files(*platform->files, recorder, state);
-          files.afterAPowerCut = variant != 0;
+          files.afterAPowerCut = !killed;
           replay.door.platform.files = &files;
           { Ledger ledger(replay.door); }
           ++states;
@@ -533,6 +547,7 @@ TEST(CrashStatesTest, APowerCutAtAnyMomentLeavesTheBooksWhole) {
             // paid and the board never gave.
             EXPECT_TRUE(inAWindow(cut)) << why;
             EXPECT_LT(bankChange, takenFromTheBoard) << why;
+            EXPECT_FALSE(killed && afterTheRunsMark(cut)) << why;
             ++unknowable;
           }
           EXPECT_FALSE(JournalToFinish(h.WorkFile("KELVORIN.JNL"))) << why;
