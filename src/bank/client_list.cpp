@@ -10,6 +10,7 @@ namespace kelvorin {
 ClientList ReadClientList(Door& door) {
   CallState& call = door.call;
   Ledger ledger(door);
+  KeepWhole(ledger.accounts);  // read once, and kept for the list's next look while no other node writes
   call.recordCount = RecordCount(ledger.accounts);
   ClientList list;
   UnclearedBytes& records = list.records;

@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/screen.h"
 
@@ -32,6 +33,16 @@ struct FileIdentity {
   std::uint64_t inode = 0;
   std::int64_t modified = 0;  // nanoseconds
   bool operator==(const FileIdentity&) const = default;
+};
+
+// What a watch on a directory saw: the names made, renamed or removed
+// there, and those whose file was written or cut, by any process. Not
+// complete where some may have gone unreported, which includes every time
+// after the directory itself went.
+struct DirectoryChanges {
+  bool complete = false;
+  std::vector<std::string> named;
+  std::vector<std::string> written;
 };
 
 // Names are resolved without regard to letter case, "\" and "/" both
@@ -88,6 +99,13 @@ class Files {
   // another run, after which such a write may be gone, whole or in part.
   // Empty when the system does not say: every run may then be another.
   virtual std::string BootId() = 0;
+  // A watch on the directory that holds `name`, which reports what any
+  // process does there from now on; -1 where the system cannot report it
+  // all (a network file system, whose other machines it never hears from).
+  virtual int WatchDirectoryOf(const std::string& /*name*/) { return -1; }
+  // What happened there since the watch was made or last asked.
+  virtual DirectoryChanges ChangesSince(int /*watch*/) { return {}; }
+  virtual void StopWatching(int /*watch*/) {}
   // Why `name` is not there, for the sysop: the directory that cannot be
   // read or reached, with the system's reason, or where it was looked for.
   virtual std::string WhyMissing(const std::string& name) { return "cannot find " + name; }

@@ -1,7 +1,10 @@
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <strings.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +14,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 
 #include "errors/errors.h"
 #include "platform/posix.h"
@@ -76,6 +80,31 @@ FileIdentity IdentityIn(const struct stat& st) {
                       std::int64_t{st.st_mtim.tv_sec} * 1'000'000'000 + st.st_mtim.tv_nsec};
 }
 
+// File systems whose every change, whoever makes it, the kernel reports to
+// a watch: those of this machine's own disks and memory. A network file
+// system's other machines are never heard from.
+bool ReportsEveryChange(decltype(statfs::f_type) type) {
+  constexpr std::uint64_t kZfs = 0x2FC12FC1;
+  constexpr std::uint64_t kBcachefs = 0xCA451A4E;
+  constexpr std::uint64_t kJfs = 0x3153464A;
+  switch (static_cast<std::uint64_t>(type)) {
+    case EXT4_SUPER_MAGIC:  // and ext2, ext3
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+    case TMPFS_MAGIC:
+    case F2FS_SUPER_MAGIC:
+    case kJfs:
+    case REISERFS_SUPER_MAGIC:
+    case OVERLAYFS_SUPER_MAGIC:
+    case kZfs:
+    case kBcachefs: return true;
+    default: return false;
+  }
+}
+
+constexpr std::uint32_t kWatched =
+    IN_MODIFY | IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+
 class PosixFiles final : public Files {
  public:
   explicit PosixFiles(std::string workingDirectory) : base_(std::move(workingDirectory)) {}
@@ -123,6 +152,7 @@ class PosixFiles final : public Files {
     handle = Handle{};
     handle.readOnly = access == FileAccess::Read;
     handle.status = status;
+    if (status) handle.end = status->st_size;
     handle.name = AsGiven(name);
     if (status) {
       handle.device = status->st_dev;
@@ -136,7 +166,10 @@ class PosixFiles final : public Files {
     ::close(handle);
   }
 
-  std::int64_t Length(int handle) override { return StatOf(handle).st_size; }
+  std::int64_t Length(int handle) override {
+    if (const Handle* known = HandleOf(handle); known != nullptr && known->end) return *known->end;
+    return StatOf(handle).st_size;
+  }
 
   std::size_t ReadAt(int handle, std::int64_t offset, std::span<std::uint8_t> bytes) override {
     std::size_t done = 0;
@@ -151,6 +184,8 @@ class PosixFiles final : public Files {
   }
 
   void WriteAt(int handle, std::int64_t offset, std::span<const std::uint8_t> bytes) override {
+    Handle* known = HandleOf(handle);
+    const std::int64_t end = known != nullptr && known->end ? *known->end : -1;
     Changed(handle);
     std::size_t done = 0;
     while (done < bytes.size()) {
@@ -160,6 +195,8 @@ class PosixFiles final : public Files {
       if (n == 0) RaiseFor(ENOSPC, "write", NameOf(handle));
       done += static_cast<std::size_t>(n);
     }
+    // Where the file ends is known still: this write moved it, if at all.
+    if (end >= 0) known->end = std::max(end, offset + static_cast<std::int64_t>(bytes.size()));
   }
 
   void Append(int handle, std::span<const std::uint8_t> bytes) override {
@@ -177,6 +214,7 @@ class PosixFiles final : public Files {
   void Resize(int handle, std::int64_t length) override {
     Changed(handle);
     if (ftruncate(handle, length) != 0) RaiseFor(errno, "write", NameOf(handle));
+    if (Handle* known = HandleOf(handle)) known->end = length;
   }
 
   void Lock(int handle, std::int64_t offset, std::int64_t length, bool exclusive) override {
@@ -249,6 +287,7 @@ class PosixFiles final : public Files {
     if (known == nullptr) return false;
     if (named->st_dev != known->device || named->st_ino != *known->inode) return false;
     known->status = *named;
+    known->end = named->st_size;
     return true;
   }
 
@@ -257,9 +296,7 @@ class PosixFiles final : public Files {
   }
 
   void SyncDirectoryOf(const std::string& name) override {
-    std::string path = ResolveDirectory(name);
-    const std::size_t slash = path.find_last_of('/');
-    path = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const std::string path = DirectoryHolding(name);
     const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) RaiseFor(errno, "open the directory", path);
     const int synced = fsync(fd);
@@ -280,6 +317,54 @@ class PosixFiles final : public Files {
       }
     }
     return *bootId_;
+  }
+
+  int WatchDirectoryOf(const std::string& name) override {
+    const std::string directory = DirectoryHolding(name);
+    struct statfs system {};
+    if (statfs(directory.c_str(), &system) != 0 || !ReportsEveryChange(system.f_type)) return -1;
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (watch < 0) return -1;
+    if (inotify_add_watch(watch, directory.c_str(), kWatched) < 0) {
+      ::close(watch);
+      return -1;
+    }
+    deadWatches_.erase(watch);
+    return watch;
+  }
+
+  // Every event the kernel holds for the watch, in one read unless there
+  // are more than its buffer takes.
+  DirectoryChanges ChangesSince(int watch) override {
+    DirectoryChanges changes;
+    changes.complete = deadWatches_.count(watch) == 0;
+    constexpr std::size_t kLargestEvent = sizeof(inotify_event) + NAME_MAX + 1;
+    alignas(inotify_event) char buffer[16 * kLargestEvent];
+    for (;;) {
+      const ssize_t n = ::read(watch, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        if (errno != EAGAIN) changes.complete = false;
+        return changes;
+      }
+      for (ssize_t at = 0; at < n;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        if ((event->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT)) != 0) deadWatches_.insert(watch);
+        if ((event->mask & (IN_Q_OVERFLOW | IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT)) != 0)
+          changes.complete = false;
+        if (event->len == 0) continue;
+        auto& names = (event->mask & IN_MODIFY) != 0 ? changes.written : changes.named;
+        names.emplace_back(event->name);
+      }
+      if (static_cast<std::size_t>(n) <= sizeof buffer - kLargestEvent) break;  // nothing waited behind them
+    }
+    return changes;
+  }
+
+  void StopWatching(int watch) override {
+    deadWatches_.erase(watch);
+    ::close(watch);
   }
 
   std::string WhyMissing(const std::string& name) override {
@@ -309,6 +394,13 @@ class PosixFiles final : public Files {
 
   // The directories resolved so, the last component as spelled.
   std::string ResolveDirectory(const std::string& name) { return ResolveParts(name, false); }
+
+  // The directory `name` is in, resolved.
+  std::string DirectoryHolding(const std::string& name) {
+    const std::string path = ResolveDirectory(name);
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  }
 
   // The name exactly as spelled, "\\" read as "/".
   std::string AsGiven(const std::string& name) const {
@@ -353,6 +445,9 @@ class PosixFiles final : public Files {
     bool readOnly = false;
     std::optional<struct stat> status;
     std::string name;  // as opened, for the sysop's reports
+    // Where the file ends, as the status said and this run's writes have
+    // moved it since; asked again where another may have changed it.
+    std::optional<std::int64_t> end;
     // Which file it is, from its first status: an open file's for good.
     dev_t device = 0;
     std::optional<ino_t> inode;
@@ -375,7 +470,10 @@ class PosixFiles final : public Files {
   }
 
   void Changed(int handle) {
-    if (Handle* known = HandleOf(handle)) known->status.reset();
+    if (Handle* known = HandleOf(handle)) {
+      known->status.reset();
+      known->end.reset();
+    }
   }
 
   // The file's status: as the open found it, while nothing can have changed
@@ -387,6 +485,7 @@ class PosixFiles final : public Files {
     if (fstat(handle, &st) != 0) RaiseFor(errno, "read", NameOf(handle));
     if (known != nullptr) {
       known->status = st;
+      known->end = st.st_size;
       known->device = st.st_dev;
       known->inode = st.st_ino;
     }
@@ -451,6 +550,7 @@ class PosixFiles final : public Files {
   std::vector<Handle> handles_;                             // by descriptor
   std::map<std::string, std::string> resolvedDirectories_;  // as given, as found
   std::map<std::string, DirectoryListing> listings_;
+  std::set<int> deadWatches_;  // whose directory went: they say no more
 };
 
 }  // namespace

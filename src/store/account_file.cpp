@@ -158,6 +158,9 @@ void ChangeEveryBlock(AccountFile& accounts, const std::function<void(std::span<
 }
 
 UnclearedBytes ReadAllRecordBytes(AccountFile& accounts) {
+  if (const UnclearedBytes* image = Image(accounts))
+    return UnclearedBytes(image->begin(), image->begin() + static_cast<std::ptrdiff_t>(image->size() / kRecordLength *
+                                                                                        kRecordLength));
   UnclearedBytes bytes(static_cast<std::size_t>(RecordCount(accounts)) * kRecordLength);
   bytes.resize(accounts.file.files->ReadAt(accounts.file.handle, 0, bytes) / kRecordLength * kRecordLength);
   return bytes;

@@ -128,7 +128,8 @@ std::int32_t FirstRecordWhere(AccountFile& accounts, Matches matches) {
   return found;
 }
 
-// Every whole record's bytes, 43 a record.
+// Every whole record's bytes, 43 a record: a copy of the kept bytes when
+// the file is kept whole.
 UnclearedBytes ReadAllRecordBytes(AccountFile& accounts);
 
 // Every whole record, read and written in large blocks.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "door/text.h"
 #include "errors/errors.h"
 
 namespace kelvorin {
@@ -20,8 +21,18 @@ KeptFiles* Kept(Door& door) {
 // for another file.
 void StopKeeping(KeptFiles& kept, std::map<std::string, int>::iterator it) {
   if (kept.journalSeen && kept.journalSeen->first == it->second) kept.journalSeen.reset();
+  if (kept.accountImage && kept.accountImage->first == it->second) kept.accountImage.reset();
+  kept.confirmed.erase(it->first);
   kept.files->Close(it->second);
   kept.handles.erase(it);
+}
+
+bool Watching(const KeptFiles& kept) { return kept.watch && *kept.watch >= 0; }
+
+// `name` was looked at or opened: while the watch reports nothing of it,
+// it is still that file.
+void Confirm(KeptFiles& kept, const std::string& name) {
+  if (Watching(kept)) kept.confirmed.insert(name);
 }
 
 // The kept handle of `name` while the file under the name is still the one
@@ -29,9 +40,38 @@ void StopKeeping(KeptFiles& kept, std::map<std::string, int>::iterator it) {
 std::optional<int> StillKept(KeptFiles& kept, const std::string& name) {
   auto it = kept.handles.find(name);
   if (it == kept.handles.end()) return std::nullopt;
-  if (kept.files->StillNamed(name, it->second)) return it->second;
+  if (kept.quiet && kept.confirmed.count(name) != 0) return it->second;
+  if (kept.files->StillNamed(name, it->second)) {
+    Confirm(kept, name);
+    return it->second;
+  }
   StopKeeping(kept, it);
   return std::nullopt;
+}
+
+// Whether any of `names` (reported by the watch on the bank's directory)
+// is one the run keeps a file under. Names are compared without regard to
+// case, as the door finds them so; a kept name in another directory is
+// never taken as known (it is not confirmed by the watch).
+bool AnyKept(const KeptFiles& kept, const std::vector<std::string>& names) {
+  return std::any_of(names.begin(), names.end(), [&](const std::string& reported) {
+    return std::any_of(kept.handles.begin(), kept.handles.end(),
+                       [&](const auto& entry) { return UpperCase(entry.first) == UpperCase(reported); });
+  });
+}
+
+// At a ledger's start, under its lock: quiet when the run's last ledger
+// settled and nobody has named or written any of the kept files since.
+// Otherwise nothing known of them is believed: each is looked at again.
+void LookForChanges(KeptFiles& kept) {
+  kept.quiet = false;
+  const bool settled = std::exchange(kept.settled, false);
+  if (!Watching(kept)) return;
+  const DirectoryChanges changes = kept.files->ChangesSince(*kept.watch);
+  kept.quiet = settled && changes.complete && !AnyKept(kept, changes.named) && !AnyKept(kept, changes.written);
+  if (kept.quiet) return;
+  kept.confirmed.clear();
+  kept.accountImage.reset();
 }
 
 bool IsKept(const KeptFiles& kept, int handle) {
@@ -43,6 +83,7 @@ bool IsKept(const KeptFiles& kept, int handle) {
 
 KeptFiles::~KeptFiles() {
   for (const auto& [name, handle] : handles) files->Close(handle);
+  if (Watching(*this)) files->StopWatching(*watch);
 }
 
 KeepFilesOpen::KeepFilesOpen(Door& door) : door_(door) {
@@ -57,6 +98,7 @@ OpenFile::Handle BankFile(Door& door, const std::string& name, FileAccess access
   if (std::optional<int> handle = StillKept(*kept, name)) return {*handle, false};
   const int handle = door.platform.files->Open(name, access);
   kept->handles[name] = handle;
+  Confirm(*kept, name);
   return {handle, false};
 }
 
@@ -68,22 +110,72 @@ OpenFile::Handle LockedBankFile(Door& door, const std::string& name, FileAccess 
       files.Lock(handle, 0, 0, true);
       bool still = false;
       try {
-        still = files.StillNamed(name, handle);
+        LookForChanges(*kept);
+        still = (kept->quiet && kept->confirmed.count(name) != 0) || files.StillNamed(name, handle);
       } catch (const RunTimeError&) {
         files.Unlock(handle, 0, 0);  // no lock of the run's outlives the error
         throw;
       }
-      if (still) return {handle, false};
+      if (still) {
+        Confirm(*kept, name);
+        return {handle, false};
+      }
       StopKeeping(*kept, it);  // and its lock goes with the file
     }
   const OpenFile::Handle handle = BankFile(door, name, access);
   try {
     files.Lock(handle.handle, 0, 0, true);
+    if (KeptFiles* kept = Kept(door)) {
+      // Opened by name just now: nothing the run knew of the files is
+      // believed in this ledger, and what it reports is only drained.
+      LookForChanges(*kept);
+      kept->quiet = false;
+      Confirm(*kept, name);
+    }
   } catch (const RunTimeError&) {
     if (handle.owned) files.Close(handle.handle);
     throw;
   }
   return handle;
+}
+
+LedgerWatch::LedgerWatch(Door& door) : door_(door) {
+  KeptFiles* kept = Kept(door);
+  if (kept == nullptr || kept->watch) return;
+  kept->watch = door.platform.files->WatchDirectoryOf(kAccountFileName);
+  kept->confirmed.clear();  // files kept before it began are looked at again
+  kept->settled = false;
+}
+
+LedgerWatch::~LedgerWatch() {
+  if (KeptFiles* kept = Kept(door_)) kept->quiet = false;
+}
+
+bool Quiet(Door& door) {
+  const KeptFiles* kept = Kept(door);
+  return kept != nullptr && kept->quiet;
+}
+
+void SettleLedger(Door& door, bool clean, int accountHandle, std::optional<UnclearedBytes>& image) {
+  KeptFiles* kept = Kept(door);
+  if (kept == nullptr) return;
+  kept->accountImage.reset();
+  kept->settled = false;
+  if (!clean || !Watching(*kept)) return;
+  // What is reported now was done under the ledger: its writes are this
+  // run's own, which what it keeps already says.
+  const DirectoryChanges changes = kept->files->ChangesSince(*kept->watch);
+  kept->settled = changes.complete && !AnyKept(*kept, changes.named);
+  if (kept->settled && image && IsKept(*kept, accountHandle)) kept->accountImage.emplace(accountHandle, std::move(*image));
+}
+
+std::optional<UnclearedBytes> TakeAccountImage(Door& door, int accountHandle) {
+  KeptFiles* kept = Kept(door);
+  if (kept == nullptr || !kept->quiet || !kept->accountImage || kept->accountImage->first != accountHandle)
+    return std::nullopt;
+  std::optional<UnclearedBytes> image(std::move(kept->accountImage->second));
+  kept->accountImage.reset();
+  return image;
 }
 
 std::optional<JournalPlace> JournalSeen(Door& door, int handle) {

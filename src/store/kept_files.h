@@ -8,12 +8,14 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "door/door.h"
 #include "platform/open_file.h"
+#include "store/account_file.h"
 
 namespace kelvorin {
 
@@ -35,6 +37,20 @@ struct KeptFiles {
   // Where the journal open under the handle stood when this run last held
   // the ledger: the commits before its end need no second reading.
   std::optional<std::pair<int, JournalPlace>> journalSeen;
+
+  // A watch on the bank's directory, made at the run's first ledger; -1
+  // where the system cannot give one. While it reports nothing of the
+  // bank's files, what the run last saw of them holds.
+  std::optional<int> watch;
+  std::set<std::string> confirmed;  // names looked at (or opened) since the watch began
+  // The run's last ledger ended with the files as this run knows them:
+  // written only by it, no name of theirs changed.
+  bool settled = false;
+  // The ledger held now found nothing done to them since that one ended:
+  // names, lengths, the journal and the accounts' bytes are as known.
+  bool quiet = false;
+  // The account file's bytes as that ledger left them, with their handle.
+  std::optional<std::pair<int, UnclearedBytes>> accountImage;
 };
 
 // While one stands, the bank's files stay open; at its end they close. It
@@ -63,6 +79,32 @@ void SeeJournal(Door& door, int handle, const JournalPlace& place);
 // name is looked at: that look then also gives the length that other
 // nodes' writes left before the lock was had.
 OpenFile::Handle LockedBankFile(Door& door, const std::string& name, FileAccess access);
+
+// Spans one ledger, from before its lock is had until after it goes: the
+// run's first makes the watch, and what a ledger finds quiet is believed
+// for exactly its life.
+class LedgerWatch {
+ public:
+  explicit LedgerWatch(Door& door);
+  LedgerWatch(const LedgerWatch&) = delete;
+  LedgerWatch& operator=(const LedgerWatch&) = delete;
+  ~LedgerWatch();
+
+ private:
+  Door& door_;
+};
+
+// Whether the ledger held now found the bank's files as the run's last
+// ledger left them.
+bool Quiet(Door& door);
+// At the end of a ledger, before its lock goes. `clean` when all it did
+// to the files went through what the run keeps of them (nothing failed on
+// the way); `image` is the account file's bytes as it leaves them, kept
+// for the next ledger to find quiet.
+void SettleLedger(Door& door, bool clean, int accountHandle, std::optional<UnclearedBytes>& image);
+// The account file's bytes as the last ledger left them, for a ledger
+// that finds the files quiet; nothing otherwise.
+std::optional<UnclearedBytes> TakeAccountImage(Door& door, int accountHandle);
 
 // As BankFile, for a file the door may not have made yet: nothing when
 // there is no regular file under the name as spelled.

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <exception>
 #include <iterator>
 #include <memory>
+#include <utility>
 
 #include "door/little_endian.h"
 #include "door/report.h"
@@ -602,6 +604,11 @@ void AddHistory(JournalPlace& place, const Journal& journal) {
 // makes it all stand on the disk.
 void FinishJournal(Door& door, Ledger& ledger) {
   Files& files = *door.platform.files;
+  // Nobody has written the journal since this run last saw it.
+  if (const std::optional<JournalPlace> seen = JournalSeen(door, ledger.journal->handle); seen && Quiet(door)) {
+    ledger.place = *seen;
+    return;
+  }
   const JournalBytes read = ReadJournal(files, *ledger.journal);
   const std::span<const std::uint8_t> bytes = read.View();
   if (StartsWith(bytes, kSingleMagic) || StartsWith(bytes, kPreviousMagic)) {
@@ -784,28 +791,42 @@ bool CommitsToFinish(std::span<const std::uint8_t> journal) {
 
 // The ledger's account file closes right behind its lock.
 Ledger::Ledger(Door& door)
-    : accounts(door, AccountFile::LockedWhole{}),
-      lock(accounts.file, 0, 0, LockRelease::WithTheFile, FileLock::Held{}) {
+    : watch(door),
+      accounts(door, AccountFile::LockedWhole{}),
+      lock(accounts.file, 0, 0, LockRelease::WithTheFile, FileLock::Held{}),
+      door_(door),
+      exceptionsAtStart_(std::uncaught_exceptions()) {
+  if (std::optional<UnclearedBytes> image = TakeAccountImage(door, accounts.file.handle))
+    accounts.image = std::move(image);
   const std::optional<OpenFile::Handle> there = BankFileIfThere(door, kJournalName, FileAccess::ReadWriteNoLink);
   if (!there) return;
   journal.emplace(*door.platform.files, *there);
+  clean = false;
   FinishJournal(door, *this);
+  clean = true;
+}
+
+Ledger::~Ledger() {
+  SettleLedger(door_, clean && std::uncaught_exceptions() == exceptionsAtStart_, accounts.file.handle, accounts.image);
 }
 
 void Checkpoint(Door& door, Ledger& ledger) {
   Files& files = *door.platform.files;
   const bool synced = DurabilityOf(door.call) == Durability::Synced;
+  const bool wasClean = std::exchange(ledger.clean, false);
   if (synced) {
     files.Sync(ledger.accounts.file.handle);
     SyncIfThere(door, kDailyLogName);
     for (const std::string& history : ledger.place.histories) SyncIfThere(door, history);
   }
-  if (!ledger.journal) return;  // the first commit writes the first header
-  const std::uint64_t epoch = ledger.place.epoch != 0 ? ledger.place.epoch + 1 : EpochFromTheClock(door);
-  files.WriteAt(ledger.journal->handle, 0, EncodeHeader(Header{epoch, RunOf(files)}));
-  if (synced) files.Sync(ledger.journal->handle);
-  ledger.place = JournalPlace{epoch, kFirstCommitAt, 0, {}};
-  SeeJournal(door, ledger.journal->handle, ledger.place);
+  if (ledger.journal) {  // else the first commit writes the first header
+    const std::uint64_t epoch = ledger.place.epoch != 0 ? ledger.place.epoch + 1 : EpochFromTheClock(door);
+    files.WriteAt(ledger.journal->handle, 0, EncodeHeader(Header{epoch, RunOf(files)}));
+    if (synced) files.Sync(ledger.journal->handle);
+    ledger.place = JournalPlace{epoch, kFirstCommitAt, 0, {}};
+    SeeJournal(door, ledger.journal->handle, ledger.place);
+  }
+  ledger.clean = wasClean;
 }
 
 // The commit, step by step, each on the disk before the next: the new drop
@@ -815,6 +836,7 @@ void Checkpoint(Door& door, Ledger& ledger) {
 void Commit(Door& door, Ledger& ledger, const Changes& changes) {
   Files& files = *door.platform.files;
   const Durability durability = DurabilityOf(door.call);
+  ledger.clean = false;
   Journal journal;
   journal.steps = changes.steps;
   std::optional<HeldLog> log;
@@ -889,6 +911,7 @@ void Commit(Door& door, Ledger& ledger, const Changes& changes) {
   AddHistory(ledger.place, journal);
   if (CheckpointDue(ledger.place)) Checkpoint(door, ledger);
   SeeJournal(door, ledger.journal->handle, ledger.place);
+  ledger.clean = true;
 }
 
 void CommitWithCallerRecord(Door& door, Ledger& ledger, const AccountRecord& own, Changes changes) {

@@ -37,11 +37,22 @@ constexpr const char* kJournalName = "KELVORIN.JNL";
 
 // The account file under its exclusive lock, any unfinished commit done.
 struct Ledger {
+  LedgerWatch watch;  // first: it outlasts the lock
   AccountFile accounts;
   FileLock lock;
   std::optional<OpenFile> journal;  // the journal's file, for the commit
   JournalPlace place;
+  // False while a change is under way: one that fails leaves the files as
+  // the run does not know them.
+  bool clean = true;
   explicit Ledger(Door& door);
+  Ledger(const Ledger&) = delete;
+  Ledger& operator=(const Ledger&) = delete;
+  ~Ledger();
+
+ private:
+  Door& door_;
+  int exceptionsAtStart_;
 };
 
 // Record n (from 1) becomes `bytes`.
