@@ -16,6 +16,7 @@
 #include "bank/lottery.h"
 #include "door/text.h"
 #include "platform/open_file.h"
+#include "platform/posix.h"
 #include "store/account_file.h"
 #include "store/kept_files.h"
 #include "support/fake_platform.h"
@@ -24,26 +25,37 @@
 namespace kelvorin {
 namespace {
 
+void WriteBank(const std::filesystem::path& directory, int clients) {
+  std::filesystem::create_directories(directory);
+  std::ofstream out(directory / kAccountFileName, std::ios::binary | std::ios::trunc);
+  for (int i = 1; i <= clients; ++i) {
+    AccountRecord record{PadTo("CLIENT " + std::to_string(i), kNameLength), static_cast<std::int16_t>(i % 1000), 0, 0,
+                         0};
+    auto bytes = EncodeRecord(record);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+}
+
 // A bank of `clients` records in a scratch directory, made once per size.
 // It is written record after record through a buffered stream, the shape a
-// bank takes as it grows by appends.
+// bank takes as it grows by appends. The reference reads and writes a copy
+// in a directory beside it, on the same file system: a write to the bank's
+// own file would be another process's write to the door, which then reads
+// the file again at its next ledger.
 struct Bank {
   std::filesystem::path directory;
+  std::filesystem::path referenceDirectory;
   std::unique_ptr<FakePlatform> fake;
+  std::unique_ptr<Files> referenceFiles;
   Door door;
 
   explicit Bank(int clients) {
     directory = std::filesystem::temp_directory_path() /
                 ("kelvorin-bench-" + std::to_string(getpid()) + "-" + std::to_string(clients));
-    std::filesystem::create_directories(directory);
-    std::ofstream out(directory / "Kelvorin.DAT", std::ios::binary | std::ios::trunc);
-    for (int i = 1; i <= clients; ++i) {
-      AccountRecord record{PadTo("CLIENT " + std::to_string(i), kNameLength), static_cast<std::int16_t>(i % 1000), 0, 0,
-                           0};
-      auto bytes = EncodeRecord(record);
-      out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    }
-    out.close();
+    referenceDirectory = directory.string() + "-reference";
+    WriteBank(directory, clients);
+    WriteBank(referenceDirectory, clients);
+    referenceFiles = MakePosixFiles(referenceDirectory.string());
     fake = MakeFakePlatform(directory.string());
     door.platform = fake->platform;
     door.call.callerName = "CLIENT " + std::to_string(clients);
@@ -51,7 +63,10 @@ struct Bank {
     door.call.ticketCost = 0;      // the caller can always pay: every purchase makes its pass
     door.call.syncWrites = false;  // the passes' own cost; the durable commit has a row of its own
   }
-  ~Bank() { std::filesystem::remove_all(directory); }
+  ~Bank() {
+    std::filesystem::remove_all(directory);
+    std::filesystem::remove_all(referenceDirectory);
+  }
 };
 
 Bank& BankOf(int clients) {
@@ -104,7 +119,7 @@ double PeakMebibytes() {
 template <typename Pass>
 void InTurns(benchmark::State& state, Bank& bank, Pass pass) {
   KeepFilesOpen keptForTheCall(bank.door);
-  Files& files = *bank.door.platform.files;
+  Files& files = *bank.referenceFiles;
   std::vector<std::uint8_t> kept;
   std::vector<double> door;
   std::vector<double> reference;
@@ -127,7 +142,7 @@ void InTurns(benchmark::State& state, Bank& bank, Pass pass) {
 void ReadAndWriteTheFile(benchmark::State& state) {
   Bank& bank = BankOf(static_cast<int>(state.range(0)));
   std::vector<std::uint8_t> kept;
-  for (auto _ : state) ReadAndWriteTheFile(*bank.door.platform.files, kept);
+  for (auto _ : state) ReadAndWriteTheFile(*bank.referenceFiles, kept);
 }
 BENCHMARK(ReadAndWriteTheFile)->Apply(Sizes);
 

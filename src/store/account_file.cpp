@@ -158,9 +158,11 @@ void ChangeEveryBlock(AccountFile& accounts, const std::function<void(std::span<
 }
 
 UnclearedBytes ReadAllRecordBytes(AccountFile& accounts) {
-  if (const UnclearedBytes* image = Image(accounts))
-    return UnclearedBytes(image->begin(), image->begin() + static_cast<std::ptrdiff_t>(image->size() / kRecordLength *
-                                                                                        kRecordLength));
+  if (const UnclearedBytes* image = Image(accounts)) {
+    UnclearedBytes bytes(image->size() / kRecordLength * kRecordLength);
+    std::copy_n(image->begin(), bytes.size(), bytes.begin());
+    return bytes;
+  }
   UnclearedBytes bytes(static_cast<std::size_t>(RecordCount(accounts)) * kRecordLength);
   bytes.resize(accounts.file.files->ReadAt(accounts.file.handle, 0, bytes) / kRecordLength * kRecordLength);
   return bytes;

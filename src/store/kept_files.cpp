@@ -166,7 +166,8 @@ void SettleLedger(Door& door, bool clean, int accountHandle, std::optional<Uncle
   // run's own, which what it keeps already says.
   const DirectoryChanges changes = kept->files->ChangesSince(*kept->watch);
   kept->settled = changes.complete && !AnyKept(*kept, changes.named);
-  if (kept->settled && image && IsKept(*kept, accountHandle)) kept->accountImage.emplace(accountHandle, std::move(*image));
+  if (kept->settled && image && IsKept(*kept, accountHandle))
+    kept->accountImage.emplace(accountHandle, std::move(*image));
 }
 
 std::optional<UnclearedBytes> TakeAccountImage(Door& door, int accountHandle) {

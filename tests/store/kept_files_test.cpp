@@ -1,8 +1,13 @@
 // The bank's files kept open for a call.
 #include "store/kept_files.h"
 
+#include <fstream>
+#include <functional>
+
+#include "store/daily_log.h"
 #include "store/ledger.h"
 #include "support/door_fixture.h"
+#include "support/faulty_files.h"
 #include "support/forwarding_files.h"
 
 namespace kelvorin::testing {
@@ -66,6 +71,139 @@ TEST_F(KeptFilesTest, AJournalMadeAnewByAnotherNodeIsReadFromItsStart) {
   door.platform.files = &cut;
   { Ledger next(door); }
   EXPECT_EQ(Records(AccountBytes()).at(1).balance, 5);
+}
+
+// The Files calls that look at a file under its name or read one.
+struct LookCountingFiles : ForwardingFiles {
+  using ForwardingFiles::ForwardingFiles;
+  int looks = 0;
+  std::size_t ReadAt(int handle, std::int64_t offset, std::span<std::uint8_t> bytes) override {
+    ++looks;
+    return ForwardingFiles::ReadAt(handle, offset, bytes);
+  }
+  bool StillNamed(const std::string& name, int handle) override {
+    ++looks;
+    return ForwardingFiles::StillNamed(name, handle);
+  }
+};
+
+// A pass over every record, as a ticket purchase makes: the call keeps the
+// account file's bytes from one ledger to the next.
+void PassOver(Door& on, std::int16_t sold) {
+  Ledger ledger(on);
+  KeepWhole(ledger.accounts);
+  Changes changes;
+  changes.steps.push_back(SetFieldOfAll{kTicketsSoldOffset, sold});
+  changes.logWord = "LOTTERY   ";
+  Commit(on, ledger, changes);
+}
+
+// Between two ledgers of a call that has found its files quiet, another
+// hand changes MARY JONES's balance to 7; the call's next pass keeps it,
+// in the file now under the name.
+class QuietLedgerTest : public DoorTest {
+ protected:
+  void Settle() {
+    for (const auto& entry : std::filesystem::directory_iterator(work.path))
+      if (entry.path().extension() == ".LOG" || entry.path().extension() == ".JNL")
+        std::filesystem::remove(entry.path());  // a bank of its own each time
+    Accounts(RecordBytes("JOHN SMITH", 20) + RecordBytes("MARY JONES", 0));
+    door.call.accountName = PadTo("JOHN SMITH", 35);
+    door.call.syncWrites = false;
+    PassOver(door, 1);
+    PassOver(door, 2);
+  }
+  void ExpectKept() {
+    const auto records = Records(AccountBytes());
+    EXPECT_EQ(records.at(1).balance, 7);
+    EXPECT_EQ(records.at(0).ticketsSold, 3);
+    EXPECT_EQ(records.at(1).ticketsSold, 3);
+  }
+};
+
+TEST_F(QuietLedgerTest, ALedgerThatFindsNothingChangedLooksAtNoFileAgain) {
+  LookCountingFiles counting(*fake->files);
+  door.platform.files = &counting;
+  KeepFilesOpen kept(door);
+  Settle();
+  if (*door.keptFiles->watch < 0) GTEST_SKIP() << "the file system here reports no changes to a watch";
+  counting.looks = 0;
+  PassOver(door, 3);
+  EXPECT_EQ(counting.looks, 0);
+  EXPECT_EQ(Records(AccountBytes()).at(1).ticketsSold, 3);
+}
+
+TEST_F(QuietLedgerTest, WhatAnotherHandDoesMeanwhileIsSeen) {
+  const std::vector<std::pair<const char*, std::function<void(QuietLedgerTest&)>>> hands = {
+      {"another node's commit",
+       [](QuietLedgerTest& t) {
+         DoorHarness other;
+         other.door.platform = other.fake->platform;
+         auto otherFiles = MakeFakePlatform(t.work.path.string());
+         other.door.platform.files = otherFiles->files.get();
+         Ledger ledger(other.door);
+         Changes changes;
+         changes.steps.push_back(SetRecord{2, AccountRecord{"MARY JONES", 7, 0, 2, 0}});
+         Commit(other.door, ledger, changes);
+       }},
+      {"a write in place",
+       [](QuietLedgerTest& t) {
+         std::fstream file(t.WorkFile("KELVORIN.DAT"), std::ios::in | std::ios::out | std::ios::binary);
+         file.seekp(kRecordLength + kBalanceOffset);
+         file.put(7);
+       }},
+      {"a file renamed over it",
+       [](QuietLedgerTest& t) {
+         WriteFile(t.work.path / "new.dat", RecordBytes("JOHN SMITH", 20, 0, 2) + RecordBytes("MARY JONES", 7, 0, 2));
+         std::filesystem::rename(t.work.path / "new.dat", t.WorkFile("KELVORIN.DAT"));
+       }},
+  };
+  for (const auto& [what, hand] : hands) {
+    SCOPED_TRACE(what);
+    KeepFilesOpen kept(door);
+    Settle();
+    hand(*this);
+    PassOver(door, 3);
+    ExpectKept();
+  }
+}
+
+// A commit that fails anywhere, once, in a call that has found its files
+// quiet: the call's next ledger finishes it or finds it dropped whole (the
+// record and its log line both there, or neither), and its own pass goes
+// behind it.
+TEST_F(QuietLedgerTest, ACommitThatFailsIsFinishedByTheCallsNextLedger) {
+  bool sawFinished = false;
+  for (long stopAt = 1;; ++stopAt) {
+    FaultPlan plan;
+    auto faulty = MakeFaultyFiles(*fake->files, plan);
+    door.platform.files = faulty.get();
+    KeepFilesOpen kept(door);
+    Settle();
+    plan.failAt = plan.operations + stopAt;
+    try {
+      Ledger ledger(door);
+      Changes changes;
+      changes.steps.push_back(SetRecord{2, AccountRecord{"MARY JONES", 7, 0, 2, 0}});
+      changes.logWord = kLendWord;
+      changes.logAmount = "77";
+      Commit(door, ledger, changes);
+    } catch (const RunTimeError&) {
+    }
+    const bool failed = plan.faults > 0;
+    plan.failAt = 0;  // the commit went through whole: this is the last turn
+    PassOver(door, 3);
+    const std::string why = "failed at operation " + std::to_string(stopAt);
+    const auto records = Records(AccountBytes());
+    const std::string log = ReadFile(WorkFile("Kelvorin.LOG"));
+    const bool logged = log.find(" 77\r\n") != std::string::npos;
+    EXPECT_EQ(records.at(1).balance == 7, logged) << why;
+    EXPECT_EQ(log.find(" 77\r\n"), log.rfind(" 77\r\n")) << why;
+    EXPECT_EQ(records.at(0).ticketsSold, 3) << why;
+    sawFinished = sawFinished || (failed && logged);
+    if (!failed) break;
+  }
+  EXPECT_TRUE(sawFinished);
 }
 
 }  // namespace
