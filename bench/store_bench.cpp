@@ -119,6 +119,7 @@ double PeakMebibytes() {
 template <typename Pass>
 void InTurns(benchmark::State& state, Bank& bank, Pass pass) {
   KeepFilesOpen keptForTheCall(bank.door);
+  WatchTheBanksFiles(bank.door);  // as the call does from its menu on
   Files& files = *bank.referenceFiles;
   std::vector<std::uint8_t> kept;
   std::vector<double> door;
@@ -186,6 +187,7 @@ enum TransactionKind { kPurchase, kDraw, kClientList };
 void Transactions(benchmark::State& state) {
   Bank& bank = BankOf(1'000);
   KeepFilesOpen keptForTheCall(bank.door);
+  WatchTheBanksFiles(bank.door);
   const auto kind = static_cast<TransactionKind>(state.range(0));
   bank.door.call.lotterySize = kind == kDraw ? 1 : INT16_MAX;
   for (auto _ : state) {
@@ -209,6 +211,7 @@ void DurablePurchase(benchmark::State& state) {
   bank.door.call.syncWrites = true;
   bank.door.call.lotterySize = INT16_MAX;
   KeepFilesOpen keptForTheCall(bank.door);
+  WatchTheBanksFiles(bank.door);
   long commits = 0;
   for (auto _ : state) {
     RecordPurchase(bank.door);

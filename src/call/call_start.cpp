@@ -10,6 +10,7 @@
 #include "dropfiles/drop_files.h"
 #include "store/account_file.h"
 #include "store/daily_log.h"
+#include "store/kept_files.h"
 #include "store/ledger.h"
 #include "store/old_data.h"
 #include "terminal/input.h"
@@ -166,6 +167,7 @@ void StartCall(Door& door) {
   SendText(door, "Press [Enter] to Continue: ");
   WaitForKey(door, '\r');
   SendLine(door, "");
+  WatchTheBanksFiles(door);
   MainMenu(door);
 }
 

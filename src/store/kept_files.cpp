@@ -139,13 +139,15 @@ OpenFile::Handle LockedBankFile(Door& door, const std::string& name, FileAccess 
   return handle;
 }
 
-LedgerWatch::LedgerWatch(Door& door) : door_(door) {
+void WatchTheBanksFiles(Door& door) {
   KeptFiles* kept = Kept(door);
   if (kept == nullptr || kept->watch) return;
   kept->watch = door.platform.files->WatchDirectoryOf(kAccountFileName);
   kept->confirmed.clear();  // files kept before it began are looked at again
   kept->settled = false;
 }
+
+LedgerWatch::LedgerWatch(Door& door) : door_(door) {}
 
 LedgerWatch::~LedgerWatch() {
   if (KeptFiles* kept = Kept(door_)) kept->quiet = false;

@@ -38,7 +38,7 @@ struct KeptFiles {
   // the ledger: the commits before its end need no second reading.
   std::optional<std::pair<int, JournalPlace>> journalSeen;
 
-  // A watch on the bank's directory, made at the run's first ledger; -1
+  // A watch on the bank's directory, once WatchTheBanksFiles made it; -1
   // where the system cannot give one. While it reports nothing of the
   // bank's files, what the run last saw of them holds.
   std::optional<int> watch;
@@ -80,9 +80,14 @@ void SeeJournal(Door& door, int handle, const JournalPlace& place);
 // nodes' writes left before the lock was had.
 OpenFile::Handle LockedBankFile(Door& door, const std::string& name, FileAccess access);
 
-// Spans one ledger, from before its lock is had until after it goes: the
-// run's first makes the watch, and what a ledger finds quiet is believed
-// for exactly its life.
+// From now on, the run keeps a watch on the bank's directory, so that its
+// ledgers that find nothing done there since the last one need not look
+// again. Once a call is under way: making it costs more than a ledger of
+// the call's start-up saves.
+void WatchTheBanksFiles(Door& door);
+
+// Spans one ledger, from before its lock is had until after it goes: what
+// the ledger finds quiet is believed for exactly its life.
 class LedgerWatch {
  public:
   explicit LedgerWatch(Door& door);

@@ -103,7 +103,9 @@ void PassOver(Door& on, std::int16_t sold) {
 // in the file now under the name.
 class QuietLedgerTest : public DoorTest {
  protected:
+  // The call's files kept and watched, as at its menu.
   void Settle() {
+    WatchTheBanksFiles(door);
     for (const auto& entry : std::filesystem::directory_iterator(work.path))
       if (entry.path().extension() == ".LOG" || entry.path().extension() == ".JNL")
         std::filesystem::remove(entry.path());  // a bank of its own each time
