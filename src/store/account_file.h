@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "door/door.h"
+#include "platform/large_memory.h"
 #include "platform/open_file.h"
 
 namespace kelvorin {
@@ -45,13 +46,23 @@ struct AccountRecord {
 std::array<std::uint8_t, kRecordLength> EncodeRecord(const AccountRecord& record);
 AccountRecord DecodeRecord(const std::uint8_t* bytes);
 
-// Bytes that start as they are, not cleared: a buffer that a read fills at once.
+// Bytes that start as they are, not cleared: a buffer that a read fills at
+// once. A large one is in large pages.
 template <typename T>
 struct Uncleared : std::allocator<T> {
   template <typename U>
   struct rebind {
     using other = Uncleared<U>;
   };
+  using value_type = T;
+  T* allocate(std::size_t n) {
+    if (n * sizeof(T) < kLargeBuffer) return std::allocator<T>::allocate(n);
+    return static_cast<T*>(AllocateLarge(n * sizeof(T)));
+  }
+  void deallocate(T* at, std::size_t n) {
+    if (n * sizeof(T) < kLargeBuffer) return std::allocator<T>::deallocate(at, n);
+    FreeLarge(at);
+  }
   Uncleared() = default;
   template <typename U>
   explicit Uncleared(const Uncleared<U>&) {}
