@@ -89,6 +89,10 @@ class Files {
   // open file `handle` (its device and inode): one look at the name, whose
   // status then serves the handle's Length and Identity as fresh.
   virtual bool StillNamed(const std::string& name, int handle) = 0;
+  // As StillNamed, and the name is the file's only one: no symbolic link
+  // leads to it there, and it has no other name (a hard link) through
+  // which it could be written unseen by a watch on this name's directory.
+  virtual bool SoleName(const std::string& /*name*/, int /*handle*/) { return false; }
   // What was written to the open file is on the disk when this returns.
   virtual void Sync(int handle) = 0;
   // A name made, renamed or removed in the directory that holds `name` is

@@ -280,15 +280,15 @@ class PosixFiles final : public Files {
   }
 
   bool StillNamed(const std::string& name, int handle) override {
-    const std::optional<struct stat> named = RegularFileNamed(name);
-    if (!named) return false;
-    Handle* known = HandleOf(handle);
-    if (known == nullptr || !known->inode) StatOf(handle);
-    if (known == nullptr) return false;
-    if (named->st_dev != known->device || named->st_ino != *known->inode) return false;
-    known->status = *named;
-    known->end = named->st_size;
-    return true;
+    const std::optional<FoundFile> named = RegularFileFound(name);
+    return named && IsTheHandles(named->status, handle);
+  }
+
+  // The name looked at without following a link: a link under it is no
+  // regular file, and the count of the file's names is its own.
+  bool SoleName(const std::string& name, int handle) override {
+    const std::optional<FoundFile> named = RegularFileFound(name, false);
+    return named && named->status.st_nlink == 1 && IsTheHandles(named->status, handle);
   }
 
   void Sync(int handle) override {
@@ -416,12 +416,13 @@ class PosixFiles final : public Files {
     std::string path;
     struct stat status;
   };
-  std::optional<FoundFile> RegularFileFound(const std::string& name) {
+  std::optional<FoundFile> RegularFileFound(const std::string& name, bool followLink = true) {
+    const auto look = followLink ? ::stat : ::lstat;
     FoundFile found{AsGiven(name), {}};
-    if (stat(found.path.c_str(), &found.status) != 0) {
+    if (look(found.path.c_str(), &found.status) != 0) {
       if (errno != ENOENT) return std::nullopt;
       found.path = Resolve(name);
-      if (stat(found.path.c_str(), &found.status) != 0) return std::nullopt;
+      if (look(found.path.c_str(), &found.status) != 0) return std::nullopt;
     }
     if (!S_ISREG(found.status.st_mode)) return std::nullopt;
     return found;
@@ -467,6 +468,18 @@ class PosixFiles final : public Files {
   bool ReadOnly(int handle) {
     const Handle* known = HandleOf(handle);
     return known != nullptr && known->readOnly;
+  }
+
+  // Whether `named` (a fresh status) is of the file open under `handle`,
+  // which then takes it as its own.
+  bool IsTheHandles(const struct stat& named, int handle) {
+    Handle* known = HandleOf(handle);
+    if (known == nullptr || !known->inode) StatOf(handle);
+    if (known == nullptr) return false;
+    if (named.st_dev != known->device || named.st_ino != *known->inode) return false;
+    known->status = named;
+    known->end = named.st_size;
+    return true;
   }
 
   void Changed(int handle) {

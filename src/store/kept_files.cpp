@@ -29,10 +29,19 @@ void StopKeeping(KeptFiles& kept, std::map<std::string, int>::iterator it) {
 
 bool Watching(const KeptFiles& kept) { return kept.watch && *kept.watch >= 0; }
 
-// `name` was looked at or opened: while the watch reports nothing of it,
-// it is still that file.
-void Confirm(KeptFiles& kept, const std::string& name) {
-  if (Watching(kept)) kept.confirmed.insert(name);
+// Whether the file open under `handle` is still the one under `name`.
+// While the run watches, a file whose only name this is (so that every
+// write to it is reported) is then taken as that file for as long as the
+// watch reports nothing of it.
+bool Named(KeptFiles& kept, const std::string& name, int handle) {
+  if (!Watching(kept)) return kept.files->StillNamed(name, handle);
+  if (kept.quiet && kept.confirmed.count(name) != 0) return true;
+  if (kept.files->SoleName(name, handle)) {
+    kept.confirmed.insert(name);
+    return true;
+  }
+  kept.confirmed.erase(name);
+  return kept.files->StillNamed(name, handle);
 }
 
 // The kept handle of `name` while the file under the name is still the one
@@ -40,11 +49,7 @@ void Confirm(KeptFiles& kept, const std::string& name) {
 std::optional<int> StillKept(KeptFiles& kept, const std::string& name) {
   auto it = kept.handles.find(name);
   if (it == kept.handles.end()) return std::nullopt;
-  if (kept.quiet && kept.confirmed.count(name) != 0) return it->second;
-  if (kept.files->StillNamed(name, it->second)) {
-    Confirm(kept, name);
-    return it->second;
-  }
+  if (Named(kept, name, it->second)) return it->second;
   StopKeeping(kept, it);
   return std::nullopt;
 }
@@ -98,7 +103,7 @@ OpenFile::Handle BankFile(Door& door, const std::string& name, FileAccess access
   if (std::optional<int> handle = StillKept(*kept, name)) return {*handle, false};
   const int handle = door.platform.files->Open(name, access);
   kept->handles[name] = handle;
-  Confirm(*kept, name);
+  if (Watching(*kept) && door.platform.files->SoleName(name, handle)) kept->confirmed.insert(name);
   return {handle, false};
 }
 
@@ -111,15 +116,12 @@ OpenFile::Handle LockedBankFile(Door& door, const std::string& name, FileAccess 
       bool still = false;
       try {
         LookForChanges(*kept);
-        still = (kept->quiet && kept->confirmed.count(name) != 0) || files.StillNamed(name, handle);
+        still = Named(*kept, name, handle);
       } catch (const RunTimeError&) {
         files.Unlock(handle, 0, 0);  // no lock of the run's outlives the error
         throw;
       }
-      if (still) {
-        Confirm(*kept, name);
-        return {handle, false};
-      }
+      if (still) return {handle, false};
       StopKeeping(*kept, it);  // and its lock goes with the file
     }
   const OpenFile::Handle handle = BankFile(door, name, access);
@@ -130,7 +132,7 @@ OpenFile::Handle LockedBankFile(Door& door, const std::string& name, FileAccess 
       // believed in this ledger, and what it reports is only drained.
       LookForChanges(*kept);
       kept->quiet = false;
-      Confirm(*kept, name);
+      if (Watching(*kept) && files.SoleName(name, handle.handle)) kept->confirmed.insert(name);
     }
   } catch (const RunTimeError&) {
     if (handle.owned) files.Close(handle.handle);
@@ -153,9 +155,9 @@ LedgerWatch::~LedgerWatch() {
   if (KeptFiles* kept = Kept(door_)) kept->quiet = false;
 }
 
-bool Quiet(Door& door) {
+bool Unchanged(Door& door, const std::string& name) {
   const KeptFiles* kept = Kept(door);
-  return kept != nullptr && kept->quiet;
+  return kept != nullptr && kept->quiet && kept->confirmed.count(name) != 0;
 }
 
 void SettleLedger(Door& door, bool clean, int accountHandle, std::optional<UnclearedBytes>& image) {
@@ -174,7 +176,7 @@ void SettleLedger(Door& door, bool clean, int accountHandle, std::optional<Uncle
 
 std::optional<UnclearedBytes> TakeAccountImage(Door& door, int accountHandle) {
   KeptFiles* kept = Kept(door);
-  if (kept == nullptr || !kept->quiet || !kept->accountImage || kept->accountImage->first != accountHandle)
+  if (!Unchanged(door, kAccountFileName) || !kept->accountImage || kept->accountImage->first != accountHandle)
     return std::nullopt;
   std::optional<UnclearedBytes> image(std::move(kept->accountImage->second));
   kept->accountImage.reset();

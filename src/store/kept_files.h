@@ -99,16 +99,16 @@ class LedgerWatch {
   Door& door_;
 };
 
-// Whether the ledger held now found the bank's files as the run's last
-// ledger left them.
-bool Quiet(Door& door);
+// Whether the ledger held now found the bank's file `name` as the run's
+// last ledger left it: nobody has named or written it since.
+bool Unchanged(Door& door, const std::string& name);
 // At the end of a ledger, before its lock goes. `clean` when all it did
 // to the files went through what the run keeps of them (nothing failed on
 // the way); `image` is the account file's bytes as it leaves them, kept
 // for the next ledger to find quiet.
 void SettleLedger(Door& door, bool clean, int accountHandle, std::optional<UnclearedBytes>& image);
 // The account file's bytes as the last ledger left them, for a ledger
-// that finds the files quiet; nothing otherwise.
+// that finds the file unchanged; nothing otherwise.
 std::optional<UnclearedBytes> TakeAccountImage(Door& door, int accountHandle);
 
 // As BankFile, for a file the door may not have made yet: nothing when

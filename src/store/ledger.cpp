@@ -605,7 +605,8 @@ void AddHistory(JournalPlace& place, const Journal& journal) {
 void FinishJournal(Door& door, Ledger& ledger) {
   Files& files = *door.platform.files;
   // Nobody has written the journal since this run last saw it.
-  if (const std::optional<JournalPlace> seen = JournalSeen(door, ledger.journal->handle); seen && Quiet(door)) {
+  if (const std::optional<JournalPlace> seen = JournalSeen(door, ledger.journal->handle);
+      seen && Unchanged(door, kJournalName)) {
     ledger.place = *seen;
     return;
   }

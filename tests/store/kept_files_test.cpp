@@ -170,6 +170,34 @@ TEST_F(QuietLedgerTest, WhatAnotherHandDoesMeanwhileIsSeen) {
   }
 }
 
+// The account file under a link, written meanwhile by a node whose
+// working directory is the one the link leads into: the watch on the
+// call's directory hears nothing of it, so the call looks every time.
+TEST_F(QuietLedgerTest, AFileUnderALinkIsLookedAtEveryTime) {
+  const std::filesystem::path elsewhere = work.path / "elsewhere";
+  std::filesystem::create_directory(elsewhere);
+  WriteFile(elsewhere / "KELVORIN.DAT", RecordBytes("JOHN SMITH", 20) + RecordBytes("MARY JONES", 0));
+  std::filesystem::create_symlink(elsewhere / "KELVORIN.DAT", WorkFile("KELVORIN.DAT"));
+  door.call.accountName = PadTo("JOHN SMITH", 35);
+  door.call.syncWrites = false;
+  KeepFilesOpen kept(door);
+  WatchTheBanksFiles(door);
+  PassOver(door, 1);
+  PassOver(door, 2);
+  DoorHarness other;
+  other.door.platform = other.fake->platform;
+  auto otherFiles = MakeFakePlatform(elsewhere.string());
+  other.door.platform.files = otherFiles->files.get();
+  {
+    Ledger ledger(other.door);
+    Changes changes;
+    changes.steps.push_back(SetRecord{2, AccountRecord{"MARY JONES", 7, 0, 2, 0}});
+    Commit(other.door, ledger, changes);
+  }
+  PassOver(door, 3);
+  ExpectKept();
+}
+
 // A commit that fails anywhere, once, in a call that has found its files
 // quiet: the call's next ledger finishes it or finds it dropped whole (the
 // record and its log line both there, or neither), and its own pass goes

@@ -41,6 +41,7 @@ class FaultyFiles final : public Files {
     real_.Lock(handle, offset, length, exclusive);
   }
   bool StillNamed(const std::string& name, int handle) override { return real_.StillNamed(name, handle); }
+  bool SoleName(const std::string& name, int handle) override { return real_.SoleName(name, handle); }
   void Unlock(int handle, std::int64_t offset, std::int64_t length) override { real_.Unlock(handle, offset, length); }
   std::optional<std::int64_t> Size(const std::string& name) override {
     Step(false);

@@ -31,6 +31,7 @@ class ForwardingFiles : public Files {
   FileIdentity Identity(int handle) override { return real_.Identity(handle); }
   std::optional<FileIdentity> IdentityOf(const std::string& name) override { return real_.IdentityOf(name); }
   bool StillNamed(const std::string& name, int handle) override { return real_.StillNamed(name, handle); }
+  bool SoleName(const std::string& name, int handle) override { return real_.SoleName(name, handle); }
   void Sync(int handle) override { real_.Sync(handle); }
   void SyncDirectoryOf(const std::string& name) override { real_.SyncDirectoryOf(name); }
   std::string WhyMissing(const std::string& name) override { return real_.WhyMissing(name); }
