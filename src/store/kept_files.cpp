@@ -29,19 +29,23 @@ void StopKeeping(KeptFiles& kept, std::map<std::string, int>::iterator it) {
 
 bool Watching(const KeptFiles& kept) { return kept.watch && *kept.watch >= 0; }
 
-// Whether the file open under `handle` is still the one under `name`.
-// While the run watches, a file whose only name this is (so that every
-// write to it is reported) is then taken as that file for as long as the
-// watch reports nothing of it.
-bool Named(KeptFiles& kept, const std::string& name, int handle) {
-  if (!Watching(kept)) return kept.files->StillNamed(name, handle);
-  if (kept.quiet && kept.confirmed.count(name) != 0) return true;
-  if (kept.files->SoleName(name, handle)) {
+// Whether the watch vouches for the file open under `handle` from now on:
+// one in the watched directory whose only name is `name`, so that every
+// write to it and every change of its name is reported there.
+bool Confirmed(KeptFiles& kept, const std::string& name, int handle) {
+  const bool vouched =
+      Watching(kept) && name.find_first_of("/\\") == std::string::npos && kept.files->SoleName(name, handle);
+  if (vouched)
     kept.confirmed.insert(name);
-    return true;
-  }
-  kept.confirmed.erase(name);
-  return kept.files->StillNamed(name, handle);
+  else
+    kept.confirmed.erase(name);
+  return vouched;
+}
+
+// Whether the file open under `handle` is still the one under `name`.
+bool Named(KeptFiles& kept, const std::string& name, int handle) {
+  if (kept.quiet && kept.confirmed.count(name) != 0) return true;
+  return Confirmed(kept, name, handle) || kept.files->StillNamed(name, handle);
 }
 
 // The kept handle of `name` while the file under the name is still the one
@@ -55,9 +59,8 @@ std::optional<int> StillKept(KeptFiles& kept, const std::string& name) {
 }
 
 // Whether any of `names` (reported by the watch on the bank's directory)
-// is one the run keeps a file under. Names are compared without regard to
-// case, as the door finds them so; a kept name in another directory is
-// never taken as known (it is not confirmed by the watch).
+// is one the run keeps a file under, compared without regard to case, as
+// the door finds names.
 bool AnyKept(const KeptFiles& kept, const std::vector<std::string>& names) {
   return std::any_of(names.begin(), names.end(), [&](const std::string& reported) {
     return std::any_of(kept.handles.begin(), kept.handles.end(),
@@ -103,7 +106,7 @@ OpenFile::Handle BankFile(Door& door, const std::string& name, FileAccess access
   if (std::optional<int> handle = StillKept(*kept, name)) return {*handle, false};
   const int handle = door.platform.files->Open(name, access);
   kept->handles[name] = handle;
-  if (Watching(*kept) && door.platform.files->SoleName(name, handle)) kept->confirmed.insert(name);
+  Confirmed(*kept, name, handle);
   return {handle, false};
 }
 
@@ -132,7 +135,7 @@ OpenFile::Handle LockedBankFile(Door& door, const std::string& name, FileAccess 
       // believed in this ledger, and what it reports is only drained.
       LookForChanges(*kept);
       kept->quiet = false;
-      if (Watching(*kept) && files.SoleName(name, handle.handle)) kept->confirmed.insert(name);
+      Confirmed(*kept, name, handle.handle);
     }
   } catch (const RunTimeError&) {
     if (handle.owned) files.Close(handle.handle);
