@@ -36,9 +36,10 @@ struct FileIdentity {
 };
 
 // What a watch on a directory saw: the names made, renamed or removed
-// there, and those whose file was written or cut, by any process. Not
-// complete where some may have gone unreported, which includes every time
-// after the directory itself went.
+// there, and those whose file was written (by any process: a watched file
+// at each write, any other when its writer closed it). Not complete where
+// some may have gone unreported, which includes every time after the
+// directory itself went.
 struct DirectoryChanges {
   bool complete = false;
   std::vector<std::string> named;
@@ -107,6 +108,10 @@ class Files {
   // process does there from now on; -1 where the system cannot report it
   // all (a network file system, whose other machines it never hears from).
   virtual int WatchDirectoryOf(const std::string& /*name*/) { return -1; }
+  // The watch also reports each write to the file now under `name`, in
+  // its directory, as it happens (other files' writes are reported when a
+  // process that wrote them closes them); false where it cannot.
+  virtual bool WatchWrites(int /*watch*/, const std::string& /*name*/) { return false; }
   // What happened there since the watch was made or last asked.
   virtual DirectoryChanges ChangesSince(int /*watch*/) { return {}; }
   virtual void StopWatching(int /*watch*/) {}

@@ -14,7 +14,6 @@
 #include <filesystem>
 #include <map>
 #include <optional>
-#include <set>
 
 #include "errors/errors.h"
 #include "platform/posix.h"
@@ -102,8 +101,13 @@ bool ReportsEveryChange(decltype(statfs::f_type) type) {
   }
 }
 
-constexpr std::uint32_t kWatched =
-    IN_MODIFY | IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+// A directory's names, and a file's close after writing (what another
+// program that writes a file in place does). Writes as they happen are
+// watched only on the files asked for: the kernel's report of each write
+// costs about what the write does.
+constexpr std::uint32_t kWatchedDirectory =
+    IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_CLOSE_WRITE | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+constexpr std::uint32_t kWatchedFile = IN_MODIFY | IN_DONT_FOLLOW;
 
 class PosixFiles final : public Files {
  public:
@@ -325,19 +329,32 @@ class PosixFiles final : public Files {
     if (statfs(directory.c_str(), &system) != 0 || !ReportsEveryChange(system.f_type)) return -1;
     const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (watch < 0) return -1;
-    if (inotify_add_watch(watch, directory.c_str(), kWatched) < 0) {
+    const int directoryWatch = inotify_add_watch(watch, directory.c_str(), kWatchedDirectory);
+    if (directoryWatch < 0) {
       ::close(watch);
       return -1;
     }
-    deadWatches_.erase(watch);
+    watches_[watch] = Watch{directoryWatch, {}, false};
     return watch;
+  }
+
+  bool WatchWrites(int watch, const std::string& name) override {
+    auto it = watches_.find(watch);
+    if (it == watches_.end()) return false;
+    const int file = inotify_add_watch(watch, Resolve(name).c_str(), kWatchedFile);
+    if (file < 0) return false;
+    it->second.files[file] = name;
+    return true;
   }
 
   // Every event the kernel holds for the watch, in one read unless there
   // are more than its buffer takes.
   DirectoryChanges ChangesSince(int watch) override {
     DirectoryChanges changes;
-    changes.complete = deadWatches_.count(watch) == 0;
+    auto it = watches_.find(watch);
+    if (it == watches_.end()) return changes;
+    Watch& w = it->second;
+    changes.complete = !w.dead;
     constexpr std::size_t kLargestEvent = sizeof(inotify_event) + NAME_MAX + 1;
     alignas(inotify_event) char buffer[16 * kLargestEvent];
     for (;;) {
@@ -350,12 +367,7 @@ class PosixFiles final : public Files {
       for (ssize_t at = 0; at < n;) {
         const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
         at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-        if ((event->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT)) != 0) deadWatches_.insert(watch);
-        if ((event->mask & (IN_Q_OVERFLOW | IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT)) != 0)
-          changes.complete = false;
-        if (event->len == 0) continue;
-        auto& names = (event->mask & IN_MODIFY) != 0 ? changes.written : changes.named;
-        names.emplace_back(event->name);
+        Take(w, *event, changes);
       }
       if (static_cast<std::size_t>(n) <= sizeof buffer - kLargestEvent) break;  // nothing waited behind them
     }
@@ -363,7 +375,7 @@ class PosixFiles final : public Files {
   }
 
   void StopWatching(int watch) override {
-    deadWatches_.erase(watch);
+    watches_.erase(watch);
     ::close(watch);
   }
 
@@ -470,6 +482,32 @@ class PosixFiles final : public Files {
     return known != nullptr && known->readOnly;
   }
 
+  // An inotify descriptor: its directory's watch and the files' whose
+  // writes it hears, by their watch descriptors.
+  struct Watch {
+    int directory = -1;
+    std::map<int, std::string> files;
+    bool dead = false;  // the directory went: it says no more
+  };
+
+  static void Take(Watch& w, const inotify_event& event, DirectoryChanges& changes) {
+    if ((event.mask & IN_Q_OVERFLOW) != 0) changes.complete = false;
+    if (event.wd == w.directory) {
+      if ((event.mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT)) != 0) {
+        w.dead = true;
+        changes.complete = false;
+      }
+      if (event.len == 0) return;
+      auto& names = (event.mask & IN_CLOSE_WRITE) != 0 ? changes.written : changes.named;
+      names.emplace_back(event.name);
+      return;
+    }
+    auto file = w.files.find(event.wd);
+    if (file == w.files.end()) return;
+    if ((event.mask & IN_MODIFY) != 0) changes.written.push_back(file->second);
+    if ((event.mask & IN_IGNORED) != 0) w.files.erase(file);  // the file is gone
+  }
+
   // Whether `named` (a fresh status) is of the file open under `handle`,
   // which then takes it as its own.
   bool IsTheHandles(const struct stat& named, int handle) {
@@ -563,7 +601,7 @@ class PosixFiles final : public Files {
   std::vector<Handle> handles_;                             // by descriptor
   std::map<std::string, std::string> resolvedDirectories_;  // as given, as found
   std::map<std::string, DirectoryListing> listings_;
-  std::set<int> deadWatches_;  // whose directory went: they say no more
+  std::map<int, Watch> watches_;  // by inotify descriptor
 };
 
 }  // namespace

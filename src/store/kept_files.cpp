@@ -22,6 +22,7 @@ KeptFiles* Kept(Door& door) {
 void StopKeeping(KeptFiles& kept, std::map<std::string, int>::iterator it) {
   if (kept.journalSeen && kept.journalSeen->first == it->second) kept.journalSeen.reset();
   if (kept.accountImage && kept.accountImage->first == it->second) kept.accountImage.reset();
+  if (kept.journalWatched == it->second) kept.journalWatched.reset();
   kept.confirmed.erase(it->first);
   kept.files->Close(it->second);
   kept.handles.erase(it);
@@ -31,7 +32,8 @@ bool Watching(const KeptFiles& kept) { return kept.watch && *kept.watch >= 0; }
 
 // Whether the watch vouches for the file open under `handle` from now on:
 // one in the watched directory whose only name is `name`, so that every
-// write to it and every change of its name is reported there.
+// change of its name, and every close of another program that wrote it,
+// is reported there. The journal's writes it hears as they happen.
 bool Confirmed(KeptFiles& kept, const std::string& name, int handle) {
   const bool vouched =
       Watching(kept) && name.find_first_of("/\\") == std::string::npos && kept.files->SoleName(name, handle);
@@ -39,7 +41,18 @@ bool Confirmed(KeptFiles& kept, const std::string& name, int handle) {
     kept.confirmed.insert(name);
   else
     kept.confirmed.erase(name);
+  if (vouched && name == kJournalName && kept.journalWatched != handle) {
+    kept.journalWatched.reset();
+    if (kept.files->WatchWrites(*kept.watch, name)) kept.journalWatched = handle;
+  }
   return vouched;
+}
+
+// The journal kept, vouched for, and its writes heard.
+bool JournalHeard(const KeptFiles& kept) {
+  const auto journal = kept.handles.find(kJournalName);
+  return journal != kept.handles.end() && kept.confirmed.count(kJournalName) != 0 &&
+         kept.journalWatched == journal->second;
 }
 
 // Whether the file open under `handle` is still the one under `name`.
@@ -69,14 +82,16 @@ bool AnyKept(const KeptFiles& kept, const std::vector<std::string>& names) {
 }
 
 // At a ledger's start, under its lock: quiet when the run's last ledger
-// settled and nobody has named or written any of the kept files since.
-// Otherwise nothing known of them is believed: each is looked at again.
+// settled and nobody has named or written any of the kept files since;
+// any node that changed any of them wrote the journal. Otherwise nothing
+// known of them is believed: each is looked at again.
 void LookForChanges(KeptFiles& kept) {
   kept.quiet = false;
   const bool settled = std::exchange(kept.settled, false);
   if (!Watching(kept)) return;
   const DirectoryChanges changes = kept.files->ChangesSince(*kept.watch);
-  kept.quiet = settled && changes.complete && !AnyKept(kept, changes.named) && !AnyKept(kept, changes.written);
+  kept.quiet = settled && changes.complete && JournalHeard(kept) && !AnyKept(kept, changes.named) &&
+               !AnyKept(kept, changes.written);
   if (kept.quiet) return;
   kept.confirmed.clear();
   kept.accountImage.reset();

@@ -19,6 +19,11 @@
 
 namespace kelvorin {
 
+// The journal: every ledger that changes any of the bank's files writes
+// it, so that a watch that hears its writes hears of every change a node
+// makes.
+constexpr const char* kJournalName = "KELVORIN.JNL";
+
 // Where the journal stands: the commits since its last checkpoint.
 struct JournalPlace {
   std::uint64_t epoch = 0;  // the header's; 0 with no header to go on
@@ -42,7 +47,8 @@ struct KeptFiles {
   // where the system cannot give one. While it reports nothing of the
   // bank's files, what the run last saw of them holds.
   std::optional<int> watch;
-  std::set<std::string> confirmed;  // names looked at (or opened) since the watch began
+  std::set<std::string> confirmed;    // names it vouches for, looked at since it began
+  std::optional<int> journalWatched;  // the journal's handle, whose writes it hears
   // The run's last ledger ended with the files as this run knows them:
   // written only by it, no name of theirs changed.
   bool settled = false;

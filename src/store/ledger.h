@@ -33,8 +33,6 @@
 
 namespace kelvorin {
 
-constexpr const char* kJournalName = "KELVORIN.JNL";
-
 // The account file under its exclusive lock, any unfinished commit done.
 struct Ledger {
   LedgerWatch watch;  // first: it outlasts the lock

@@ -1,4 +1,5 @@
 // A watch on a directory hears what any process does there.
+#include <algorithm>
 #include <fstream>
 
 #include "platform/posix.h"
@@ -7,23 +8,37 @@
 namespace kelvorin::testing {
 namespace {
 
-TEST(DirectoryWatchTest, ItReportsNamesAndWritesByNameAndGoesIncompleteWithItsDirectory) {
+bool Has(const std::vector<std::string>& names, const std::string& name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+TEST(DirectoryWatchTest, ItReportsNamesClosesAfterWritingAndAWatchedFilesWrites) {
   TempDir work;
   std::unique_ptr<Files> files = MakePosixFiles(work.path.string());
   const int watch = files->WatchDirectoryOf("KELVORIN.DAT");
   if (watch < 0) GTEST_SKIP() << "the file system here reports no changes to a watch";
-  DirectoryChanges none = files->ChangesSince(watch);
+  const DirectoryChanges none = files->ChangesSince(watch);
   EXPECT_TRUE(none.complete);
   EXPECT_TRUE(none.named.empty() && none.written.empty());
 
-  WriteFile(work.path / "A.DAT", "made");  // made, then written
+  WriteFile(work.path / "A.DAT", "made");
   std::ofstream(work.path / "A.DAT", std::ios::in | std::ios::out | std::ios::binary) << "in place";
   std::filesystem::rename(work.path / "A.DAT", work.path / "B.DAT");
   const DirectoryChanges seen = files->ChangesSince(watch);
   EXPECT_TRUE(seen.complete);
-  EXPECT_EQ(seen.named, (std::vector<std::string>{"A.DAT", "A.DAT", "B.DAT"}));
-  EXPECT_NE(std::find(seen.written.begin(), seen.written.end(), "A.DAT"), seen.written.end());
+  EXPECT_EQ(seen.named, (std::vector<std::string>{"A.DAT", "A.DAT", "B.DAT"}));  // made, renamed away, renamed in
+  EXPECT_TRUE(Has(seen.written, "A.DAT"));
   EXPECT_TRUE(files->ChangesSince(watch).named.empty());  // each said once
+
+  // A file kept open and written: heard at each write only when watched.
+  const int journal = files->Open("J.JNL", FileAccess::ReadWrite);
+  files->ChangesSince(watch);
+  files->WriteAt(journal, 0, std::vector<std::uint8_t>(9, 'x'));
+  EXPECT_TRUE(files->ChangesSince(watch).written.empty());
+  ASSERT_TRUE(files->WatchWrites(watch, "J.JNL"));
+  files->WriteAt(journal, 9, std::vector<std::uint8_t>(9, 'y'));
+  EXPECT_EQ(files->ChangesSince(watch).written, std::vector<std::string>{"J.JNL"});
+  files->Close(journal);
 
   std::filesystem::remove_all(work.path);
   EXPECT_FALSE(files->ChangesSince(watch).complete);

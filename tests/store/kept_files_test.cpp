@@ -102,7 +102,7 @@ void PassOver(Door& on, std::int16_t sold) {
 // hand changes MARY JONES's balance to 7; the call's next pass keeps it,
 // in the file now under the name.
 class QuietLedgerTest : public DoorTest {
- protected:
+ public:
   // The call's files kept and watched, as at its menu.
   void Settle() {
     WatchTheBanksFiles(door);
@@ -121,7 +121,34 @@ class QuietLedgerTest : public DoorTest {
     EXPECT_EQ(records.at(0).ticketsSold, 3);
     EXPECT_EQ(records.at(1).ticketsSold, 3);
   }
+  // Another node on the same bank, whose call keeps its files open (so
+  // that it never closes what it wrote) until the test ends.
+  struct OtherNode {
+    DoorHarness harness;
+    std::unique_ptr<FakePlatform> platform;
+    std::optional<KeepFilesOpen> kept;
+  };
+  Door& AnotherNode(const std::filesystem::path& directory) {
+    auto& other = others_.emplace_back(std::make_unique<OtherNode>());
+    other->harness.door.platform = other->harness.fake->platform;
+    other->platform = MakeFakePlatform(directory.string());
+    other->harness.door.platform.files = other->platform->files.get();
+    other->kept.emplace(other->harness.door);
+    return other->harness.door;
+  }
+  Door& AnotherNode() { return AnotherNode(work.path); }
+
+ private:
+  std::vector<std::unique_ptr<OtherNode>> others_;
 };
+
+// MARY JONES's balance set to 7 by another node's commit.
+void SetMarysBalance(Door& node) {
+  Ledger ledger(node);
+  Changes changes;
+  changes.steps.push_back(SetRecord{2, AccountRecord{"MARY JONES", 7, 0, 2, 0}});
+  Commit(node, ledger, changes);
+}
 
 TEST_F(QuietLedgerTest, ALedgerThatFindsNothingChangedLooksAtNoFileAgain) {
   LookCountingFiles counting(*fake->files);
@@ -137,17 +164,7 @@ TEST_F(QuietLedgerTest, ALedgerThatFindsNothingChangedLooksAtNoFileAgain) {
 
 TEST_F(QuietLedgerTest, WhatAnotherHandDoesMeanwhileIsSeen) {
   const std::vector<std::pair<const char*, std::function<void(QuietLedgerTest&)>>> hands = {
-      {"another node's commit",
-       [](QuietLedgerTest& t) {
-         DoorHarness other;
-         other.door.platform = other.fake->platform;
-         auto otherFiles = MakeFakePlatform(t.work.path.string());
-         other.door.platform.files = otherFiles->files.get();
-         Ledger ledger(other.door);
-         Changes changes;
-         changes.steps.push_back(SetRecord{2, AccountRecord{"MARY JONES", 7, 0, 2, 0}});
-         Commit(other.door, ledger, changes);
-       }},
+      {"another node's commit", [](QuietLedgerTest& t) { SetMarysBalance(t.AnotherNode()); }},
       {"a write in place",
        [](QuietLedgerTest& t) {
          std::fstream file(t.WorkFile("KELVORIN.DAT"), std::ios::in | std::ios::out | std::ios::binary);
@@ -170,6 +187,20 @@ TEST_F(QuietLedgerTest, WhatAnotherHandDoesMeanwhileIsSeen) {
   }
 }
 
+// Another node starts the day's log anew between two of the call's
+// ledgers: the call's next line goes behind the new date, not where the
+// log it knew ended.
+TEST_F(QuietLedgerTest, ANewDayStartedByAnotherNodeIsSeen) {
+  KeepFilesOpen kept(door);
+  Settle();
+  RenewDailyLog(AnotherNode());
+  PassOver(door, 3);
+  const std::string log = ReadFile(WorkFile("Kelvorin.LOG"));
+  EXPECT_EQ(log.substr(0, 12), door.platform.clock->Date() + "\r\n");
+  EXPECT_EQ(log.find("LOTTERY"), 12 + DailyLogLine(door, "", "").size());
+  EXPECT_EQ(log.find('\0'), std::string::npos);
+}
+
 // The account file under a link, written meanwhile by a node whose
 // working directory is the one the link leads into: the watch on the
 // call's directory hears nothing of it, so the call looks every time.
@@ -184,16 +215,7 @@ TEST_F(QuietLedgerTest, AFileUnderALinkIsLookedAtEveryTime) {
   WatchTheBanksFiles(door);
   PassOver(door, 1);
   PassOver(door, 2);
-  DoorHarness other;
-  other.door.platform = other.fake->platform;
-  auto otherFiles = MakeFakePlatform(elsewhere.string());
-  other.door.platform.files = otherFiles->files.get();
-  {
-    Ledger ledger(other.door);
-    Changes changes;
-    changes.steps.push_back(SetRecord{2, AccountRecord{"MARY JONES", 7, 0, 2, 0}});
-    Commit(other.door, ledger, changes);
-  }
+  SetMarysBalance(AnotherNode(elsewhere));
   PassOver(door, 3);
   ExpectKept();
 }

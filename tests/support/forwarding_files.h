@@ -37,6 +37,7 @@ class ForwardingFiles : public Files {
   std::string WhyMissing(const std::string& name) override { return real_.WhyMissing(name); }
   std::string BootId() override { return real_.BootId(); }
   int WatchDirectoryOf(const std::string& name) override { return real_.WatchDirectoryOf(name); }
+  bool WatchWrites(int watch, const std::string& name) override { return real_.WatchWrites(watch, name); }
   DirectoryChanges ChangesSince(int watch) override { return real_.ChangesSince(watch); }
   void StopWatching(int watch) override { real_.StopWatching(watch); }
 
