@@ -201,23 +201,33 @@ TEST_F(QuietLedgerTest, ANewDayStartedByAnotherNodeIsSeen) {
   EXPECT_EQ(log.find('\0'), std::string::npos);
 }
 
-// The account file under a link, written meanwhile by a node whose
-// working directory is the one the link leads into: the watch on the
-// call's directory hears nothing of it, so the call looks every time.
-TEST_F(QuietLedgerTest, AFileUnderALinkIsLookedAtEveryTime) {
-  const std::filesystem::path elsewhere = work.path / "elsewhere";
-  std::filesystem::create_directory(elsewhere);
-  WriteFile(elsewhere / "KELVORIN.DAT", RecordBytes("JOHN SMITH", 20) + RecordBytes("MARY JONES", 0));
-  std::filesystem::create_symlink(elsewhere / "KELVORIN.DAT", WorkFile("KELVORIN.DAT"));
-  door.call.accountName = PadTo("JOHN SMITH", 35);
-  door.call.syncWrites = false;
-  KeepFilesOpen kept(door);
-  WatchTheBanksFiles(door);
-  PassOver(door, 1);
-  PassOver(door, 2);
-  SetMarysBalance(AnotherNode(elsewhere));
-  PassOver(door, 3);
-  ExpectKept();
+// The account file under a link, or with a second name, written meanwhile
+// by a node whose working directory is the one the other name is in: the
+// watch on the call's directory hears nothing of it, so the call looks
+// every time.
+TEST_F(QuietLedgerTest, AFileWithAnotherNameElsewhereIsLookedAtEveryTime) {
+  using Link = void (*)(const std::filesystem::path&, const std::filesystem::path&);
+  const std::pair<const char*, Link> links[] = {
+      {"a symbolic link", [](const auto& to, const auto& at) { std::filesystem::create_symlink(to, at); }},
+      {"a hard link", [](const auto& to, const auto& at) { std::filesystem::create_hard_link(to, at); }},
+  };
+  for (const auto& [what, link] : links) {
+    SCOPED_TRACE(what);
+    const std::filesystem::path elsewhere = work.path / what;
+    std::filesystem::create_directory(elsewhere);
+    WriteFile(elsewhere / "KELVORIN.DAT", RecordBytes("JOHN SMITH", 20) + RecordBytes("MARY JONES", 0));
+    std::filesystem::remove(WorkFile("KELVORIN.DAT"));
+    link(elsewhere / "KELVORIN.DAT", WorkFile("KELVORIN.DAT"));
+    door.call.accountName = PadTo("JOHN SMITH", 35);
+    door.call.syncWrites = false;
+    KeepFilesOpen kept(door);
+    WatchTheBanksFiles(door);
+    PassOver(door, 1);
+    PassOver(door, 2);
+    SetMarysBalance(AnotherNode(elsewhere));
+    PassOver(door, 3);
+    ExpectKept();
+  }
 }
 
 // A commit that fails anywhere, once, in a call that has found its files
