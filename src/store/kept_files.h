@@ -3,7 +3,8 @@
 // opens its account file, daily log, journal and history once, not at
 // every commit. At each use the file under its name is looked at, so that
 // one removed, renamed away or replaced meanwhile (by another node, or by
-// the sysop) is opened again by name.
+// the sysop) is opened again by name; once the run watches the bank's
+// directory, a ledger that the watch finds quiet looks at none of them.
 
 #include <map>
 #include <memory>
