@@ -482,7 +482,7 @@ class PosixFiles final : public Files {
     return known != nullptr && known->readOnly;
   }
 
-  // An inotify descriptor: its directory's watch and the files' whose
+  // An inotify descriptor: its directory's watch and those of the files whose
   // writes it hears, by their watch descriptors.
   struct Watch {
     int directory = -1;

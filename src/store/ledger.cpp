@@ -4,7 +4,6 @@
 #include <array>
 #include <exception>
 #include <iterator>
-#include <memory>
 #include <utility>
 
 #include "door/little_endian.h"
@@ -573,19 +572,10 @@ void WriteMark(Files& files, OpenFile& journal, std::int64_t markAt, char letter
 }
 
 // The journal's whole bytes, read into a buffer that is not cleared first:
-// every ledger reads them, and the file keeps the length of its longest
-// epoch.
-struct JournalBytes {
-  std::unique_ptr<std::uint8_t[]> buffer;
-  std::size_t length = 0;
-  std::span<const std::uint8_t> View() const { return {buffer.get(), length}; }
-};
-
-JournalBytes ReadJournal(Files& files, OpenFile& journal) {
-  JournalBytes bytes;
-  const auto length = static_cast<std::size_t>(journal.Length());
-  bytes.buffer = std::make_unique_for_overwrite<std::uint8_t[]>(length);
-  bytes.length = files.ReadAt(journal.handle, 0, std::span<std::uint8_t>(bytes.buffer.get(), length));
+// the file keeps the length of its longest epoch.
+UnclearedBytes ReadJournal(Files& files, OpenFile& journal) {
+  UnclearedBytes bytes(static_cast<std::size_t>(journal.Length()));
+  bytes.resize(files.ReadAt(journal.handle, 0, bytes));
   return bytes;
 }
 
@@ -604,20 +594,17 @@ void AddHistory(JournalPlace& place, const Journal& journal) {
 // makes it all stand on the disk.
 void FinishJournal(Door& door, Ledger& ledger) {
   Files& files = *door.platform.files;
-  // Nobody has written the journal since this run last saw it.
-  if (const std::optional<JournalPlace> seen = JournalSeen(door, ledger.journal->handle);
-      seen && Unchanged(door, kJournalName)) {
-    ledger.place = *seen;
+  const std::optional<JournalPlace> seen = JournalSeen(door, ledger.journal->handle);
+  if (seen && Unchanged(door, kJournalName)) {
+    ledger.place = *seen;  // nobody has written the journal since this run saw it
     return;
   }
-  const JournalBytes read = ReadJournal(files, *ledger.journal);
-  const std::span<const std::uint8_t> bytes = read.View();
+  const UnclearedBytes bytes = ReadJournal(files, *ledger.journal);
   if (StartsWith(bytes, kSingleMagic) || StartsWith(bytes, kPreviousMagic)) {
     if (const std::optional<StoredCommit> single = DecodeSingle(bytes))
       FinishCommit(door, ledger.accounts, *single, false);
     return Checkpoint(door, ledger);
   }
-  const std::optional<JournalPlace> seen = JournalSeen(door, ledger.journal->handle);
   const std::optional<Header> header = DecodeHeader(bytes);
   Commits found;
   bool sameRun = false;
@@ -802,9 +789,7 @@ Ledger::Ledger(Door& door)
   const std::optional<OpenFile::Handle> there = BankFileIfThere(door, kJournalName, FileAccess::ReadWriteNoLink);
   if (!there) return;
   journal.emplace(*door.platform.files, *there);
-  clean = false;
-  FinishJournal(door, *this);
-  clean = true;
+  FinishJournal(door, *this);  // should it fail, the ledger never stood: nothing is settled
 }
 
 Ledger::~Ledger() {
