@@ -19,6 +19,7 @@
 #include "door/text.h"
 #include "errors/errors.h"
 #include "store/kept_files.h"
+#include "store/ledger.h"
 #include "sysop/documentation.h"
 #include "sysop/editor.h"
 #include "sysop/usage.h"
@@ -128,6 +129,25 @@ int EndCall(Door& door, EndReason why) {
   return 0;
 }
 
+// The run's mode, to its end however it comes.
+int RunTheMode(Door& door, const std::string& tail) {
+  std::function<int()> next = [&] { return RunMode(door, ReadCommandLine(door, tail)); };
+  for (;;) {
+    try {
+      return next();
+    } catch (const EndOfCall& end) {
+      // Also when a LogOff is under way: it starts again from its first step.
+      next = [&door, why = end.reason] { return EndCall(door, why); };
+    } catch (const RunTimeError& error) {
+      next = [&door, error] { return ErrorTrap(door, error.code, error.cause); };
+    } catch (const std::bad_alloc&) {
+      next = [&door] { return ErrorTrap(door, kOutOfMemory); };
+    } catch (const std::exception&) {
+      next = [&door] { return ErrorTrap(door, kProgrammerError); };
+    }
+  }
+}
+
 }  // namespace
 
 std::int16_t SwitchValue(const std::string& commandLine, std::string_view switchText, std::int16_t absent) {
@@ -210,21 +230,9 @@ int RunProgram(Door& door, const std::string& tail) {
 
   // The bank's files stay open for the run, and close before it returns.
   KeepFilesOpen kept(door);
-  std::function<int()> next = [&] { return RunMode(door, ReadCommandLine(door, callTail)); };
-  for (;;) {
-    try {
-      return next();
-    } catch (const EndOfCall& end) {
-      // Also when a LogOff is under way: it starts again from its first step.
-      next = [&door, why = end.reason] { return EndCall(door, why); };
-    } catch (const RunTimeError& error) {
-      next = [&door, error] { return ErrorTrap(door, error.code, error.cause); };
-    } catch (const std::bad_alloc&) {
-      next = [&door] { return ErrorTrap(door, kOutOfMemory); };
-    } catch (const std::exception&) {
-      next = [&door] { return ErrorTrap(door, kProgrammerError); };
-    }
-  }
+  const int code = RunTheMode(door, callTail);
+  MarkTheLastCommit(door);
+  return code;
 }
 
 }  // namespace kelvorin

@@ -207,6 +207,12 @@ std::optional<JournalPlace> JournalSeen(Door& door, int handle) {
   return kept->journalSeen->second;
 }
 
+std::optional<JournalPlace> LastJournalSeen(Door& door) {
+  const KeptFiles* kept = Kept(door);
+  if (kept == nullptr || !kept->journalSeen) return std::nullopt;
+  return kept->journalSeen->second;
+}
+
 void SeeJournal(Door& door, int handle, const JournalPlace& place) {
   KeptFiles* kept = Kept(door);
   if (kept != nullptr && IsKept(*kept, handle)) kept->journalSeen.emplace(handle, place);

@@ -6,6 +6,7 @@
 // the sysop) is opened again by name; once the run watches the bank's
 // directory, a ledger that the watch finds quiet looks at none of them.
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -31,6 +32,14 @@ struct JournalPlace {
   std::int64_t end = 0;     // where the next commit goes
   int commits = 0;
   std::vector<std::string> histories;  // the history files they wrote to
+  // The last commit's applied mark, where its changes are known to be made
+  // and the mark is not written yet: it goes into the journal with the
+  // next commit's bytes, or at the run's end.
+  struct Mark {
+    std::int64_t at = 0;
+    std::uint64_t sum = 0;
+  };
+  std::optional<Mark> markDue;
 };
 
 struct KeptFiles {
@@ -81,6 +90,8 @@ OpenFile::Handle BankFile(Door& door, const std::string& name, FileAccess access
 // handle was opened.
 std::optional<JournalPlace> JournalSeen(Door& door, int handle);
 void SeeJournal(Door& door, int handle, const JournalPlace& place);
+// Where the journal stood when this run last saw it, whatever its handle.
+std::optional<JournalPlace> LastJournalSeen(Door& door);
 
 // As BankFile, the file whole under an exclusive lock, taken before its
 // name is looked at: that look then also gives the length that other

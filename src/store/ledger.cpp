@@ -47,10 +47,16 @@ std::uint64_t Checksum(std::span<const std::uint8_t> bytes) {
 // commit's changes (or the void mark, for a commit that did not happen
 // after all).
 //
+// A run that keeps its files open writes a commit's applied mark with its
+// next commit's bytes, which follow it (one write, not two), or at the
+// run's end; so only the journal's last commit can lack the mark it has
+// earned, and a run that ends in order leaves none without.
+//
 // A commit is on the disk (synced) before its moment; the files it changes
 // are not. Within one run of the machine they read as written, so the next
-// ledger finishes only a commit without its applied mark. After another
-// run began (a power cut, a crash) what they hold is not known, and every
+// ledger finishes only a commit without its applied mark whose changes do
+// not all stand: its steps are made in order, so its last one standing
+// says the others do. After another run began (a power cut, a crash) what they hold is not known, and every
 // commit since the checkpoint is applied again, in order: its changes are
 // final values, so applying them again is harmless. A checkpoint (every few
 // commits, and before the daily log starts a new day) syncs those files and
@@ -519,6 +525,31 @@ void ApplySteps(Door& door, AccountFile& accounts, const Journal& journal, OpenF
   ApplyToTheBank(door, accounts, journal, log, history);
 }
 
+// Whether a commit's changes all stand in the bank's files, within the
+// run of the machine that made them: its steps are made in order (the
+// report, the records, the history's line, the log's line), so the last
+// one standing says that those before it do. Where that last step is a
+// field of every record, or there is none, nothing says so.
+bool ChangesStand(Door& door, AccountFile& accounts, const Journal& journal) try {
+  if (journal.log) {
+    HeldLog log(door);
+    return LineStandsAt(log.file, journal.log->lengthBefore, BytesOf(journal.log->line));
+  }
+  if (journal.history) {
+    OpenFile history(*door.platform.files, BankFile(door, journal.history->path, FileAccess::ReadWriteNoLink));
+    return LineStandsAt(history, journal.history->lengthBefore, BytesOf(journal.history->line));
+  }
+  if (journal.wholeFile || journal.steps.empty()) return false;
+  for (auto step = journal.steps.rbegin(); step != journal.steps.rend(); ++step) {
+    const auto* set = std::get_if<SetRecord>(&*step);
+    if (set == nullptr) return false;
+    if (set->n > RecordCount(accounts) || EncodeRecord(ReadRecord(accounts, set->n)) != set->bytes) return false;
+  }
+  return true;
+} catch (const RunTimeError&) {
+  return false;  // a file that cannot be read is written again
+}
+
 void RemoveQuietly(Files& files, const std::string& name) {
   try {
     files.Remove(name);
@@ -564,11 +595,31 @@ void FinishCommit(Door& door, AccountFile& accounts, const StoredCommit& commit,
 }
 
 // One of a commit's marks at `markAt`: its letter and the commit's checksum.
-void WriteMark(Files& files, OpenFile& journal, std::int64_t markAt, char letter, std::uint64_t sum) {
+std::vector<std::uint8_t> MarkBytes(char letter, std::uint64_t sum) {
   Writer w;
   w.Byte(letter);
   w.Number(static_cast<std::int64_t>(sum));
-  files.WriteAt(journal.handle, markAt, w.bytes);
+  return std::move(w.bytes);
+}
+
+void WriteMark(Files& files, OpenFile& journal, std::int64_t markAt, char letter, std::uint64_t sum) {
+  files.WriteAt(journal.handle, markAt, MarkBytes(letter, sum));
+}
+
+std::int64_t AppliedMarkAt(const StoredCommit& commit) {
+  return commit.at + static_cast<std::int64_t>(commit.length + kMarkLength);
+}
+
+// The applied mark the journal's last commit waits for, if any; one that
+// cannot be written is looked for again by the next ledger.
+void WriteMarkDue(Files& files, Ledger& ledger) {
+  const std::optional<JournalPlace::Mark> due = std::exchange(ledger.place.markDue, std::nullopt);
+  if (!due) return;
+  try {
+    WriteMark(files, *ledger.journal, due->at, kApplied, due->sum);
+  } catch (const RunTimeError&) {
+    // Its changes stand: the next ledger finds them so.
+  }
 }
 
 // The journal's whole bytes, read into a buffer that is not cleared first:
@@ -616,14 +667,19 @@ void FinishJournal(Door& door, Ledger& ledger) {
   } else {
     found = CommitsIn(bytes, header, kFirstCommitAt);
     sameRun = header && !files.BootId().empty() && header->run == RunOf(files);
-    ledger.place = JournalPlace{found.epoch, kFirstCommitAt, 0, {}};
+    ledger.place = JournalPlace{found.epoch, kFirstCommitAt, 0, {}, {}};
   }
   ledger.place.end = found.end;
   ledger.place.commits += static_cast<int>(found.commits.size());
+  if (!found.commits.empty()) ledger.place.markDue.reset();  // a later commit than the one it was for
   bool finished = false;
   for (const StoredCommit& commit : found.commits) {
     AddHistory(ledger.place, commit.journal);
     if (commit.voided || (commit.applied && sameRun)) continue;
+    if (sameRun && !commit.applied && ChangesStand(door, ledger.accounts, commit.journal)) {
+      ledger.place.markDue = JournalPlace::Mark{AppliedMarkAt(commit), commit.sum};
+      continue;
+    }
     finished = true;
     if (commit.applied)
       ApplyToTheBank(door, ledger.accounts, commit.journal, nullptr, nullptr);  // its delivery and report stand
@@ -631,6 +687,9 @@ void FinishJournal(Door& door, Ledger& ledger) {
       FinishCommit(door, ledger.accounts, commit, sameRun);
   }
   if (finished || !sameRun) Checkpoint(door, ledger);
+  // A journal this ledger opened for itself is closed at its end: nothing
+  // could write the mark later.
+  if (ledger.journal->owned) WriteMarkDue(files, ledger);
   SeeJournal(door, ledger.journal->handle, ledger.place);
 }
 
@@ -709,14 +768,20 @@ void UndoDelivery(Files& files, OpenFile& journal, const Placed& commit, const B
 // one.
 void WriteCommit(Files& files, Ledger& ledger, const Placed& commit, bool made, Durability durability) {
   std::vector<std::uint8_t> bytes;
+  std::int64_t at = commit.at;
   if (made) {
     bytes = EncodeHeader(Header{ledger.place.epoch, RunOf(files)});
     bytes.resize(static_cast<std::size_t>(kFirstCommitAt), 0);
+    at = 0;
+  } else if (const auto due = ledger.place.markDue; due && due->at + std::int64_t{kMarkLength} == commit.at) {
+    bytes = MarkBytes(kApplied, due->sum);  // the last commit's, due
+    at = due->at;
   }
+  ledger.place.markDue.reset();
   bytes.insert(bytes.end(), commit.bytes.begin(), commit.bytes.end());
   bytes.resize(bytes.size() + 2 * kMarkLength, 0);
   try {
-    files.WriteAt(ledger.journal->handle, made ? 0 : commit.at, bytes);
+    files.WriteAt(ledger.journal->handle, at, bytes);
     if (durability == Durability::Synced) {
       files.Sync(ledger.journal->handle);
       if (made) files.SyncDirectoryOf(kJournalName);
@@ -809,7 +874,7 @@ void Checkpoint(Door& door, Ledger& ledger) {
     const std::uint64_t epoch = ledger.place.epoch != 0 ? ledger.place.epoch + 1 : EpochFromTheClock(door);
     files.WriteAt(ledger.journal->handle, 0, EncodeHeader(Header{epoch, RunOf(files)}));
     if (synced) files.Sync(ledger.journal->handle);
-    ledger.place = JournalPlace{epoch, kFirstCommitAt, 0, {}};
+    ledger.place = JournalPlace{epoch, kFirstCommitAt, 0, {}, {}};
     SeeJournal(door, ledger.journal->handle, ledger.place);
   }
   ledger.clean = wasClean;
@@ -818,7 +883,8 @@ void Checkpoint(Door& door, Ledger& ledger) {
 // The commit, step by step, each on the disk before the next: the new drop
 // file beside the old, the commit in the journal, the drop file delivered,
 // the delivered mark; then the account file, the log and the history, and
-// the applied mark, which a checkpoint puts on the disk with them.
+// the applied mark (now, or with the next commit where the journal stays
+// open), which a checkpoint puts on the disk with them.
 void Commit(Door& door, Ledger& ledger, const Changes& changes) {
   Files& files = *door.platform.files;
   const Durability durability = DurabilityOf(door.call);
@@ -843,7 +909,7 @@ void Commit(Door& door, Ledger& ledger, const Changes& changes) {
   // The journal as it stays, or made where there is none (or where a link
   // or a directory stands in its place).
   const bool made = !ledger.journal;
-  if (made) ledger.place = JournalPlace{1, kFirstCommitAt, 0, {}};
+  if (made) ledger.place = JournalPlace{1, kFirstCommitAt, 0, {}, {}};
   const Placed commit = EncodeCommit(journal, ledger.place.epoch, ledger.place.end);
   try {
     // Made write-only: the next ledger opens it again, to keep it.
@@ -891,7 +957,10 @@ void Commit(Door& door, Ledger& ledger, const Changes& changes) {
   // finish.
   ApplySteps(door, ledger.accounts, journal, log ? &log->file : nullptr, history ? &*history : nullptr);
   if (failed) throw *failed;
-  WriteMark(files, *ledger.journal, commit.AppliedAt(), kApplied, commit.sum);
+  if (ledger.journal->owned)
+    WriteMark(files, *ledger.journal, commit.AppliedAt(), kApplied, commit.sum);
+  else
+    ledger.place.markDue = JournalPlace::Mark{commit.AppliedAt(), commit.sum};
   ledger.place.end = commit.End();
   ++ledger.place.commits;
   AddHistory(ledger.place, journal);
@@ -924,6 +993,17 @@ void KeepTheDayBeforesAccounts(Door& door) {
     ReportToSysop(*door.platform.process, std::string("Kelvorin: no copy of the accounts in ") + kAccountCopyName +
                                               " today: " + (error.cause.empty() ? ErrorText(error.code) : error.cause) +
                                               "\n");
+  }
+}
+
+void MarkTheLastCommit(Door& door) {
+  const std::optional<JournalPlace> seen = LastJournalSeen(door);
+  if (!seen || !seen->markDue) return;
+  try {
+    Ledger ledger(door);  // which finds what other nodes did meanwhile
+    if (ledger.journal) WriteMarkDue(*door.platform.files, ledger);
+  } catch (const RunTimeError&) {
+    // The changes stand: the next ledger finds them so.
   }
 }
 

@@ -102,6 +102,12 @@ void CommitWithCallerRecord(Door& door, Ledger& ledger, const AccountRecord& own
 // cannot be made is said in the board's log and stops nothing.
 void KeepTheDayBeforesAccounts(Door& door);
 
+// At the end of a run that kept the bank's files open: the applied mark
+// its last commit waits for goes into the journal, under the ledger, so
+// that the run leaves no commit without. A mark that cannot be written
+// leaves the next ledger to find the commit's changes standing.
+void MarkTheLastCommit(Door& door);
+
 // Reads, merges and writes the caller's record under the ledger; the call's
 // balance and the remembered balance become the merged one.
 void SaveCallerRecord(Door& door);

@@ -231,41 +231,61 @@ TEST_F(QuietLedgerTest, AFileWithAnotherNameElsewhereIsLookedAtEveryTime) {
 }
 
 // A commit that fails anywhere, once, in a call that has found its files
-// quiet: the call's next ledger finishes it or finds it dropped whole (the
-// record and its log line both there, or neither), and its own pass goes
-// behind it.
-TEST_F(QuietLedgerTest, ACommitThatFailsIsFinishedByTheCallsNextLedger) {
-  bool sawFinished = false;
-  for (long stopAt = 1;; ++stopAt) {
-    FaultPlan plan;
-    auto faulty = MakeFaultyFiles(*fake->files, plan);
-    door.platform.files = faulty.get();
-    KeepFilesOpen kept(door);
-    Settle();
-    plan.failAt = plan.operations + stopAt;
-    try {
-      Ledger ledger(door);
-      Changes changes;
-      changes.steps.push_back(SetRecord{2, AccountRecord{"MARY JONES", 7, 0, 2, 0}});
-      changes.logWord = kLendWord;
-      changes.logAmount = "77";
-      Commit(door, ledger, changes);
-    } catch (const RunTimeError&) {
+// quiet and goes on: the next ledger, the call's own or another node's,
+// finishes it or finds it dropped whole (both its records, and its log line
+// where it has one, or none of them), and its own pass goes behind it.
+TEST_F(QuietLedgerTest, ACommitThatFailsIsFinishedByTheNextLedger) {
+  struct Case {
+    const char* what;
+    bool logged;
+    bool byAnotherNode;
+  };
+  const Case cases[] = {
+      {"with a log line, then the call's next ledger", true, false},
+      {"with a log line, then another node's", true, true},
+      {"records alone, then the call's next ledger", false, false},
+      {"records alone, then another node's", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    bool sawFinished = false;
+    for (long stopAt = 1;; ++stopAt) {
+      FaultPlan plan;
+      auto faulty = MakeFaultyFiles(*fake->files, plan);
+      door.platform.files = faulty.get();
+      KeepFilesOpen kept(door);
+      Settle();
+      plan.failAt = plan.operations + stopAt;
+      try {
+        Ledger ledger(door);
+        Changes changes;
+        changes.steps.push_back(SetRecord{1, AccountRecord{"JOHN SMITH", 13, 0, 2, 0}});
+        changes.steps.push_back(SetRecord{2, AccountRecord{"MARY JONES", 7, 0, 2, 0}});
+        if (c.logged) {
+          changes.logWord = kLendWord;
+          changes.logAmount = "77";
+        }
+        Commit(door, ledger, changes);
+      } catch (const RunTimeError&) {
+      }
+      const bool failed = plan.faults > 0;
+      plan.failAt = 0;  // the commit went through whole: this is the last turn
+      PassOver(c.byAnotherNode ? AnotherNode() : door, 3);
+      const std::string why = "failed at operation " + std::to_string(stopAt);
+      const auto records = Records(AccountBytes());
+      const bool made = records.at(1).balance == 7;
+      EXPECT_EQ(records.at(0).balance == 13, made) << why;
+      if (c.logged) {
+        const std::string log = ReadFile(WorkFile("Kelvorin.LOG"));
+        EXPECT_EQ(log.find(" 77\r\n") != std::string::npos, made) << why;
+        EXPECT_EQ(log.find(" 77\r\n"), log.rfind(" 77\r\n")) << why;
+      }
+      EXPECT_EQ(records.at(0).ticketsSold, 3) << why;
+      sawFinished = sawFinished || (failed && made);
+      if (!failed) break;
     }
-    const bool failed = plan.faults > 0;
-    plan.failAt = 0;  // the commit went through whole: this is the last turn
-    PassOver(door, 3);
-    const std::string why = "failed at operation " + std::to_string(stopAt);
-    const auto records = Records(AccountBytes());
-    const std::string log = ReadFile(WorkFile("Kelvorin.LOG"));
-    const bool logged = log.find(" 77\r\n") != std::string::npos;
-    EXPECT_EQ(records.at(1).balance == 7, logged) << why;
-    EXPECT_EQ(log.find(" 77\r\n"), log.rfind(" 77\r\n")) << why;
-    EXPECT_EQ(records.at(0).ticketsSold, 3) << why;
-    sawFinished = sawFinished || (failed && logged);
-    if (!failed) break;
+    EXPECT_TRUE(sawFinished);
   }
-  EXPECT_TRUE(sawFinished);
 }
 
 }  // namespace
