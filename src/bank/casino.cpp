@@ -1,6 +1,7 @@
 #include "bank/casino.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "door/numbers.h"
 #include "door/settings.h"
@@ -50,7 +51,7 @@ Refusal SettleStake(Door& door, bool won, std::int16_t stake) {
   Changes changes;
   changes.logWord = won ? kWonWord : kLostWord;
   changes.logAmount = ShowNumber(stake);
-  CommitWithCallerRecord(door, ledger, own, changes);
+  CommitWithCallerRecord(door, ledger, own, std::move(changes));
   return Refusal::None;
 }
 

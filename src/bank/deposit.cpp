@@ -1,5 +1,7 @@
 #include "bank/deposit.h"
 
+#include <utility>
+
 #include "door/numbers.h"
 #include "door/report.h"
 #include "door/text.h"
@@ -43,7 +45,7 @@ Refusal MoveMinutes(Door& door, MinutesMove move, std::int16_t amount) {
   changes.reportFile = std::move(time.report);
   changes.logWord = move == MinutesMove::Deposit ? kDepositWord : kWithdrawWord;
   changes.logAmount = ShowNumber(amount);
-  CommitWithCallerRecord(door, ledger, own, changes);
+  CommitWithCallerRecord(door, ledger, own, std::move(changes));
   call.minutesLeft = minutesLeft;
   call.minutesUsed = minutesUsed;
   call.minutesMoved = moved;
@@ -59,7 +61,7 @@ void UndoMinutesMoved(Door& door) {
   Changes changes;
   changes.logWord = kUndoneWord;
   changes.logAmount = ShowNumber(call.minutesMoved);
-  CommitWithCallerRecord(door, ledger, own, changes);
+  CommitWithCallerRecord(door, ledger, own, std::move(changes));
   ReportToSysop(*door.platform.process, "Kelvorin: " + WithoutControlBytes(call.callerName) +
                                             " hung up; the board keeps " +
                                             "its time from before the door, so the call's net move of " +

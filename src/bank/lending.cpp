@@ -1,5 +1,7 @@
 #include "bank/lending.h"
 
+#include <utility>
+
 #include "door/little_endian.h"
 #include "door/numbers.h"
 #include "door/text.h"
@@ -45,7 +47,7 @@ Refusal PayBorrower(Door& door, const Borrower& borrower, std::int16_t amount) {
   changes.logWord = kLendWord;
   changes.logAmount = ShowNumber(amount);
   changes.otherAccount = Trim(borrower.name);
-  CommitWithCallerRecord(door, ledger, own, changes);
+  CommitWithCallerRecord(door, ledger, own, std::move(changes));
   return Refusal::None;
 }
 

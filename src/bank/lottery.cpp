@@ -1,6 +1,7 @@
 #include "bank/lottery.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "door/little_endian.h"
@@ -27,11 +28,26 @@ void CreditWinner(AccountRecord& winner, std::int16_t prize) {
 // caller's record as the purchase leaves it; 0 when no ticket matches.
 std::int32_t WinningRecord(AccountFile& accounts, std::int32_t ownRecord, const AccountRecord& own,
                            std::int64_t winning) {
+  const std::int16_t ownTickets = own.ticketsHeld;
   std::int64_t running = 0;
-  return FirstRecordWhere(accounts, [&](const std::uint8_t* record, std::int32_t n) {
-    running += n == ownRecord ? own.ticketsHeld : GetInt16(record + kTicketsHeldOffset);
-    return running >= winning;
+  std::int32_t winner = 0;
+  ScanBlocks(accounts, [&](std::span<const std::uint8_t> block, std::int64_t first) {
+    // Counted in a local of the block's own: the record bytes it reads
+    // cannot then stand for it, and it stays in a register.
+    std::int64_t counted = running;
+    const std::size_t records = block.size() / kRecordLength;
+    for (std::size_t i = 0; i < records; ++i) {
+      const std::int64_t n = first + static_cast<std::int64_t>(i);
+      counted += n == ownRecord ? ownTickets : GetInt16(&block[i * kRecordLength + kTicketsHeldOffset]);
+      if (counted >= winning) {
+        winner = static_cast<std::int32_t>(n);
+        return false;
+      }
+    }
+    running = counted;
+    return true;
   });
+  return winner;
 }
 
 // Chooses the winning ticket and starts a new lottery: the prize goes to
@@ -92,7 +108,7 @@ Outcome<Purchase> RecordPurchase(Door& door) {
     changes.steps.push_back(SetFieldOfAll{kTicketsSoldOffset, sold});
   changes.logWord = kLotteryWord;
   changes.logAmount = ShowNumber(call.ticketCost);
-  CommitWithCallerRecord(door, ledger, own, changes);
+  CommitWithCallerRecord(door, ledger, own, std::move(changes));
   return {Refusal::None, purchase};
 }
 

@@ -10,8 +10,8 @@
 
 namespace kelvorin {
 
-std::string DailyLogLine(const Door& door, std::string_view word, std::string_view amount) {
-  std::string line = door.platform.clock->Time() + " " + PadTo(WithoutControlBytes(door.call.accountName), kNameLength);
+std::string DailyLogLine(const Door& door, const std::string& time, std::string_view word, std::string_view amount) {
+  std::string line = time + " " + PadTo(WithoutControlBytes(door.call.accountName), kNameLength);
   line += word;
   line += amount;
   return line;

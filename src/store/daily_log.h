@@ -23,8 +23,9 @@ constexpr const char* kLostWord = " LOST      ";
 constexpr const char* kUndoneWord = " UNDONE    ";  // a hung-up call's net move, put back
 constexpr const char* kClientListWord = " Viewed Client List";
 
-// HH:MM:SS, a blank, the caller's 35-character account name, the word, the amount.
-std::string DailyLogLine(const Door& door, std::string_view word, std::string_view amount);
+// `time` (HH:MM:SS), a blank, the caller's 35-character account name, the
+// word, the amount.
+std::string DailyLogLine(const Door& door, const std::string& time, std::string_view word, std::string_view amount);
 
 // The log open for a commit's line, under the ledger, which every node's
 // commit and the day's renewal hold: a line cut short by a full disk can be

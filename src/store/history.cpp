@@ -36,10 +36,10 @@ std::string IsoDate(const std::string& date) {
   return date.size() < 10 ? date : date.substr(6, 4) + "-" + date.substr(0, 2) + "-" + date.substr(3, 2);
 }
 
-std::string HistoryLineOf(const Door& door, const std::string& who, const std::string& account, std::string_view what,
+std::string HistoryLineOf(const Moment& at, const std::string& who, const std::string& account, std::string_view what,
                           const std::string& minutes, const std::string& other) {
-  std::string line = IsoDate(door.platform.clock->Date()) + "\t" + door.platform.clock->Time() + "\t" + who + "\t" +
-                     Trim(WithoutControlBytes(account)) + "\t" + Trim(what) + "\t" + Trim(minutes);
+  std::string line = IsoDate(at.date) + "\t" + at.time + "\t" + who + "\t" + Trim(WithoutControlBytes(account)) + "\t" +
+                     Trim(what) + "\t" + Trim(minutes);
   if (!other.empty()) line += "\t" + Trim(WithoutControlBytes(other));
   return line + "\n";
 }
@@ -51,14 +51,17 @@ std::string HistoryFileName(const std::string& date) {
   return MonthFileName(day.year() / day.month());
 }
 
-std::string HistoryLine(const Door& door, std::string_view word, std::string_view amount, const std::string& other) {
+Moment ReadMoment(const Door& door) { return {door.platform.clock->Date(), door.platform.clock->Time()}; }
+
+std::string HistoryLine(const Door& door, const Moment& at, std::string_view word, std::string_view amount,
+                        const std::string& other) {
   const std::string who = door.call.node > 0 ? "node " + std::to_string(door.call.node) : "node -";
-  return HistoryLineOf(door, who, door.call.accountName, word, std::string(amount), other);
+  return HistoryLineOf(at, who, door.call.accountName, word, std::string(amount), other);
 }
 
 std::string EditorHistoryLine(Door& door, const std::string& account, std::int16_t before, std::int16_t after) {
   const std::string user = Trim(door.platform.process->Setting("USER").value_or(""));
-  return HistoryLineOf(door, user.empty() ? "sysop" : "sysop " + user, account, "SET BY SYSOP", ShowNumber(after),
+  return HistoryLineOf(ReadMoment(door), user.empty() ? "sysop" : "sysop " + user, account, "SET BY SYSOP", ShowNumber(after),
                        "was " + ShowNumber(before));
 }
 

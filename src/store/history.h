@@ -21,8 +21,16 @@ namespace kelvorin {
 // The month's file for the clock's date (MM-DD-YYYY).
 std::string HistoryFileName(const std::string& date);
 
-// A transaction's line (with its LF), from the daily log's word and amount.
-std::string HistoryLine(const Door& door, std::string_view word, std::string_view amount, const std::string& other);
+// The clock as a commit reads it, once for all its lines and files.
+struct Moment {
+  std::string date;  // MM-DD-YYYY
+  std::string time;  // HH:MM:SS
+};
+Moment ReadMoment(const Door& door);
+
+// A transaction's line (with its LF) at `at`, from the daily log's word and amount.
+std::string HistoryLine(const Door& door, const Moment& at, std::string_view word, std::string_view amount,
+                        const std::string& other);
 // The account editor's change of one balance.
 std::string EditorHistoryLine(Door& door, const std::string& account, std::int16_t before, std::int16_t after);
 

@@ -244,11 +244,13 @@ struct Placed {
 };
 
 Placed EncodeCommit(const Journal& journal, std::uint64_t epoch, std::int64_t at) {
+  Writer entries;
+  entries.bytes.reserve(512);  // a transaction's, without growing
+  EncodeEntries(entries, journal);
   Writer w;
+  w.bytes.reserve(kCommitHeadLength + entries.bytes.size() + 8);
   w.Byte(kCommitLetter);
   w.Number(static_cast<std::int64_t>(epoch));
-  Writer entries;
-  EncodeEntries(entries, journal);
   w.Bytes(entries.bytes);
   const std::uint64_t sum = Checksum(w.bytes);
   w.Number(static_cast<std::int64_t>(sum));
@@ -426,9 +428,14 @@ struct FieldsThenRecords {
 
 void SetFieldsInEveryRecord(AccountFile& accounts, const FieldsThenRecords& steps) {
   ChangeEveryBlock(accounts, [&](std::span<std::uint8_t> block, std::int64_t firstRecord) {
-    for (const SetFieldOfAll& field : steps.fields)
-      for (std::size_t at = static_cast<std::size_t>(field.offset); at + 2 <= block.size(); at += kRecordLength)
-        PutInt16(&block[at], field.value);
+    for (const SetFieldOfAll& field : steps.fields) {
+      // In locals: the bytes written cannot then stand for them, and they
+      // stay in registers through the pass.
+      const auto offset = static_cast<std::size_t>(field.offset);
+      const std::int16_t value = field.value;
+      std::uint8_t* const bytes = block.data();
+      for (std::size_t at = offset; at + 2 <= block.size(); at += kRecordLength) PutInt16(bytes + at, value);
+    }
     for (const SetRecord& set : steps.records) {
       const std::int64_t at = (set.n - firstRecord) * std::int64_t{kRecordLength};
       if (at >= 0 && at + kRecordLength <= static_cast<std::int64_t>(block.size()))
@@ -801,10 +808,10 @@ bool CheckpointDue(const JournalPlace& place) {
 
 // The history's line of `changes`: the one given, else the log line's
 // transaction; none for a commit that logs nothing.
-std::string HistoryLineOf(const Door& door, const Changes& changes) {
+std::string HistoryLineOf(const Door& door, const Moment& at, const Changes& changes) {
   if (!changes.historyLine.empty()) return changes.historyLine;
   if (changes.logWord.empty()) return "";
-  return HistoryLine(door, changes.logWord, changes.logAmount, changes.otherAccount);
+  return HistoryLine(door, at, changes.logWord, changes.logAmount, changes.otherAccount);
 }
 
 // An epoch for a journal with nothing to go on (no header, no commit at
@@ -891,14 +898,17 @@ void Commit(Door& door, Ledger& ledger, const Changes& changes) {
   ledger.clean = false;
   Journal journal;
   journal.steps = changes.steps;
+  // The clock read once, for all the commit's lines and the history's file.
+  const Moment at = changes.logWord.empty() && changes.historyLine.empty() ? Moment{} : ReadMoment(door);
   std::optional<HeldLog> log;
   if (!changes.logWord.empty()) {
     log.emplace(door);
-    journal.log = LogPart{log->file.Length(), DailyLogLine(door, changes.logWord, changes.logAmount) + "\r\n"};
+    journal.log =
+        LogPart{log->file.Length(), DailyLogLine(door, at.time, changes.logWord, changes.logAmount) + "\r\n"};
   }
   std::optional<OpenFile> history;
-  if (const std::string line = HistoryLineOf(door, changes); !line.empty()) {
-    const std::string name = HistoryFileName(door.platform.clock->Date());
+  if (const std::string line = HistoryLineOf(door, at, changes); !line.empty()) {
+    const std::string name = HistoryFileName(at.date);
     history.emplace(files, BankFile(door, name, FileAccess::ReadWriteNoLink));
     journal.history = HistoryPart{name, HistoryEnd(ledger.place, name, *history), line};
   }

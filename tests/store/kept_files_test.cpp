@@ -197,7 +197,7 @@ TEST_F(QuietLedgerTest, ANewDayStartedByAnotherNodeIsSeen) {
   PassOver(door, 3);
   const std::string log = ReadFile(WorkFile("Kelvorin.LOG"));
   EXPECT_EQ(log.substr(0, 12), door.platform.clock->Date() + "\r\n");
-  EXPECT_EQ(log.find("LOTTERY"), 12 + DailyLogLine(door, "", "").size());
+  EXPECT_EQ(log.find("LOTTERY"), 12 + DailyLogLine(door, door.platform.clock->Time(), "", "").size());
   EXPECT_EQ(log.find('\0'), std::string::npos);
 }
 
