@@ -61,8 +61,8 @@ std::string HistoryLine(const Door& door, const Moment& at, std::string_view wor
 
 std::string EditorHistoryLine(Door& door, const std::string& account, std::int16_t before, std::int16_t after) {
   const std::string user = Trim(door.platform.process->Setting("USER").value_or(""));
-  return HistoryLineOf(ReadMoment(door), user.empty() ? "sysop" : "sysop " + user, account, "SET BY SYSOP", ShowNumber(after),
-                       "was " + ShowNumber(before));
+  return HistoryLineOf(ReadMoment(door), user.empty() ? "sysop" : "sysop " + user, account, "SET BY SYSOP",
+                       ShowNumber(after), "was " + ShowNumber(before));
 }
 
 std::int64_t WholeLinesLength(OpenFile& file) {

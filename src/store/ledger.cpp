@@ -903,8 +903,7 @@ void Commit(Door& door, Ledger& ledger, const Changes& changes) {
   std::optional<HeldLog> log;
   if (!changes.logWord.empty()) {
     log.emplace(door);
-    journal.log =
-        LogPart{log->file.Length(), DailyLogLine(door, at.time, changes.logWord, changes.logAmount) + "\r\n"};
+    journal.log = LogPart{log->file.Length(), DailyLogLine(door, at.time, changes.logWord, changes.logAmount) + "\r\n"};
   }
   std::optional<OpenFile> history;
   if (const std::string line = HistoryLineOf(door, at, changes); !line.empty()) {
