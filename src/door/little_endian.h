@@ -2,19 +2,32 @@
 // Signed 16-bit numbers as every file of the door and the board stores them:
 // two bytes, the low one first.
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <span>
 
 namespace kelvorin {
 
+// On a little-endian machine the two bytes are the number as it stands in
+// memory: one load or store, where the compiler would make two of bytes.
 inline std::int16_t GetInt16(const std::uint8_t* at) {
-  return static_cast<std::int16_t>(static_cast<std::uint16_t>(at[0] | (at[1] << 8)));
+  std::uint16_t u = 0;
+  if constexpr (std::endian::native == std::endian::little)
+    std::memcpy(&u, at, sizeof u);
+  else
+    u = static_cast<std::uint16_t>(at[0] | (at[1] << 8));
+  return static_cast<std::int16_t>(u);
 }
 
 inline void PutInt16(std::uint8_t* at, std::int16_t value) {
-  auto u = static_cast<std::uint16_t>(value);
-  at[0] = static_cast<std::uint8_t>(u & 0xFF);
-  at[1] = static_cast<std::uint8_t>(u >> 8);
+  const auto u = static_cast<std::uint16_t>(value);
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(at, &u, sizeof u);
+  } else {
+    at[0] = static_cast<std::uint8_t>(u & 0xFF);
+    at[1] = static_cast<std::uint8_t>(u >> 8);
+  }
 }
 
 // The same over the bytes of a text (for fixtures and byte strings).

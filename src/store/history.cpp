@@ -47,6 +47,12 @@ std::string HistoryLineOf(const Moment& at, const std::string& who, const std::s
 }  // namespace
 
 std::string HistoryFileName(const std::string& date) {
+  // The clock's own MM-DD-YYYY, as every commit names it: its digits are the name's.
+  const auto digits = [&](std::size_t at, std::size_t length) {
+    return std::all_of(date.begin() + at, date.begin() + at + length, [](char c) { return c >= '0' && c <= '9'; });
+  };
+  if (date.size() == 10 && digits(0, 2) && digits(6, 4))
+    return "Kelvorin-" + date.substr(6, 4) + "-" + date.substr(0, 2) + ".LOG";
   const std::chrono::year_month_day day = DayOf(date);
   return MonthFileName(day.year() / day.month());
 }

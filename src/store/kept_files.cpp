@@ -201,16 +201,15 @@ std::optional<UnclearedBytes> TakeAccountImage(Door& door, int accountHandle) {
   return image;
 }
 
-std::optional<JournalPlace> JournalSeen(Door& door, int handle) {
-  KeptFiles* kept = Kept(door);
-  if (kept == nullptr || !kept->journalSeen || kept->journalSeen->first != handle) return std::nullopt;
-  return kept->journalSeen->second;
+const JournalPlace* JournalSeen(Door& door, int handle) {
+  const KeptFiles* kept = Kept(door);
+  return kept == nullptr || !kept->journalSeen || kept->journalSeen->first != handle ? nullptr
+                                                                                     : &kept->journalSeen->second;
 }
 
-std::optional<JournalPlace> LastJournalSeen(Door& door) {
+const JournalPlace* LastJournalSeen(Door& door) {
   const KeptFiles* kept = Kept(door);
-  if (kept == nullptr || !kept->journalSeen) return std::nullopt;
-  return kept->journalSeen->second;
+  return kept == nullptr || !kept->journalSeen ? nullptr : &kept->journalSeen->second;
 }
 
 void SeeJournal(Door& door, int handle, const JournalPlace& place) {

@@ -86,12 +86,12 @@ class KeepFilesOpen {
 // still its own, else opened now (and kept, while files are kept).
 OpenFile::Handle BankFile(Door& door, const std::string& name, FileAccess access);
 // Where the journal kept open under `handle` stood when this run last saw
-// it; nothing when files are not kept, or it was not seen so since the
-// handle was opened.
-std::optional<JournalPlace> JournalSeen(Door& door, int handle);
+// it, until it is seen anew; nothing when files are not kept, or it was not
+// seen so since the handle was opened.
+const JournalPlace* JournalSeen(Door& door, int handle);
 void SeeJournal(Door& door, int handle, const JournalPlace& place);
 // Where the journal stood when this run last saw it, whatever its handle.
-std::optional<JournalPlace> LastJournalSeen(Door& door);
+const JournalPlace* LastJournalSeen(Door& door);
 
 // As BankFile, the file whole under an exclusive lock, taken before its
 // name is looked at: that look then also gives the length that other

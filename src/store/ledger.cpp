@@ -652,7 +652,7 @@ void AddHistory(JournalPlace& place, const Journal& journal) {
 // makes it all stand on the disk.
 void FinishJournal(Door& door, Ledger& ledger) {
   Files& files = *door.platform.files;
-  const std::optional<JournalPlace> seen = JournalSeen(door, ledger.journal->handle);
+  const JournalPlace* const seen = JournalSeen(door, ledger.journal->handle);  // until it is seen anew
   if (seen && Unchanged(door, kJournalName)) {
     ledger.place = *seen;  // nobody has written the journal since this run saw it
     return;
@@ -1006,7 +1006,7 @@ void KeepTheDayBeforesAccounts(Door& door) {
 }
 
 void MarkTheLastCommit(Door& door) {
-  const std::optional<JournalPlace> seen = LastJournalSeen(door);
+  const JournalPlace* const seen = LastJournalSeen(door);
   if (!seen || !seen->markDue) return;
   try {
     Ledger ledger(door);  // which finds what other nodes did meanwhile
