@@ -36,11 +36,31 @@ std::int32_t WinningRecord(AccountFile& accounts, std::int32_t ownRecord, const 
     // cannot then stand for it, and it stays in a register.
     std::int64_t counted = running;
     const std::size_t records = block.size() / kRecordLength;
-    for (std::size_t i = 0; i < records; ++i) {
-      const std::int64_t n = first + static_cast<std::int64_t>(i);
-      counted += n == ownRecord ? ownTickets : GetInt16(&block[i * kRecordLength + kTicketsHeldOffset]);
+    const auto ticketsOf = [&](std::size_t i) -> std::int64_t {
+      return first + static_cast<std::int64_t>(i) == ownRecord
+                 ? ownTickets
+                 : GetInt16(&block[i * kRecordLength + kTicketsHeldOffset]);
+    };
+    std::size_t i = 0;
+    // Eight records at a time while none of them holds less than nothing
+    // and all of them together do not reach the winning ticket: no count
+    // within them can, and one test does for the eight.
+    constexpr std::size_t kAtOnce = 8;
+    for (; i + kAtOnce <= records; i += kAtOnce) {
+      std::int64_t together = 0;
+      std::int64_t signs = 0;
+      for (std::size_t j = i; j < i + kAtOnce; ++j) {
+        const std::int64_t tickets = ticketsOf(j);
+        together += tickets;
+        signs |= tickets;
+      }
+      if (signs < 0 || counted + together >= winning) break;
+      counted += together;
+    }
+    for (; i < records; ++i) {
+      counted += ticketsOf(i);
       if (counted >= winning) {
-        winner = static_cast<std::int32_t>(n);
+        winner = static_cast<std::int32_t>(first + static_cast<std::int64_t>(i));
         return false;
       }
     }

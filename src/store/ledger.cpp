@@ -426,16 +426,34 @@ struct FieldsThenRecords {
   std::vector<SetRecord> records;
 };
 
+// The fields in locals, which the bytes written cannot stand for, so that
+// they stay in registers: one field or two (what a transaction sets) in one
+// pass over the records, more in a pass each.
+void SetFieldsOfEachRecord(std::span<std::uint8_t> block, const std::vector<SetFieldOfAll>& fields) {
+  std::uint8_t* const bytes = block.data();
+  const std::size_t end = block.size() / kRecordLength * kRecordLength;
+  const auto offsetOf = [](const SetFieldOfAll& field) { return static_cast<std::size_t>(field.offset); };
+  if (fields.size() == 1 || fields.size() == 2) {
+    const std::size_t first = offsetOf(fields.front());
+    const std::size_t second = offsetOf(fields.back());
+    const std::int16_t firstValue = fields.front().value;
+    const std::int16_t secondValue = fields.back().value;
+    for (std::size_t record = 0; record < end; record += kRecordLength) {
+      PutInt16(bytes + record + first, firstValue);
+      PutInt16(bytes + record + second, secondValue);  // the same again, for one field
+    }
+    return;
+  }
+  for (const SetFieldOfAll& field : fields) {
+    const std::size_t offset = offsetOf(field);
+    const std::int16_t value = field.value;
+    for (std::size_t record = 0; record < end; record += kRecordLength) PutInt16(bytes + record + offset, value);
+  }
+}
+
 void SetFieldsInEveryRecord(AccountFile& accounts, const FieldsThenRecords& steps) {
   ChangeEveryBlock(accounts, [&](std::span<std::uint8_t> block, std::int64_t firstRecord) {
-    for (const SetFieldOfAll& field : steps.fields) {
-      // In locals: the bytes written cannot then stand for them, and they
-      // stay in registers through the pass.
-      const auto offset = static_cast<std::size_t>(field.offset);
-      const std::int16_t value = field.value;
-      std::uint8_t* const bytes = block.data();
-      for (std::size_t at = offset; at + 2 <= block.size(); at += kRecordLength) PutInt16(bytes + at, value);
-    }
+    SetFieldsOfEachRecord(block, steps.fields);
     for (const SetRecord& set : steps.records) {
       const std::int64_t at = (set.n - firstRecord) * std::int64_t{kRecordLength};
       if (at >= 0 && at + kRecordLength <= static_cast<std::int64_t>(block.size()))

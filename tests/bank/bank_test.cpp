@@ -88,5 +88,35 @@ TEST_F(BankTest, ATicketThatTheFileCannotPayIsRefused) {
   EXPECT_EQ(Records(AccountBytes()).at(0).ticketsHeld, 0);
 }
 
+// The winning ticket is found by counting the tickets held in record order,
+// the caller's record as the purchase leaves it (one more), a damaged
+// record's count below zero included. Thirty records: blocks of eight are
+// counted together while nothing in them can hold the winning ticket.
+TEST_F(BankTest, TheWinningTicketIsCountedInRecordOrder) {
+  const struct {
+    int winning;
+    const char* winner;
+  } cases[] = {{1, "CLIENT 3"},   {2, "CLIENT 3"},  {3, "CLIENT 9"}, {4, "JOHN SMITH"},
+               {5, "JOHN SMITH"}, {6, "CLIENT 25"}, {7, "CLIENT 25"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.winning);
+    std::string bank;
+    for (int n = 1; n <= 30; ++n) {
+      const std::int16_t held = n == 3 ? 2 : n == 9 ? 1 : n == 20 ? 1 : n == 22 ? -3 : n == 25 ? 5 : 0;
+      bank += RecordBytes(n == 20 ? "JOHN SMITH" : "CLIENT " + std::to_string(n), 50, held, 6);
+    }
+    Accounts(bank);
+    Caller(50);
+    door.call.clientRecord = 20;
+    door.call.ticketCost = 1;
+    door.call.lotterySize = 7;  // this purchase, the seventh ticket, draws
+    World().randomValues = {(c.winning - 0.5) / 7};
+    const Outcome<Purchase> purchase = RecordPurchase(door);
+    ASSERT_TRUE(purchase.Done());
+    ASSERT_TRUE(purchase.value.drawn);
+    EXPECT_EQ(purchase.value.drawn->winnerName, c.winner);
+  }
+}
+
 }  // namespace
 }  // namespace kelvorin::testing
