@@ -111,7 +111,8 @@ Outcome<Purchase> RecordPurchase(Door& door) {
   if (own.balance - call.ticketCost < 0) return {Refusal::TooLittle, {}};
   call.recordCount = RecordCount(ledger.accounts);
   // Every record carries the count of tickets sold; the first one says it.
-  const std::int16_t before = call.recordCount > 0 ? ReadRecord(ledger.accounts, 1).ticketsSold : call.ticketsSold;
+  const std::int16_t before =
+      call.recordCount > 0 ? ReadField(ledger.accounts, 1, kTicketsSoldOffset) : call.ticketsSold;
   const std::int16_t sold = ToInt16(before + 1);
   own.balance = static_cast<std::int16_t>(own.balance - call.ticketCost);
   own.ticketsHeld = ToInt16(own.ticketsHeld + 1);

@@ -1,5 +1,6 @@
 #include "store/account_file.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "door/little_endian.h"
@@ -12,9 +13,10 @@ namespace kelvorin {
 
 std::array<std::uint8_t, kRecordLength> EncodeRecord(const AccountRecord& record) {
   std::array<std::uint8_t, kRecordLength> bytes{};
-  std::string name = PadTo(record.name, kNameLength);
-  for (int i = 0; i < kNameLength; ++i)
-    bytes[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(name[static_cast<std::size_t>(i)]);
+  // The name cut or padded with blanks to its 35 bytes.
+  const std::size_t length = std::min(record.name.size(), static_cast<std::size_t>(kNameLength));
+  std::copy_n(record.name.begin(), length, bytes.begin());
+  std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(length), bytes.begin() + kNameLength, ' ');
   PutInt16(&bytes[kBalanceOffset], record.balance);
   PutInt16(&bytes[kTicketsHeldOffset], record.ticketsHeld);
   PutInt16(&bytes[kTicketsSoldOffset], record.ticketsSold);
@@ -80,7 +82,9 @@ void KeepWhole(AccountFile& accounts) {
   image.resize(accounts.file.files->ReadAt(accounts.file.handle, 0, image));
 }
 
-AccountRecord ReadRecord(AccountFile& accounts, int n) {
+namespace {
+
+std::array<std::uint8_t, kRecordLength> ReadRecordBytes(AccountFile& accounts, int n) {
   std::array<std::uint8_t, kRecordLength> bytes{};
   const std::int64_t at = std::int64_t{n - 1} * kRecordLength;
   if (const UnclearedBytes* image = Image(accounts)) {
@@ -89,7 +93,15 @@ AccountRecord ReadRecord(AccountFile& accounts, int n) {
   } else {
     accounts.file.files->ReadAt(accounts.file.handle, at, bytes);
   }
-  return DecodeRecord(bytes.data());
+  return bytes;
+}
+
+}  // namespace
+
+AccountRecord ReadRecord(AccountFile& accounts, int n) { return DecodeRecord(ReadRecordBytes(accounts, n).data()); }
+
+std::int16_t ReadField(AccountFile& accounts, int n, int offset) {
+  return GetInt16(&ReadRecordBytes(accounts, n)[static_cast<std::size_t>(offset)]);
 }
 
 void WriteRecordBytes(AccountFile& accounts, std::int64_t n, std::span<const std::uint8_t> bytes) {

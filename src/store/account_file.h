@@ -103,6 +103,8 @@ std::int64_t FileLength(AccountFile& accounts);
 std::int32_t RecordCount(AccountFile& accounts);
 // Record n, from 1; bytes behind the end of the file read as 0.
 AccountRecord ReadRecord(AccountFile& accounts, int n);
+// The 16-bit field at `offset` of record n, as ReadRecord gives it.
+std::int16_t ReadField(AccountFile& accounts, int n, int offset);
 void WriteRecord(AccountFile& accounts, int n, const AccountRecord& record);
 void WriteRecordBytes(AccountFile& accounts, std::int64_t n, std::span<const std::uint8_t> bytes);
 // Under the ledger, for a transaction that passes over every record: a bank
