@@ -36,34 +36,40 @@ std::int32_t WinningRecord(AccountFile& accounts, std::int32_t ownRecord, const 
     // cannot then stand for it, and it stays in a register.
     std::int64_t counted = running;
     const std::size_t records = block.size() / kRecordLength;
-    const auto ticketsOf = [&](std::size_t i) -> std::int64_t {
-      return first + static_cast<std::int64_t>(i) == ownRecord
-                 ? ownTickets
-                 : GetInt16(&block[i * kRecordLength + kTicketsHeldOffset]);
+    if (records == 0) return true;
+    const std::uint8_t* const held = block.data() + kTicketsHeldOffset;
+    const std::int64_t ownAt = ownRecord - first;  // within the block or not
+    // One record at a time from `from` up to `to`; false at the winner's.
+    const auto countOneByOne = [&](std::size_t from, std::size_t to) {
+      for (std::size_t i = from; i < to; ++i) {
+        counted += static_cast<std::int64_t>(i) == ownAt ? ownTickets : GetInt16(held + i * kRecordLength);
+        if (counted >= winning) {
+          winner = static_cast<std::int32_t>(first + static_cast<std::int64_t>(i));
+          return false;
+        }
+      }
+      return true;
     };
-    std::size_t i = 0;
-    // Eight records at a time while none of them holds less than nothing
-    // and all of them together do not reach the winning ticket: no count
-    // within them can, and one test does for the eight.
+    // Eight records at a time, where the caller's is not among them, none
+    // holds less than nothing and all together do not reach the winning
+    // ticket: no count within them can, and one test does for the eight.
     constexpr std::size_t kAtOnce = 8;
+    std::size_t i = 0;
     for (; i + kAtOnce <= records; i += kAtOnce) {
+      const bool holdsOwn = ownAt >= static_cast<std::int64_t>(i) && ownAt < static_cast<std::int64_t>(i + kAtOnce);
       std::int64_t together = 0;
       std::int64_t signs = 0;
-      for (std::size_t j = i; j < i + kAtOnce; ++j) {
-        const std::int64_t tickets = ticketsOf(j);
+      for (std::size_t j = 0; j < kAtOnce; ++j) {
+        const std::int64_t tickets = GetInt16(held + (i + j) * kRecordLength);
         together += tickets;
         signs |= tickets;
       }
-      if (signs < 0 || counted + together >= winning) break;
-      counted += together;
-    }
-    for (; i < records; ++i) {
-      counted += ticketsOf(i);
-      if (counted >= winning) {
-        winner = static_cast<std::int32_t>(first + static_cast<std::int64_t>(i));
+      if (!holdsOwn && signs >= 0 && counted + together < winning)
+        counted += together;
+      else if (!countOneByOne(i, i + kAtOnce))
         return false;
-      }
     }
+    if (!countOneByOne(i, records)) return false;
     running = counted;
     return true;
   });

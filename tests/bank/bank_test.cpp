@@ -116,6 +116,13 @@ TEST_F(BankTest, TheWinningTicketIsCountedInRecordOrder) {
     ASSERT_TRUE(purchase.value.drawn);
     EXPECT_EQ(purchase.value.drawn->winnerName, c.winner);
   }
+  // A bank emptied meanwhile has no ticket to count.
+  Accounts("");
+  Caller(50);
+  door.call.lotterySize = 1;
+  const Outcome<Purchase> purchase = RecordPurchase(door);
+  ASSERT_TRUE(purchase.Done() && purchase.value.drawn);
+  EXPECT_EQ(purchase.value.drawn->winnerName, "");
 }
 
 }  // namespace
