@@ -214,7 +214,11 @@ const JournalPlace* LastJournalSeen(Door& door) {
 
 void SeeJournal(Door& door, int handle, const JournalPlace& place) {
   KeptFiles* kept = Kept(door);
-  if (kept != nullptr && IsKept(*kept, handle)) kept->journalSeen.emplace(handle, place);
+  if (kept == nullptr || !IsKept(*kept, handle)) return;
+  if (kept->journalSeen && kept->journalSeen->first == handle)
+    kept->journalSeen->second = place;  // into the place kept, its room reused
+  else
+    kept->journalSeen.emplace(handle, place);
 }
 
 std::optional<OpenFile::Handle> BankFileIfThere(Door& door, const std::string& name, FileAccess access) {
