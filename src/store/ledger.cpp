@@ -696,9 +696,9 @@ void FinishJournal(Door& door, Ledger& ledger) {
   }
   ledger.place.end = found.end;
   ledger.place.commits += static_cast<int>(found.commits.size());
-  if (!found.commits.empty()) ledger.place.markDue.reset();  // a later commit than the one it was for
   bool finished = false;
   for (const StoredCommit& commit : found.commits) {
+    ledger.place.markDue.reset();  // only the last commit's can be due
     AddHistory(ledger.place, commit.journal);
     if (commit.voided || (commit.applied && sameRun)) continue;
     if (sameRun && !commit.applied && ChangesStand(door, ledger.accounts, commit.journal)) {
