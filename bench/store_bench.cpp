@@ -36,7 +36,9 @@ void WriteBank(const std::filesystem::path& directory, int clients) {
   }
 }
 
-// A bank of `clients` records in a scratch directory, made once per size.
+// A bank of `clients` records in a scratch directory, made once per size,
+// on the door's own files and clock (the commit's lines read the time);
+// the rest of the platform is the tests' fake.
 // It is written record after record through a buffered stream, the shape a
 // bank takes as it grows by appends. The reference reads and writes a copy
 // in a directory beside it, on the same file system: a write to the bank's
@@ -46,6 +48,7 @@ struct Bank {
   std::filesystem::path directory;
   std::filesystem::path referenceDirectory;
   std::unique_ptr<FakePlatform> fake;
+  std::unique_ptr<Clock> clock = MakePosixClock();
   std::unique_ptr<Files> referenceFiles;
   Door door;
 
@@ -58,6 +61,7 @@ struct Bank {
     referenceFiles = MakePosixFiles(referenceDirectory.string());
     fake = MakeFakePlatform(directory.string());
     door.platform = fake->platform;
+    door.platform.clock = clock.get();
     door.call.callerName = "CLIENT " + std::to_string(clients);
     door.call.clientRecord = clients;
     door.call.ticketCost = 0;      // the caller can always pay: every purchase makes its pass
