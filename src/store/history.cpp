@@ -32,16 +32,39 @@ std::string MonthFileName(std::chrono::year_month month) {
   return name;
 }
 
-std::string IsoDate(const std::string& date) {
-  return date.size() < 10 ? date : date.substr(6, 4) + "-" + date.substr(0, 2) + "-" + date.substr(3, 2);
+// The clock's MM-DD-YYYY as YYYY-MM-DD.
+void AppendIsoDate(std::string& line, const std::string& date) {
+  if (date.size() < 10) {
+    line += date;
+    return;
+  }
+  line.append(date, 6, 4).append(1, '-').append(date, 0, 2).append(1, '-').append(date, 3, 2);
 }
 
+// `text` without its leading and trailing blanks.
+void AppendTrimmed(std::string& line, std::string_view text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first != std::string_view::npos) line += text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// The fields appended one by one to one buffer, with room for a line.
 std::string HistoryLineOf(const Moment& at, const std::string& who, const std::string& account, std::string_view what,
                           const std::string& minutes, const std::string& other) {
-  std::string line = IsoDate(at.date) + "\t" + at.time + "\t" + who + "\t" + Trim(WithoutControlBytes(account)) + "\t" +
-                     Trim(what) + "\t" + Trim(minutes);
-  if (!other.empty()) line += "\t" + Trim(WithoutControlBytes(other));
-  return line + "\n";
+  std::string line;
+  line.reserve(128);
+  AppendIsoDate(line, at.date);
+  line.append(1, '\t').append(at.time).append(1, '\t').append(who).append(1, '\t');
+  AppendTrimmed(line, WithoutControlBytes(account));
+  line += '\t';
+  AppendTrimmed(line, what);
+  line += '\t';
+  AppendTrimmed(line, minutes);
+  if (!other.empty()) {
+    line += '\t';
+    AppendTrimmed(line, WithoutControlBytes(other));
+  }
+  line += '\n';
+  return line;
 }
 
 }  // namespace
