@@ -56,12 +56,12 @@ std::uint64_t Checksum(std::span<const std::uint8_t> bytes) {
 // are not. Within one run of the machine they read as written, so the next
 // ledger finishes only a commit without its applied mark whose changes do
 // not all stand: its steps are made in order, so its last one standing
-// says the others do. After another run began (a power cut, a crash) what they hold is not known, and every
-// commit since the checkpoint is applied again, in order: its changes are
-// final values, so applying them again is harmless. A checkpoint (every few
-// commits, and before the daily log starts a new day) syncs those files and
-// writes a new header with the next epoch: the commits behind it, of an
-// epoch gone, are then done with.
+// says the others do. After another run began (a power cut, a crash) what
+// they hold is not known, and every commit since the checkpoint is applied
+// again, in order: its changes are final values, so applying them again is
+// harmless. A checkpoint (every few commits, and before the daily log
+// starts a new day) syncs those files and writes a new header with the next
+// epoch: the commits behind it, of an epoch gone, are then done with.
 //
 // Since the file keeps its length, a commit's sync has no new length to
 // record, once the journal is as long as the commits between checkpoints.
