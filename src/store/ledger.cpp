@@ -1031,6 +1031,8 @@ void MarkTheLastCommit(Door& door) {
     if (ledger.journal) WriteMarkDue(*door.platform.files, ledger);
   } catch (const RunTimeError&) {
     // The changes stand: the next ledger finds them so.
+  } catch (const std::exception&) {
+    // The same: the run is over, and nothing is left to report it to.
   }
 }
 
