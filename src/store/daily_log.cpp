@@ -1,7 +1,5 @@
 #include "store/daily_log.h"
 
-#include <algorithm>
-
 #include "door/text.h"
 #include "errors/errors.h"
 #include "platform/open_file.h"
@@ -14,11 +12,9 @@ namespace kelvorin {
 
 std::string DailyLogLine(const Door& door, const std::string& time, std::string_view word, std::string_view amount) {
   // One buffer, with room for the line and the CR LF a commit puts behind it.
-  const std::string name = WithoutControlBytes(door.call.accountName);
   std::string line;
   line.reserve(time.size() + 1 + kNameLength + word.size() + amount.size() + 2);
-  line.append(time).append(1, ' ').append(name, 0, kNameLength);
-  line.append(kNameLength - std::min<std::size_t>(name.size(), kNameLength), ' ');
+  line.append(time).append(1, ' ').append(PadTo(WithoutControlBytes(door.call.accountName), kNameLength));
   line.append(word).append(amount);
   return line;
 }
