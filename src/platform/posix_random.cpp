@@ -1,3 +1,6 @@
+#include <sys/random.h>
+
+#include <array>
 #include <random>
 
 #include "platform/posix.h"
@@ -6,8 +9,22 @@ namespace kelvorin {
 
 namespace {
 
+// Eight bytes from the kernel's pool. std::random_device would do, but it
+// asks the processor what it can before it reads: a trap to the host on a
+// virtual machine, a tenth of the door's start.
+std::array<std::uint32_t, 2> SystemEntropy() {
+  std::array<std::uint32_t, 2> words{};
+  if (getrandom(words.data(), sizeof words, 0) != static_cast<ssize_t>(sizeof words)) {
+    std::random_device device;
+    words = {device(), device()};
+  }
+  return words;
+}
+
 class PosixRandom final : public Random {
  public:
+  PosixRandom() : PosixRandom(SystemEntropy()) {}
+
   double Next() override { return std::uniform_real_distribution<double>(0.0, 1.0)(engine_); }
   // The door reseeds from the seconds since midnight, which a caller can
   // read off the log: a value from the system, drawn once, goes into every
@@ -15,8 +32,10 @@ class PosixRandom final : public Random {
   void Reseed(std::int32_t seed) override { engine_.seed(static_cast<std::uint32_t>(seed) ^ secret_); }
 
  private:
-  std::uint32_t secret_ = std::random_device{}();
-  std::mt19937 engine_{std::random_device{}()};
+  explicit PosixRandom(std::array<std::uint32_t, 2> entropy) : secret_(entropy[0]), engine_(entropy[1]) {}
+
+  std::uint32_t secret_;
+  std::mt19937 engine_;
 };
 
 }  // namespace
