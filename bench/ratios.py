@@ -316,51 +316,71 @@ def store_passes():
                 f"{b['ratio']:.2f}", "under 1.5")
 
 
-def sqlite_durable_commit(directory, commits=2000):
+class SqliteDurableCommit:
     """SQLite's durable commit (WAL, synchronous FULL) of one changed 43-byte
-    row in a table of 1,000, on the file system of `directory`: the mean over
-    enough commits that its checkpoints (every 1,000 pages of WAL) are in it,
-    as the door's are in the door's mean."""
-    import sqlite3
-    path = os.path.join(directory, "reference.db")
-    db = sqlite3.connect(path, isolation_level=None)
-    db.execute("PRAGMA journal_mode=WAL")
-    db.execute("PRAGMA synchronous=FULL")
-    db.execute("CREATE TABLE IF NOT EXISTS accounts (n INTEGER PRIMARY KEY, record BLOB)")
-    db.execute("DELETE FROM accounts")
-    db.executemany("INSERT INTO accounts VALUES (?, ?)", ((i, record(f"CLIENT {i}", i % 100)) for i in range(1000)))
-    times = []
-    for i in range(commits):
+    row in a table of 1,000, on the file system of `directory`. One database
+    for every round, so that its checkpoints (every 1,000 pages of WAL) fall
+    in the rounds as the door's fall in the door's."""
+
+    def __init__(self, directory):
+        import sqlite3
+        self.path = os.path.join(directory, "reference.db")
+        self.db = sqlite3.connect(self.path, isolation_level=None)
+        self.db.execute("PRAGMA journal_mode=WAL")
+        self.db.execute("PRAGMA synchronous=FULL")
+        self.db.execute("CREATE TABLE IF NOT EXISTS accounts (n INTEGER PRIMARY KEY, record BLOB)")
+        self.db.execute("DELETE FROM accounts")
+        self.db.executemany("INSERT INTO accounts VALUES (?, ?)",
+                            ((i, record(f"CLIENT {i}", i % 100)) for i in range(1000)))
+        self.made = 0
+
+    def seconds(self, commits):
+        """The time of `commits` more commits."""
         began = time.perf_counter()
-        db.execute("BEGIN")
-        # A new balance: SQLite writes nothing for a row set to what it holds.
-        n = i % 1000
-        db.execute("UPDATE accounts SET record = ? WHERE n = ?", (record(f"CLIENT {n}", (n + 1 + i // 1000) % 100), n))
-        db.execute("COMMIT")
-        times.append(time.perf_counter() - began)
-    db.close()
-    for suffix in ("", "-wal", "-shm"):
-        if os.path.exists(path + suffix):
-            os.remove(path + suffix)
-    return statistics.mean(times)
+        for _ in range(commits):
+            i = self.made
+            self.made += 1
+            # A new balance: SQLite writes nothing for a row set to what it holds.
+            n = i % 1000
+            self.db.execute("BEGIN")
+            self.db.execute("UPDATE accounts SET record = ? WHERE n = ?",
+                            (record(f"CLIENT {n}", (n + 1 + i // 1000) % 100), n))
+            self.db.execute("COMMIT")
+        return time.perf_counter() - began
+
+    def close(self):
+        self.db.close()
+        for suffix in ("", "-wal", "-shm"):
+            if os.path.exists(self.path + suffix):
+                os.remove(self.path + suffix)
 
 
-def durable_commit():
+def durable_commit(rounds=6):
     """A durable ticket purchase on a 1,000-client bank (every step synced,
     as the door runs by default) beside SQLite's durable commit of one row,
-    both in the temporary directory's file system, SQLite's measured before
-    and after the door's."""
-    directory = tempfile.gettempdir()
-    before = sqlite_durable_commit(directory)
-    out = subprocess.run([STORE_BENCH, "--benchmark_format=json", "--benchmark_filter=^DurablePurchase/",
-                          "--benchmark_min_time=0.5"], capture_output=True, text=True, check=True).stdout
-    b = json.loads(out)["benchmarks"][0]
-    after = sqlite_durable_commit(directory)
-    reference = statistics.median([before, after]) * 1000
-    door = b["real_time"]
-    row("durable purchase, 1,000 clients", f"{door:.3f} ms", f"{reference:.3f} ms SQLite", f"{door / reference:.2f}",
+    both in the temporary directory's file system, in turns: a disk whose
+    syncs slow down or speed up meanwhile weighs on each the same. Each is
+    the mean over all its rounds, checkpoints included."""
+    reference = SqliteDurableCommit(tempfile.gettempdir())
+    sqlite_seconds, sqlite_commits = 0.0, 0
+    door_ms, door_commits, syncs = 0.0, 0, 0.0
+    try:
+        for _ in range(rounds):
+            sqlite_seconds += reference.seconds(500)
+            sqlite_commits += 500
+            out = subprocess.run([STORE_BENCH, "--benchmark_format=json", "--benchmark_filter=^DurablePurchase/",
+                                  "--benchmark_min_time=0.15"], capture_output=True, text=True, check=True).stdout
+            b = json.loads(out)["benchmarks"][0]
+            door_ms += b["real_time"] * b["iterations"]
+            door_commits += b["iterations"]
+            syncs += b["syncs_per_commit"] * b["iterations"]
+    finally:
+        reference.close()
+    door = door_ms / door_commits
+    sqlite = sqlite_seconds / sqlite_commits * 1000
+    row("durable purchase, 1,000 clients", f"{door:.3f} ms", f"{sqlite:.3f} ms SQLite", f"{door / sqlite:.2f}",
         "under 1.2")
-    row("durable purchase: syncs per commit", f"{b['syncs_per_commit']:.1f}", "-", "-", "2 at most")
+    row("durable purchase: syncs per commit", f"{syncs / door_commits:.1f}", "-", "-", "2 at most")
 
 
 def strace_count(filter_):
