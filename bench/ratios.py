@@ -142,12 +142,9 @@ def idle_at_the_menu(node, work, seconds=5):
     row("idle at the menu, no screen: CPU", f"{(cpu1 - cpu0) / seconds * 100:.3f}%", "-", "-", "under 0.05%")
 
 
-def idle_with_the_screen(node, work, seconds=5):
-    """The same wait with the sysop's screen shown on a terminal: the wake-ups
-    should be the headless ones, and only what changed is drawn."""
-    import pty
-    import threading
-    master, slave = pty.openpty()
+def door_on_a_terminal(node, work, slave):
+    """The door with the sysop's screen on the terminal `slave` (closed here)
+    and its caller on a socket: the door and the caller's end."""
     ours, theirs = socket.socketpair()
     env = {k: v for k, v in os.environ.items() if not k.startswith("KELVORIN_")}
     env.update(KELVORIN_COM1=f"fd:{theirs.fileno()}", TERM="xterm")
@@ -155,6 +152,16 @@ def idle_with_the_screen(node, work, seconds=5):
                             pass_fds=(theirs.fileno(),))
     os.close(slave)
     theirs.close()
+    return proc, ours
+
+
+def start_with_the_screen(node, work):
+    """The door on a terminal drained as it is drawn: the door, the caller's
+    end, the terminal's end and the count of bytes drawn so far (one item)."""
+    import pty
+    import threading
+    master, slave = pty.openpty()
+    proc, ours = door_on_a_terminal(node, work, slave)
     drawn = [0]
 
     def drain():
@@ -165,6 +172,26 @@ def idle_with_the_screen(node, work, seconds=5):
             pass
 
     threading.Thread(target=drain, daemon=True).start()
+    return proc, ours, master, drawn
+
+
+# Reads a terminal's end until the door is gone, then prints how many bytes
+# it read: a process of its own, so that the screen's drawing takes no turn
+# from the thread that times the echoes.
+DRAINER = """import os
+n = 0
+try:
+    while chunk := os.read(0, 65536):
+        n += len(chunk)
+except OSError:
+    pass
+print(n)"""
+
+
+def idle_with_the_screen(node, work, seconds=5):
+    """The same wait with the sysop's screen shown on a terminal: the wake-ups
+    should be the headless ones, and only what changed is drawn."""
+    proc, ours, master, drawn = start_with_the_screen(node, work)
     read_until(ours, b"Continue: ")
     ours.sendall(b"\r")
     read_until(ours, b"Transaction: ")
@@ -419,38 +446,59 @@ def peak_memory():
             f"{peak / size:.2f}", "under 1.2")
 
 
-def echo_latencies(sock, runs=30):
-    latencies = []
-    for _ in range(runs):
-        t = time.perf_counter()
-        sock.sendall(b"1")
-        read_until(sock, b"1")
-        latencies.append(time.perf_counter() - t)
-        sock.sendall(b"\x08")
-        read_until(sock, b"\x08")
-    return statistics.median(latencies)
+def echo_latency(sock):
+    """A digit to its echo, then the digit taken back."""
+    t = time.perf_counter()
+    sock.sendall(b"1")
+    read_until(sock, b"1")
+    latency = time.perf_counter() - t
+    sock.sendall(b"\x08")
+    read_until(sock, b"\x08")
+    return latency
 
 
-def key_to_echo(node, work):
-    """A digit typed into the amount field, to its echo; cat on the same
-    kind of line is the reference, an echo that does nothing else."""
-    proc, sock, _ = start(node, work)
+def into_the_amount_field(sock):
     read_until(sock, b"Continue: ")
     sock.sendall(b"\r")
     read_until(sock, b"Transaction: ")
     sock.sendall(b"D")
     read_until(sock, b"[70D")  # the field is drawn and the cursor moved back
-    door = echo_latencies(sock)
-    proc.kill()
-    proc.wait()
+
+
+def key_to_echo(node, work, screen_node, screen_work, keys=300):
+    """A digit typed into the amount field, to its echo, in a door without a
+    screen and in one with the sysop's screen on a terminal; cat on the same
+    kind of line is the reference, an echo that does nothing else. Key by
+    key in turns, so that a machine that speeds up or slows down meanwhile
+    weighs on each the same."""
+    import pty
+    headless, headless_caller, _ = start(node, work)
+    master, slave = pty.openpty()
+    drainer = subprocess.Popen([sys.executable, "-c", DRAINER], stdin=master, stdout=subprocess.PIPE, text=True)
+    os.close(master)
+    shown, shown_caller = door_on_a_terminal(screen_node, screen_work, slave)
     ours, theirs = socket.socketpair()
     cat = subprocess.Popen(["cat"], stdin=theirs, stdout=theirs)
     theirs.close()
-    reference = echo_latencies(ours)
+    into_the_amount_field(headless_caller)
+    into_the_amount_field(shown_caller)
+    echoers = {"headless": headless_caller, "shown": shown_caller, "cat": ours}
+    latencies = {name: [] for name in echoers}
+    for _ in range(keys):
+        for name, sock in echoers.items():
+            latencies[name].append(echo_latency(sock))
+            time.sleep(0.001)  # the screen drawn behind the echo, before the next is timed
+    for proc in (headless, shown):
+        proc.kill()
+        proc.wait()
+    assert int(drainer.communicate()[0]) > 0, "the screen was not shown"
     ours.close()
     cat.wait()
+    door, screen, reference = (statistics.median(latencies[name]) for name in ("headless", "shown", "cat"))
     row("key to echo", f"{door * 1000:.3f} ms", f"{reference * 1000:.3f} ms cat", f"{door / reference:.2f}",
         "close to 1")
+    row("key to echo, screen shown", f"{screen * 1000:.3f} ms", f"{reference * 1000:.3f} ms cat",
+        f"{screen / reference:.2f}", "close to 1")
 
 
 def eight_nodes(root):
@@ -569,7 +617,7 @@ def main():
         node, work = start_up(root)
         idle_at_the_menu(node, work)
         idle_with_the_screen(node, work)
-        key_to_echo(node, work)
+        key_to_echo(node, work, *board(os.path.join(root, "screen")))
         writes_per_menu(node, work)
         system_calls(node, work)
         client_list(root)
