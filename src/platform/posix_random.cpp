@@ -11,7 +11,7 @@ namespace {
 
 // Eight bytes from the kernel's pool. std::random_device would do, but it
 // asks the processor what it can before it reads: a trap to the host on a
-// virtual machine, a tenth of the door's start.
+// virtual machine, some 50 us of the door's start.
 std::array<std::uint32_t, 2> SystemEntropy() {
   std::array<std::uint32_t, 2> words{};
   if (getrandom(words.data(), sizeof words, 0) != static_cast<ssize_t>(sizeof words)) {
