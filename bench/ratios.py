@@ -142,17 +142,19 @@ def idle_at_the_menu(node, work, seconds=5):
     row("idle at the menu, no screen: CPU", f"{(cpu1 - cpu0) / seconds * 100:.3f}%", "-", "-", "under 0.05%")
 
 
-def door_on_a_terminal(node, work, slave):
-    """The door with the sysop's screen on the terminal `slave` (closed here)
-    and its caller on a socket: the door and the caller's end."""
+def door_on_a_terminal(node, work, slave, prefix=(), **settings):
+    """The door (behind `prefix`, a tracer) with the sysop's screen on the
+    terminal `slave` (closed here) and its caller on a socket: the door, the
+    caller's end and the line's descriptor in the door."""
     ours, theirs = socket.socketpair()
     env = {k: v for k, v in os.environ.items() if not k.startswith("KELVORIN_")}
-    env.update(KELVORIN_COM1=f"fd:{theirs.fileno()}", TERM="xterm")
-    proc = subprocess.Popen([EXE, node], cwd=work, stdin=slave, stdout=slave, stderr=subprocess.DEVNULL, env=env,
-                            pass_fds=(theirs.fileno(),))
+    env.update(KELVORIN_COM1=f"fd:{theirs.fileno()}", TERM="xterm", **settings)
+    proc = subprocess.Popen([*prefix, EXE, node], cwd=work, stdin=slave, stdout=slave, stderr=subprocess.DEVNULL,
+                            env=env, pass_fds=(theirs.fileno(),))
     os.close(slave)
+    line = theirs.fileno()
     theirs.close()
-    return proc, ours
+    return proc, ours, line
 
 
 def start_with_the_screen(node, work):
@@ -161,7 +163,7 @@ def start_with_the_screen(node, work):
     import pty
     import threading
     master, slave = pty.openpty()
-    proc, ours = door_on_a_terminal(node, work, slave)
+    proc, ours, _ = door_on_a_terminal(node, work, slave)
     drawn = [0]
 
     def drain():
@@ -255,6 +257,25 @@ def traced_call(node, work, before, during, name):
     the whole call, with `during` typed a key at a time after `before`."""
     trace = os.path.join(os.path.dirname(work), f"trace.{name}")
     proc, ours = start_traced(node, work, trace, "!clock_gettime", KELVORIN_SYNC="off")
+    return typed_and_traced(proc, ours, trace, before, during)
+
+
+def traced_call_with_the_screen(node, work, before, during, name):
+    """As traced_call, with the sysop's screen shown on a terminal: the
+    trace's lines and the line's descriptor in the door."""
+    import pty
+    trace = os.path.join(os.path.dirname(work), f"trace.{name}")
+    master, slave = pty.openpty()
+    drainer = subprocess.Popen([sys.executable, "-c", DRAINER], stdin=master, stdout=subprocess.PIPE, text=True)
+    os.close(master)
+    proc, ours, line = door_on_a_terminal(node, work, slave, ("strace", "-e", "trace=!clock_gettime", "-o", trace),
+                                          KELVORIN_SYNC="off")
+    lines = typed_and_traced(proc, ours, trace, before, during)
+    assert int(drainer.communicate()[0]) > 0, "the screen was not shown"
+    return lines, line
+
+
+def typed_and_traced(proc, ours, trace, before, during):
     read_until(ours, b"Continue: ")
     ours.sendall(b"\r")
     read_until(ours, b"Transaction: ")
@@ -290,6 +311,14 @@ def system_calls(node, work):
     # From the wait before the first key to the echo of the last.
     per_key = (len(between(lines, 'recvfrom(0, "A"', 'sendto(1, "J"')) + 1) / len(keys)
     row("echoed key: system calls", f"{per_key:.1f}", "2 cat", f"{per_key / 2:.2f}", "3 at most")
+    # With the sysop's screen, the echo's own calls and the screen's writes
+    # behind it.
+    lines, line = traced_call_with_the_screen(node, work, [b"L"], keys, "keys-shown")
+    typed = between(lines, f'recvfrom({line}, "A"', f'sendto({line}, "J"')
+    screen = sum(1 for call in typed if call.startswith("write(1,"))
+    per_key = (len(typed) + 1 - screen) / len(keys)
+    row("echoed key, screen shown: system calls", f"{per_key:.1f}", "2 cat", f"{per_key / 2:.2f}", "3 at most")
+    row("echoed key, screen shown: the screen's writes", f"{screen / len(keys):.1f}", "-", "-", "-")
     # The call's third deposit, as every one in a bank that has run a while:
     # the first opens the bank's files for the call, and in this new bank
     # makes its journal and history, which the second opens for keeps.
@@ -476,7 +505,7 @@ def key_to_echo(node, work, screen_node, screen_work, keys=300):
     master, slave = pty.openpty()
     drainer = subprocess.Popen([sys.executable, "-c", DRAINER], stdin=master, stdout=subprocess.PIPE, text=True)
     os.close(master)
-    shown, shown_caller = door_on_a_terminal(screen_node, screen_work, slave)
+    shown, shown_caller, _ = door_on_a_terminal(screen_node, screen_work, slave)
     ours, theirs = socket.socketpair()
     cat = subprocess.Popen(["cat"], stdin=theirs, stdout=theirs)
     theirs.close()

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <ctime>
@@ -35,9 +36,9 @@ class PosixWaiter final : public Waiter {
     terminal_.Show(screen_);
     using namespace std::chrono;
     auto deadline = steady_clock::now() + duration;
-    // The sysop's keys are read once at the start (ncurses may hold some
-    // already) and then only when the terminal has more.
-    bool lookAtTheKeyboard = true;
+    // The sysop's keys are read at the start where ncurses may hold some
+    // already, and then only when the terminal has more.
+    bool lookAtTheKeyboard = terminal_.MayHoldKeys();
     for (;;) {
       if (wake != Wake::Never && (lookAtTheKeyboard ? terminal_.Pending() : terminal_.KnownPending())) return;
       lookAtTheKeyboard = false;
@@ -54,15 +55,24 @@ class PosixWaiter final : public Waiter {
       nfds_t n = 0;
       fds[n++] = pollfd{signalPipe[0], POLLIN, 0};
       const nfds_t keyboard = n;
-      if (wake != Wake::Never && terminal_.Active()) fds[n++] = pollfd{0, POLLIN, 0};
+      const bool keysToo = wake != Wake::Never && terminal_.Active();
+      if (keysToo) fds[n++] = pollfd{0, POLLIN, 0};
       int lineFd = wake == Wake::OnKeyOrLine ? LineDescriptor(line_) : -1;
       if (lineFd >= 0) fds[n++] = pollfd{lineFd, POLLIN | POLLRDHUP, 0};
       // One sleep to the deadline: whatever ends the wait early wakes it.
       int ms = static_cast<int>(std::min<std::int64_t>((left + 999) / 1000, INT32_MAX));
-      if (poll(fds, n, ms) > 0) {
+      const int ready = poll(fds, n, ms);
+      // A signal other than the ends' may be the terminal's new size, which
+      // ncurses gives as a key: the screen is drawn again at once.
+      if (ready < 0 && errno == EINTR) lookAtTheKeyboard = true;
+      if (ready >= 0 && keysToo) {
+        const bool keys = fds[keyboard].revents & POLLIN;
+        terminal_.Polled(keys);
+        if (keys) lookAtTheKeyboard = true;
+      }
+      if (ready > 0) {
         for (nfds_t i = 1; i < n; ++i)
           if (fds[i].revents & (POLLHUP | POLLRDHUP | POLLERR)) return;
-        if (keyboard < n && fds[keyboard].fd == 0 && (fds[keyboard].revents & POLLIN)) lookAtTheKeyboard = true;
         // The line's bytes are taken at once: the poll said they are there.
         if (lineFd >= 0 && (fds[n - 1].revents & POLLIN)) TakeWhatArrived(line_);
       }

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "platform/cp437.h"
 
@@ -174,8 +175,12 @@ void PosixTerminal::Show(const Screen& screen) {
 
 std::string PosixTerminal::Poll() {
   if (!Ready()) return "";
+  // A caller's key ended the wait, which saw nothing from the sysop: the
+  // echo goes out without a look at the terminal first.
+  if (std::exchange(seenEmpty_, false) && !MayHoldKeys()) return "";
   keyWaiting_ = false;
   int ch = getch();
+  mayHoldKeys_ = ch != ERR;
   switch (ch) {
     case ERR: return "";
     case KEY_PPAGE: return Extended(73);
@@ -205,7 +210,9 @@ std::string PosixTerminal::Poll() {
 bool PosixTerminal::Pending() {
   if (!Ready()) return false;
   if (keyWaiting_) return true;
+  seenEmpty_ = false;
   int ch = getch();
+  mayHoldKeys_ = ch != ERR;
   if (ch == ERR) return false;
   ungetch(ch);
   keyWaiting_ = true;

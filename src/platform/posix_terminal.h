@@ -35,12 +35,19 @@ class PosixTerminal {
   std::string TakeHeldErrors() { return std::exchange(heldErrors_, {}); }
 
   void Show(const Screen& screen);
-  // "" (nothing), one byte, or NUL + a PC scan code.
+  // "" (nothing), one byte, or NUL + a PC scan code. Reads the terminal
+  // unless the wait that just ended saw nothing there.
   std::string Poll();
   // Whether the sysop has typed a key not yet taken; it reads the terminal.
   bool Pending();
   // Whether a key is known to wait, with no read: one Pending found.
   bool KnownPending() const { return keyWaiting_; }
+  // Whether ncurses may hold keys it has read and not given (a key put
+  // back, what followed an ESC): a wait takes those before it sleeps, and
+  // otherwise leaves the terminal to its poll.
+  bool MayHoldKeys() const { return keyWaiting_ || mayHoldKeys_; }
+  // What a wait's poll found on the terminal, just now.
+  void Polled(bool somethingToRead) { seenEmpty_ = !somethingToRead; }
   void Stop();
 
  private:
@@ -51,6 +58,8 @@ class PosixTerminal {
   Screen shown_;  // as last drawn
   bool everShown_ = false;
   bool keyWaiting_ = false;  // a key Pending put back for Poll
+  bool mayHoldKeys_ = true;  // until a read finds nothing
+  bool seenEmpty_ = false;   // by a wait's poll, with no read since
   bool sixteenColours_ = false;
   bool wanted_ = false;
   bool tried_ = false;

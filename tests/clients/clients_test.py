@@ -412,6 +412,50 @@ def test_sysop_screen_under_ncurses():
         board.close()
 
 
+def test_sysop_screen_beside_a_remote_caller():
+    """The caller types on a socket while the sysop watches: a new size of
+    the sysop's terminal is drawn at once, not at the next key, and the
+    sysop's ESC still ends the call after the caller's keys."""
+    import fcntl
+    import termios
+    board = Board()
+    ours, theirs = socket.socketpair()
+    os.set_inheritable(theirs.fileno(), True)
+    environment = {k: v for k, v in env(TERM="xterm", LANG="C.UTF-8", KELVORIN_COM1=f"fd:{theirs.fileno()}").items()
+                   if k not in ("COLUMNS", "LINES")}
+    pid, master = pty.fork()
+    if pid == 0:
+        os.chdir(board.work)
+        os.execve(EXE, [EXE, board.board], environment)
+    theirs.close()
+    fcntl.ioctl(master, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+
+    def drawn(seconds):
+        data, deadline = b"", time.time() + seconds
+        while (left := deadline - time.time()) > 0:
+            if not select.select([master], [], [], left)[0]:
+                break
+            data += os.read(master, 65536)
+        return data
+
+    try:
+        caller = Caller(ours)
+        caller.until("Continue: ")
+        caller.send("\r")
+        caller.until("Transaction: ")
+        caller.send("Z")  # no such choice: the menu stays
+        drawn(0.5)
+        fcntl.ioctl(master, termios.TIOCSWINSZ, struct.pack("HHHH", 30, 100, 0, 0))
+        assert b"User Logoff" in drawn(2)
+        os.write(master, b"\x1b")
+        caller.until_closed()
+        _, status = os.waitpid(pid, 0)
+        assert os.WEXITSTATUS(status) == 0
+    finally:
+        os.close(master)
+        board.close()
+
+
 def test_socket_on_standard_input_needs_no_setting():
     board = Board(graphics="0")
     try:
