@@ -133,6 +133,11 @@ void PosixTerminal::Start() {
       for (short fg = 0; fg < (sixteenColours_ ? 16 : 8); ++fg)
         init_pair(static_cast<short>(bg * 16 + fg + 1), CursesColour(fg), CursesColour(bg));
   }
+  // Until its screen has been left and entered once, ncurses writes out
+  // what it has at every move of the cursor, as for a program that moves
+  // the cursor itself: once so, a draw goes out in one write.
+  endwin();
+  refresh();
 }
 
 void PosixTerminal::Show(const Screen& screen) {
