@@ -9,14 +9,12 @@ import os
 import pty
 import select
 import shutil
-import signal
 import socket
 import struct
 import subprocess
 import sys
 import tempfile
 import time
-import traceback
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from door_support import door_env as env, find, read_records, record, run_tests  # noqa: E402
