@@ -73,6 +73,13 @@ def read_until(sock, marker, timeout=30):
     return data
 
 
+def to_the_menu(sock):
+    """Past the banner's prompt to the menu's."""
+    read_until(sock, b"Continue: ")
+    sock.sendall(b"\r")
+    read_until(sock, b"Transaction: ")
+
+
 def first_byte(node, work, runs=30):
     times = []
     for _ in range(runs):
@@ -129,9 +136,7 @@ def process_figures(pid):
 
 def idle_at_the_menu(node, work, seconds=5):
     proc, sock, _ = start(node, work)
-    read_until(sock, b"Continue: ")
-    sock.sendall(b"\r")
-    read_until(sock, b"Transaction: ")
+    to_the_menu(sock)
     time.sleep(0.5)
     cpu0, wakes0 = process_figures(proc.pid)
     time.sleep(seconds)
@@ -190,13 +195,26 @@ except OSError:
 print(n)"""
 
 
+def start_on_a_drained_terminal(node, work, prefix=(), **settings):
+    """As door_on_a_terminal, on a terminal that DRAINER reads: the door, the
+    caller's end, the line's descriptor in the door and the drainer."""
+    import pty
+    master, slave = pty.openpty()
+    drainer = subprocess.Popen([sys.executable, "-c", DRAINER], stdin=master, stdout=subprocess.PIPE, text=True)
+    os.close(master)
+    return (*door_on_a_terminal(node, work, slave, prefix, **settings), drainer)
+
+
+def assert_the_screen_was_drawn(drainer):
+    """Once the door is gone."""
+    assert int(drainer.communicate()[0]) > 0, "the screen was not shown"
+
+
 def idle_with_the_screen(node, work, seconds=5):
     """The same wait with the sysop's screen shown on a terminal: the wake-ups
     should be the headless ones, and only what changed is drawn."""
     proc, ours, master, drawn = start_with_the_screen(node, work)
-    read_until(ours, b"Continue: ")
-    ours.sendall(b"\r")
-    read_until(ours, b"Transaction: ")
+    to_the_menu(ours)
     time.sleep(0.5)
     cpu0, wakes0 = process_figures(proc.pid)
     bytes0 = drawn[0]
@@ -232,9 +250,7 @@ def writes_per_menu(node, work):
         return
     trace = os.path.join(os.path.dirname(work), "trace")
     proc, ours = start_traced(node, work, trace, "write,sendto")
-    read_until(ours, b"Continue: ")
-    ours.sendall(b"\r")
-    read_until(ours, b"Transaction: ")
+    to_the_menu(ours)
     time.sleep(0.3)
     with open(trace) as f:
         before = sum(1 for line in f if line.startswith(("write(1", "sendto(1")))
@@ -263,22 +279,16 @@ def traced_call(node, work, before, during, name):
 def traced_call_with_the_screen(node, work, before, during, name):
     """As traced_call, with the sysop's screen shown on a terminal: the
     trace's lines and the line's descriptor in the door."""
-    import pty
     trace = os.path.join(os.path.dirname(work), f"trace.{name}")
-    master, slave = pty.openpty()
-    drainer = subprocess.Popen([sys.executable, "-c", DRAINER], stdin=master, stdout=subprocess.PIPE, text=True)
-    os.close(master)
-    proc, ours, line = door_on_a_terminal(node, work, slave, ("strace", "-e", "trace=!clock_gettime", "-o", trace),
-                                          KELVORIN_SYNC="off")
+    proc, ours, line, drainer = start_on_a_drained_terminal(
+        node, work, ("strace", "-e", "trace=!clock_gettime", "-o", trace), KELVORIN_SYNC="off")
     lines = typed_and_traced(proc, ours, trace, before, during)
-    assert int(drainer.communicate()[0]) > 0, "the screen was not shown"
+    assert_the_screen_was_drawn(drainer)
     return lines, line
 
 
 def typed_and_traced(proc, ours, trace, before, during):
-    read_until(ours, b"Continue: ")
-    ours.sendall(b"\r")
-    read_until(ours, b"Transaction: ")
+    to_the_menu(ours)
     for keys in before:
         ours.sendall(keys)
         time.sleep(1.5)  # past the door's pause after a menu choice
@@ -330,9 +340,7 @@ def system_calls(node, work):
 def client_list(root, clients=10_000):
     node, work = board(os.path.join(root, "list"), clients)
     proc, sock, _ = start(node, work)
-    read_until(sock, b"Continue: ")
-    sock.sendall(b"\r")
-    read_until(sock, b"Transaction: ")
+    to_the_menu(sock)
     sock.sendall(b"SX")
     # The menu's one-second pause after "Show Clients" is not the list's.
     start_of_list = read_until(sock, b"The Bank of")
@@ -487,9 +495,7 @@ def echo_latency(sock):
 
 
 def into_the_amount_field(sock):
-    read_until(sock, b"Continue: ")
-    sock.sendall(b"\r")
-    read_until(sock, b"Transaction: ")
+    to_the_menu(sock)
     sock.sendall(b"D")
     read_until(sock, b"[70D")  # the field is drawn and the cursor moved back
 
@@ -500,12 +506,8 @@ def key_to_echo(node, work, screen_node, screen_work, keys=300):
     kind of line is the reference, an echo that does nothing else. Key by
     key in turns, so that a machine that speeds up or slows down meanwhile
     weighs on each the same."""
-    import pty
     headless, headless_caller, _ = start(node, work)
-    master, slave = pty.openpty()
-    drainer = subprocess.Popen([sys.executable, "-c", DRAINER], stdin=master, stdout=subprocess.PIPE, text=True)
-    os.close(master)
-    shown, shown_caller, _ = door_on_a_terminal(screen_node, screen_work, slave)
+    shown, shown_caller, _, drainer = start_on_a_drained_terminal(screen_node, screen_work)
     ours, theirs = socket.socketpair()
     cat = subprocess.Popen(["cat"], stdin=theirs, stdout=theirs)
     theirs.close()
@@ -520,7 +522,7 @@ def key_to_echo(node, work, screen_node, screen_work, keys=300):
     for proc in (headless, shown):
         proc.kill()
         proc.wait()
-    assert int(drainer.communicate()[0]) > 0, "the screen was not shown"
+    assert_the_screen_was_drawn(drainer)
     ours.close()
     cat.wait()
     door, screen, reference = (statistics.median(latencies[name]) for name in ("headless", "shown", "cat"))

@@ -5,6 +5,7 @@ serial terminal (picocom) on a pseudo-terminal pair, and faketime for the
 clock. Every test is bounded in time; everything stays on this machine.
 Usage: clients_test.py path/to/kelvorin"""
 
+import fcntl
 import os
 import pty
 import select
@@ -14,6 +15,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import termios
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
@@ -414,8 +416,6 @@ def test_sysop_screen_beside_a_remote_caller():
     """The caller types on a socket while the sysop watches: a new size of
     the sysop's terminal is drawn at once, not at the next key, and the
     sysop's ESC still ends the call after the caller's keys."""
-    import fcntl
-    import termios
     board = Board()
     ours, theirs = socket.socketpair()
     os.set_inheritable(theirs.fileno(), True)
