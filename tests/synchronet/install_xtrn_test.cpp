@@ -1,7 +1,12 @@
-// The install-xtrn.ini the door ships, read as Synchronet's installer reads
-// it: its documented keys, their lengths, and the two programs' entries.
+// The install-xtrn.ini the door ships, and the copies both install routes
+// leave, read as Synchronet's installer reads them: its documented keys,
+// their lengths, the flag names it knows, and the two programs' entries.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
@@ -39,15 +44,24 @@ std::map<std::string, Section> ReadIni(const std::string& path) {
   return sections;
 }
 
-TEST(InstallXtrnTest, TheDoorAndItsCompanionWithSynchronetsKeys) {
-  const auto ini = ReadIni(KELVORIN_SOURCE_DIR "/boards/synchronet/install-xtrn.ini");
+// The names the installer's own sbbsdefs.js defines for a program's
+// settings (not the C header's: its XTRN_STDIO is XTRN_IO_INTS there); any
+// other name stops the install with a ReferenceError.
+const std::set<std::string> kInstallerFlags = {"XTRN_MULTIUSER", "XTRN_IO_INTS", "XTRN_NATIVE", "XTRN_SH",
+                                               "XTRN_PAUSE",     "XTRN_NOECHO",  "XTRN_NODISPLAY"};
+
+// The file as Synchronet's installer reads it: only its documented keys,
+// within their lengths, every flag one it knows; the door named at `door`.
+void ExpectInstallable(const std::string& path, const std::string& door) {
+  SCOPED_TRACE(path);
+  ASSERT_TRUE(std::filesystem::is_regular_file(path));
+  const auto ini = ReadIni(path);
   const std::set<std::string> rootKeys = {"Name", "Desc", "By", "Cats", "Subs", "Inst"};
   for (const auto& [key, value] : ini.at("")) EXPECT_TRUE(rootKeys.count(key)) << key;
   EXPECT_LE(ini.at("").at("Desc").size(), 79u);
 
   const std::set<std::string> progKeys = {"name",          "cats", "cmd",  "clean_cmd",   "settings", "ars",
                                           "execution_ars", "type", "cost", "startup_dir", "textra",   "max_time"};
-  const std::set<std::string> flags = {"XTRN_NATIVE", "XTRN_MULTIUSER", "XTRN_STDIO"};
   for (const char* code : {"prog:KELVORIN", "prog:KELVBANK"}) {
     const Section& prog = ini.at(code);
     for (const auto& [key, value] : prog) EXPECT_TRUE(progKeys.count(key)) << code << " " << key;
@@ -56,7 +70,7 @@ TEST(InstallXtrnTest, TheDoorAndItsCompanionWithSynchronetsKeys) {
     std::istringstream settings(prog.at("settings"));
     for (std::string flag; settings >> flag;) {
       if (flag != "|") {
-        EXPECT_TRUE(flags.count(flag)) << code << " " << flag;
+        EXPECT_TRUE(kInstallerFlags.count(flag)) << code << " " << flag;
       }
     }
   }
@@ -65,17 +79,50 @@ TEST(InstallXtrnTest, TheDoorAndItsCompanionWithSynchronetsKeys) {
   // The door: a native program on standard I/O with DOOR32.SYS, hidden
   // from callers by the program's own access requirements (a section's or
   // execution requirements would stop the companion running it).
-  const Section& door = ini.at("prog:KELVORIN");
-  EXPECT_TRUE(door.at("cmd").starts_with("/usr/local/bin/kelvorin %F ")) << door.at("cmd");
-  EXPECT_EQ(door.at("settings"), "XTRN_NATIVE | XTRN_MULTIUSER | XTRN_STDIO");
-  EXPECT_EQ(door.at("type"), "XTRN_DOOR32");
-  EXPECT_EQ(door.at("ars"), "SYSOP");
-  EXPECT_FALSE(door.count("execution_ars"));
+  const Section& door32 = ini.at("prog:KELVORIN");
+  EXPECT_TRUE(door32.at("cmd").starts_with(door + " %F ")) << door32.at("cmd");
+  EXPECT_EQ(door32.at("settings"), "XTRN_NATIVE | XTRN_MULTIUSER | XTRN_IO_INTS");
+  EXPECT_EQ(door32.at("type"), "XTRN_DOOR32");
+  EXPECT_EQ(door32.at("ars"), "SYSOP");
+  EXPECT_FALSE(door32.count("execution_ars"));
   // The companion runs the door by its code, and takes no drop file.
   const Section& bank = ini.at("prog:KELVBANK");
   EXPECT_EQ(bank.at("cmd"), "?kelvorin.js KELVORIN");
   EXPECT_FALSE(bank.count("type"));
   EXPECT_FALSE(bank.count("ars"));
+}
+
+// Short: the door's command line holds the prefix, and Synchronet takes 63 characters.
+struct Scratch {
+  std::filesystem::path path;
+  Scratch() {
+    char name[] = "/tmp/kxXXXXXX";
+    path = ::mkdtemp(name);
+  }
+  ~Scratch() { std::filesystem::remove_all(path); }
+};
+
+int Shell(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
+
+TEST(InstallXtrnTest, TheShippedFileNamesTheDoorOfTheDefaultPrefix) {
+  ExpectInstallable(KELVORIN_SOURCE_DIR "/boards/synchronet/install-xtrn.ini", "/usr/local/bin/kelvorin");
+}
+
+TEST(InstallXtrnTest, AnInstallUnderAnotherPrefixNamesTheDoorThere) {
+  Scratch scratch;
+  const std::string prefix = (scratch.path / "opt").string();
+  ASSERT_EQ(Shell("cmake --install " KELVORIN_BINARY_DIR " --prefix " + prefix), 0);
+  ExpectInstallable(prefix + "/share/kelvorin/synchronet/install-xtrn.ini", prefix + "/bin/kelvorin");
+  EXPECT_TRUE(std::filesystem::exists(prefix + "/bin/kelvorin"));
+}
+
+TEST(InstallXtrnTest, TheDebianPackageNamesTheDoorInUsrBin) {
+  if (Shell("command -v dpkg-deb") != 0) GTEST_SKIP() << "no dpkg-deb";
+  Scratch scratch;
+  const std::string out = scratch.path.string();
+  ASSERT_EQ(Shell("cpack -G DEB --config " KELVORIN_BINARY_DIR "/CPackConfig.cmake -B " + out), 0);
+  ASSERT_EQ(Shell("dpkg-deb -x " + out + "/kelvorin_*.deb " + out + "/root"), 0);
+  ExpectInstallable(out + "/root/usr/share/kelvorin/synchronet/install-xtrn.ini", "/usr/bin/kelvorin");
 }
 
 }  // namespace

@@ -1,0 +1,26 @@
+# Run by `cmake --install` and by cpack: Synchronet's install-xtrn.ini as
+# installed names the door where this install puts it. KELVORIN_XTRN_SOURCE,
+# KELVORIN_XTRN_STAGED and the GNUInstallDirs values come from the build.
+if(IS_ABSOLUTE "${KELVORIN_BINDIR}")
+  set(door "${KELVORIN_BINDIR}/kelvorin")
+else()
+  set(door "${CMAKE_INSTALL_PREFIX}/${KELVORIN_BINDIR}/kelvorin")
+endif()
+file(READ "${KELVORIN_XTRN_SOURCE}" text)
+string(REPLACE "/usr/local/bin/kelvorin" "${door}" text "${text}")
+string(REGEX MATCH "cmd = [^\n]*kelvorin %F[^\n]*" command "${text}")
+string(LENGTH "${command}" length)
+if(length GREATER 69)
+  message(WARNING "install-xtrn.ini: the door's command line is longer than the 63 characters Synchronet takes: ${command}")
+endif()
+# A directory of this install's own: cpack and an install may run at once.
+string(RANDOM LENGTH 12 run)
+set(staged "${KELVORIN_XTRN_STAGED}/${run}")
+file(WRITE "${staged}/install-xtrn.ini" "${text}")
+if(IS_ABSOLUTE "${KELVORIN_DATADIR}")
+  set(destination "${KELVORIN_DATADIR}/kelvorin/synchronet")
+else()
+  set(destination "${CMAKE_INSTALL_PREFIX}/${KELVORIN_DATADIR}/kelvorin/synchronet")
+endif()
+file(INSTALL DESTINATION "${destination}" TYPE FILE FILES "${staged}/install-xtrn.ini")
+file(REMOVE_RECURSE "${staged}")
