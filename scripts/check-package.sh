@@ -9,7 +9,7 @@ cpack -G DEB --config "$build/CPackConfig.cmake" -B "$out" >/dev/null
 deb="$(ls "$out"/kelvorin_*.deb)"
 contents="$(dpkg-deb --contents "$deb" | awk '{print $6}')"
 status=0
-for want in ./usr/bin/kelvorin ./usr/share/man/man1/kelvorin.1 \
+for want in ./usr/bin/kelvorin ./usr/share/man/man1/kelvorin.1.gz ./usr/share/doc/kelvorin/changelog.gz \
   ./usr/share/kelvorin/synchronet/kelvorin.js ./usr/share/kelvorin/synchronet/install-xtrn.ini \
   ./usr/share/doc/kelvorin/copyright ./usr/share/doc/kelvorin/CHANGELOG.md; do
   grep -qx "$want" <<<"$contents" || { echo "missing from the package: $want"; status=1; }
@@ -21,5 +21,13 @@ if readelf -S "$out/kelvorin" | grep -q '\.debug_info'; then
   echo "the packaged door is not stripped"
   status=1
 fi
-dpkg-deb --field "$deb" Package Version Depends
+# Depends is read off the door's own links (dpkg-shlibdeps), with versions.
+depends="$(dpkg-deb --field "$deb" Depends)"
+grep -Eq '^libc6 \(>= [0-9.]+\)' <<<"$depends" || { echo "Depends not read off the door: $depends"; status=1; }
+# Debian's own checker, where it is installed: no error and no warning.
+if command -v lintian >/dev/null; then
+  findings="$(lintian "$deb" 2>&1 | grep -E '^[EW]: ' || true)"
+  [ -z "$findings" ] || { echo "$findings"; status=1; }
+fi
+dpkg-deb --field "$deb" Package Version Depends Maintainer
 exit $status
