@@ -1,5 +1,6 @@
 #include "call/error_trap.h"
 
+#include <chrono>
 #include <string>
 
 #include "door/numbers.h"
@@ -16,25 +17,46 @@ namespace kelvorin {
 namespace {
 
 constexpr const char* kBankClosedText = "The bank is closed for now; the sysop has been told.";
+constexpr auto kTimeToRead = std::chrono::seconds(3);
 
 // The caller, who would otherwise be handed back to the board with no word,
-// is told that the door stopped. A line that fails now is a caller gone.
+// is told that the door stopped, and given the time to read it: boards of
+// today clear the screen the moment their door ends. A line that fails now
+// is a caller gone.
 void TellTheCaller(Door& door, int code) {
   if (code == kDeviceIoError) return;
   try {
-    if (door.call.baudRate > 0)
+    if (door.call.baudRate > 0) {
       door.platform.line->Write(std::string("\r\n") + kBankClosedText + "\r\n");
-    else if (door.platform.process->ErrorsReachTheCaller())  // a board's standard I/O, before the line is opened
+      door.platform.waiter->Wait(kTimeToRead, Wake::OnKeyOrLine);
+    } else if (door.platform.process->ErrorsReachTheCaller()) {  // a board's standard I/O, before the line is opened
       door.platform.process->WriteOutput(std::string("\n") + kBankClosedText + "\n");
+      door.platform.waiter->Wait(kTimeToRead, Wake::OnKey);
+    }
   } catch (const RunTimeError&) {
     // Nobody left to tell.
   }
+}
+
+// The fault in one line, for a log or for a pipe that a board logs line by
+// line: when, which node, the number with its text, and what failed where.
+std::string FaultLine(Door& door, int code, const std::string& cause) {
+  std::string line;
+  AppendIsoDate(line, door.platform.clock->Date());
+  line += " " + door.platform.clock->Time() + " kelvorin ";
+  line += door.call.node > 0 ? "node " + std::to_string(door.call.node) : std::string("node -");
+  line += ": error " + ShowNumber(code) + " \"" + ErrorText(code) + "\"";
+  if (!cause.empty()) line += ": " + WithoutControlBytes(cause);
+  return line + "\n";
 }
 
 }  // namespace
 
 int ErrorTrap(Door& door, int code, const std::string& cause) {
   if (code == kDeviceIoError && door.call.baudRate > 0) HangUp(door);
+  // The sysop's screen, where there is one, shows the whole report.
+  Process& process = *door.platform.process;
+  process.ScreenShown();
   SetWindow(door, 1, 1, 80, 25);
   const std::string pieces[] = {
       "",
@@ -49,17 +71,9 @@ int ErrorTrap(Door& door, int code, const std::string& cause) {
       "Common Errors : The most common error number (#53) indicates that the path to",
       "                the QuickBBS or PCBoard data files is wrong in the command line",
   };
-  std::string plain;
-  for (const std::string& piece : pieces) {
-    WriteWindow(door, piece + "\r\n");
-    plain += WithoutEscapes(piece) + "\n";
-  }
+  for (const std::string& piece : pieces) WriteWindow(door, piece + "\r\n");
   ShowCursor(door, 7, 7);
-  // A board running the door without a screen still tells its sysop why;
-  // beside the report, what failed where, in the system's own words.
-  Process& process = *door.platform.process;
-  if (!process.ScreenShown()) ReportToSysop(process, plain);
-  if (!cause.empty()) ReportToSysop(process, "Kelvorin: " + cause + "\n");
+  ReportToSysop(process, FaultLine(door, code, cause));
   TellTheCaller(door, code);
   return 1;
 }

@@ -5,10 +5,12 @@
 namespace kelvorin {
 
 void ReportToSysop(Process& process, std::string_view text) {
-  if (process.ErrorsReachTheCaller())
-    process.WriteToLog(text, process.Setting(kErrorLogSetting).value_or(""));
-  else
+  const std::string logFile = process.Setting(kErrorLogSetting).value_or("");
+  if (!logFile.empty()) process.WriteToLog(text, logFile);
+  if (!process.ErrorsReachTheCaller())
     process.WriteError(text);
+  else if (logFile.empty())
+    process.WriteToLog(text, "");
 }
 
 SetAsideNotice SetAsideReport(Process& process) {

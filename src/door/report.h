@@ -8,9 +8,9 @@
 
 namespace kelvorin {
 
-// On standard error, unless that is the caller's own line (a board that
-// forwards the door's standard error to its caller): then in the board's
-// log, the file KELVORIN_ERROR_LOG names, else the system log.
+// In the file KELVORIN_ERROR_LOG names, when it names one; and on standard
+// error (a board's log, or the sysop's terminal), unless that is the
+// caller's own line: then, with no file named, in the system log.
 void ReportToSysop(Process& process, std::string_view text);
 
 // Reports each thing moved out of the way of a name of the door's own, so

@@ -56,4 +56,12 @@ std::string PadTo(std::string_view text, std::size_t width) {
   return out;
 }
 
+void AppendIsoDate(std::string& line, const std::string& date) {
+  if (date.size() < 10) {
+    line += date;
+    return;
+  }
+  line.append(date, 6, 4).append(1, '-').append(date, 0, 2).append(1, '-').append(date, 3, 2);
+}
+
 }  // namespace kelvorin

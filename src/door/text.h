@@ -31,4 +31,7 @@ inline std::span<const std::uint8_t> BytesOf(std::string_view text) {
 // Cut or padded with blanks to `width`.
 std::string PadTo(std::string_view text, std::size_t width);
 
+// The clock's MM-DD-YYYY as YYYY-MM-DD, appended; a date of another shape as it is.
+void AppendIsoDate(std::string& line, const std::string& date);
+
 }  // namespace kelvorin

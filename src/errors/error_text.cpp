@@ -48,7 +48,7 @@ const std::map<int, const char*>& Descriptions() {
       {74, "Rename across Disks"},
       {75, "Path/File Access error"},
       {76, "Path not found"},
-      {78, "Kelvorin.DAT file Corrupt.  Delete before continuing"},
+      {78, "Kelvorin.DAT file Corrupt.  Restore it from Kelvorin.BAK"},
       {79, "The drop files name two different callers"},
   };
   return table;

@@ -42,17 +42,26 @@ AccountFile::AccountFile(Door& door, LockedWhole)
 
 AccountFile::AccountFile(Door& door, const char* copyName) : file(*door.platform.files, copyName, FileAccess::Read) {}
 
-void CheckWholeRecords(AccountFile& accounts) {
+std::string DamageText(AccountFile& accounts) {
   const std::int64_t length = FileLength(accounts);
-  if (length % kRecordLength == 0) return;
+  if (length % kRecordLength == 0) return "";
   const std::int64_t whole = length / kRecordLength;
-  Raise(kDamagedAccountFile,
-        std::string(kAccountFileName) + " is damaged at record " + std::to_string(whole + 1) + ", byte " +
-            std::to_string(whole * kRecordLength + 1) + ": the file is " + std::to_string(length) +
-            " bytes, not a whole number of 43-byte records. Do not delete it, which would erase every caller's "
-            "balance: restore it from " +
-            kAccountCopyName +
-            ", the last good copy of the day before (kelvorin EDIT BAK shows it), while no node runs the door");
+  return std::string(kAccountFileName) + " is damaged at record " + std::to_string(whole + 1) + ", byte " +
+         std::to_string(whole * kRecordLength + 1) + ": the file is " + std::to_string(length) +
+         " bytes, not a whole number of 43-byte records";
+}
+
+void CheckWholeRecords(AccountFile& accounts) {
+  const std::string damage = DamageText(accounts);
+  if (damage.empty()) return;
+  const std::string keep = ". Do not delete it, which would erase every caller's balance: ";
+  if (accounts.file.files->Size(kAccountCopyName))
+    Raise(kDamagedAccountFile, damage + keep + "restore it from " + kAccountCopyName +
+                                   ", the last good copy of the day before (kelvorin EDIT BAK shows it), while no "
+                                   "node runs the door");
+  Raise(kDamagedAccountFile, damage + keep + "there is no " + kAccountCopyName +
+                                 " to restore yet (the first call of a day leaves one), so mend it from the "
+                                 "history, Kelvorin-YYYY-MM.LOG, while no node runs the door");
 }
 
 FileLock LockAllRecords(AccountFile& accounts, bool exclusive, LockRelease release) {

@@ -91,6 +91,10 @@ struct AccountFile {
   AccountFile(Door& door, const char* copyName);
 };
 
+// Where the file breaks off when it is not a whole number of records, for
+// the sysop; empty when it is.
+std::string DamageText(AccountFile& accounts);
+
 // Error 78 unless the file is a whole number of records; the sysop is told
 // where it breaks off and what to do.
 void CheckWholeRecords(AccountFile& accounts);

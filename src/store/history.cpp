@@ -32,15 +32,6 @@ std::string MonthFileName(std::chrono::year_month month) {
   return name;
 }
 
-// The clock's MM-DD-YYYY as YYYY-MM-DD.
-void AppendIsoDate(std::string& line, const std::string& date) {
-  if (date.size() < 10) {
-    line += date;
-    return;
-  }
-  line.append(date, 6, 4).append(1, '-').append(date, 0, 2).append(1, '-').append(date, 3, 2);
-}
-
 // `text` without its leading and trailing blanks.
 void AppendTrimmed(std::string& line, std::string_view text) {
   const std::size_t first = text.find_first_not_of(' ');

@@ -90,6 +90,25 @@ std::string ReadAmount(Door& door) {
   }
 }
 
+// A damaged account file is not edited: the sysop is told where it breaks
+// off and offered the day before's copy to look at. The door's calls end in
+// report 78 on it until it is restored.
+int OfferTheCopy(Door& door, const std::string& damage) {
+  Screen& screen = *door.platform.screen;
+  ConsoleWrite(screen, "\r\n" + damage + ".\r\n");
+  if (!door.platform.files->Size(kAccountCopyName)) {
+    ConsoleWrite(screen, std::string("There is no ") + kAccountCopyName + " yet to restore it from.\r\n");
+    return 1;
+  }
+  ConsoleWrite(screen, std::string("Restore it from ") + kAccountCopyName +
+                           " while no node runs the door. [B] shows the copy (kelvorin EDIT BAK), any other key "
+                           "leaves: ");
+  const std::string key = NextKey(door);
+  ConsoleWrite(screen, "\r\n");
+  if (key != "b" && key != "B") return 1;
+  return EditAccounts(door, EditedFile::TheDayBeforesCopy);
+}
+
 }  // namespace
 
 int EditAccounts(Door& door, EditedFile edited) {
@@ -104,11 +123,12 @@ int EditAccounts(Door& door, EditedFile edited) {
     ReportToSysop(*door.platform.process, "Kelvorin: the account editor needs a terminal (run it at the prompt)\n");
     return 1;
   }
+  AccountFile accounts = copy ? AccountFile(door, kAccountCopyName) : AccountFile(door);
+  if (const std::string damage = DamageText(accounts); !damage.empty() && !copy) return OfferTheCopy(door, damage);
   ClearScreen(*door.platform.screen, kPlainColours);
   int current = 1;
   DrawTitle(door);
   DrawKeyLines(door, copy);
-  AccountFile accounts = copy ? AccountFile(door, kAccountCopyName) : AccountFile(door);
   const int count = std::max(1, static_cast<int>((FileLength(accounts) + kRecordLength / 2) / kRecordLength));
   for (;;) {
     DrawBox(door);

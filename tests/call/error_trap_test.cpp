@@ -1,5 +1,6 @@
 #include "call/error_trap.h"
 
+#include <algorithm>
 #include <new>
 
 #include "support/door_fixture.h"
@@ -24,29 +25,40 @@ TEST_F(ErrorTrapTest, MissingDropFileReportOnTheLocalScreenAndWhereItWasLookedFo
                         "                the QuickBBS or PCBoard data files is wrong in the command line\n"),
             std::string::npos)
       << screen;
-  EXPECT_EQ(World().errorOutput, "Kelvorin: cannot find EXITINFO.BBS in " +
+  // For a log or a pipe, one line: when, the node, the number and its text, and the cause.
+  EXPECT_EQ(World().errorOutput, "2026-12-23 14:00:00 kelvorin node -: error 53 \"File Not Found\": cannot find "
+                                 "EXITINFO.BBS in " +
                                      std::filesystem::canonical(board.path).string() + " (in any letter case)\n");
   EXPECT_EQ(World().screen.cursorTop, 7);
 }
 
 TEST_F(ErrorTrapTest, DamagedAccountFileIsReportedAndNotTouched) {
-  WriteQuickbbs();
-  World().screenShown = false;
-  WriteFile(work.path / "KELVORIN.DAT", std::string(44, 'x'));
-  EXPECT_EQ(Run(), 1);
-  EXPECT_NE(
-      World().errorOutput.find("Code #78)\n\nDescription   : \"Kelvorin.DAT file Corrupt.  Delete before continuing\""),
-      std::string::npos);
-  // Beside the old text, where it breaks off and what to do instead.
-  EXPECT_NE(World().errorOutput.find("Kelvorin: Kelvorin.DAT is damaged at record 2, byte 44: the file is 44 bytes, "
-                                     "not a whole number of 43-byte records. Do not delete it"),
-            std::string::npos)
-      << World().errorOutput;
-  EXPECT_NE(World().errorOutput.find("restore it from Kelvorin.BAK"), std::string::npos);
-  EXPECT_EQ(ReadFile(work.path / "KELVORIN.DAT"), std::string(44, 'x'));
-  EXPECT_EQ(ReadFile(BoardFile("EXITINFO.BBS")), Exitinfo(10, "14:00", 45));
-  // The caller is not handed back without a word.
-  EXPECT_TRUE(WireText().ends_with("\r\nThe bank is closed for now; the sysop has been told.\r\n")) << WireText();
+  for (const bool copyKept : {true, false}) {
+    SCOPED_TRACE(copyKept ? "the day before's copy is there" : "the first day: no copy yet");
+    DoorHarness h;
+    h.WriteQuickbbs();
+    h.World().screenShown = false;
+    WriteFile(h.work.path / "KELVORIN.DAT", std::string(44, 'x'));
+    if (copyKept) WriteFile(h.work.path / "Kelvorin.BAK", std::string(43, 'y'));
+    const std::int64_t began = h.World().now;
+    EXPECT_EQ(h.Run(), 1);
+    const std::string& report = h.World().errorOutput;
+    EXPECT_TRUE(report.starts_with("2026-12-23 14:00:00 kelvorin node 1: error 78 \"Kelvorin.DAT file Corrupt.  "
+                                   "Restore it from Kelvorin.BAK\": Kelvorin.DAT is damaged at record 2, byte 44: "
+                                   "the file is 44 bytes, not a whole number of 43-byte records. Do not delete it"))
+        << report;
+    EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 1) << report;
+    if (copyKept)
+      EXPECT_NE(report.find("restore it from Kelvorin.BAK, the last good copy of the day before"), std::string::npos);
+    else
+      EXPECT_NE(report.find("there is no Kelvorin.BAK to restore yet"), std::string::npos) << report;
+    EXPECT_EQ(ReadFile(h.work.path / "KELVORIN.DAT"), std::string(44, 'x'));
+    EXPECT_EQ(ReadFile(h.BoardFile("EXITINFO.BBS")), Exitinfo(10, "14:00", 45));
+    // The caller is not handed back without a word, and has the time to read it.
+    EXPECT_TRUE(h.WireText().ends_with("\r\nThe bank is closed for now; the sysop has been told.\r\n"))
+        << h.WireText();
+    EXPECT_GE(h.World().now - began, Seconds(3));
+  }
 }
 
 TEST_F(ErrorTrapTest, LineFailureIsAHangUpThatSavesTheCall) {
@@ -73,7 +85,7 @@ TEST_F(ErrorTrapTest, AllocationFailureIsReportedAsOutOfMemory) {
   WriteQuickbbs();
   World().screenShown = false;
   EXPECT_EQ(Run(), 1);
-  EXPECT_NE(World().errorOutput.find("Code #7)"), std::string::npos) << World().errorOutput;
+  EXPECT_NE(World().errorOutput.find("error 7 \""), std::string::npos) << World().errorOutput;
   EXPECT_NE(World().errorOutput.find("\"Out of memory\""), std::string::npos);
 }
 

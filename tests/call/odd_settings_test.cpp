@@ -13,9 +13,9 @@ TEST_F(OddTailTest, Table) {
     int exitCode;
     const char* shows;  // on the report, or what a call that goes on says of its switches
   } cases[] = {
-      {"/G99999", 1, "Code #6)"},
-      {"/LOCKED99999999999", 1, "Code #6)"},
-      {"/L32767 /T2", 1, "Code #6)"},
+      {"/G99999", 1, "error 6 \""},
+      {"/LOCKED99999999999", 1, "error 6 \""},
+      {"/L32767 /T2", 1, "error 6 \""},
       {"/G100/L20/T5 /LOCKED38400", 0, ""},
       // No casino, no lottery; said once each.
       {"/G-5 /L-3 /G-5", 0, "Kelvorin: \"/G-5\" takes a number, 0 or more\nKelvorin: \"/L-3\" takes a number"},
@@ -23,7 +23,7 @@ TEST_F(OddTailTest, Table) {
       {"/GABC/LXYZ/T", 0, "\"/GABC\" takes a number"},  // glued switches, no numbers
       {"/X /LOCKEDFAST", 0, "\"/X\" is not a switch of the door; passed over\nKelvorin: \"/LOCKEDFAST\" takes a speed"},
       {"-G100", 0, "\"-G100\" is not a switch of the door (switches start with \"/\"); passed over"},
-      {"/g100/l20/t5/pcb14x", 1, "Code #53)"},  // PCBoard files are missing
+      {"/g100/l20/t5/pcb14x", 1, "error 53 \""},  // PCBoard files are missing
       {"  /T 7", 0, "\"7\" is not a switch"},
   };
   for (const Case& c : cases) {
@@ -44,7 +44,7 @@ TEST_F(OddTailTest, DataPathsThatFindNoDropFiles) {
     DoorHarness h;
     h.World().screenShown = false;
     EXPECT_EQ(h.RunTail(tail), 1) << tail;
-    EXPECT_NE(h.World().errorOutput.find("Code #"), std::string::npos) << tail;
+    EXPECT_NE(h.World().errorOutput.find(": error "), std::string::npos) << tail;
   }
 }
 

@@ -67,7 +67,7 @@ TEST_F(StartUpTest, SettingsOutOfRangeAndUnsafeLotteriesEndInTheOverflowReport) 
     std::string path = board.path.string();
     std::replace(path.begin(), path.end(), '/', '\\');
     EXPECT_EQ(RunProgram(d, path + " " + switches), 1) << switches;
-    EXPECT_NE(World().errorOutput.find("Code #6)"), std::string::npos) << switches;
+    EXPECT_NE(World().errorOutput.find("error 6 \""), std::string::npos) << switches;
     EXPECT_NE(World().errorOutput.find("\"Overflow\""), std::string::npos) << switches;
   }
 }

@@ -485,7 +485,7 @@ def test_unknown_serial_speed_is_a_clear_report():
         result = subprocess.run([EXE, board.board], cwd=board.work, stdin=subprocess.DEVNULL, capture_output=True,
                                 env=env(KELVORIN_COM1=door_end), timeout=20)
         assert result.returncode == 1
-        assert b"Code #68)" in result.stderr and b"Device Unavailable" in result.stderr, result.stderr
+        assert b'error 68 "' in result.stderr and b"Device Unavailable" in result.stderr, result.stderr
         assert board.exitinfo()[1] == 45  # nothing written back
     finally:
         pair.kill()

@@ -22,7 +22,7 @@ TEST(ErrorTextTest, Descriptions) {
       {62, "Programmer Error - Input Past end of file"},
       {77, "Advanced Error Code not defined"},
       {200, "Advanced Error Code not defined"},
-      {78, "Kelvorin.DAT file Corrupt.  Delete before continuing"},
+      {78, "Kelvorin.DAT file Corrupt.  Restore it from Kelvorin.BAK"},
   };
   for (const Case& c : cases) EXPECT_EQ(ErrorText(c.code), c.text) << c.code;
 }

@@ -125,7 +125,7 @@ TEST_F(BoardsTest, DropFilesThatNameTwoCallersEndInTheReport) {
   WriteFile(BoardFile("DORINFO1.DEF"), Dorinfo{}.Text());
   Outcome o = RunHeadless({BoardPath()}, work.path);
   EXPECT_EQ(o.exitCode, 1);
-  EXPECT_NE(o.errors.find("Code #79)"), std::string::npos) << o.errors;
+  EXPECT_NE(o.errors.find("error 79 \""), std::string::npos) << o.errors;
   EXPECT_FALSE(std::filesystem::exists(WorkFile("KELVORIN.DAT")));  // nobody's account was opened
 }
 
@@ -150,7 +150,7 @@ TEST_F(BoardsTest, TheReportStaysOffTheCallersTerminal) {
   close(master);
   EXPECT_EQ(Wait(pid), 1);
   EXPECT_EQ(caller.find("Code #53)"), std::string::npos) << caller;
-  EXPECT_NE(ReadFile(log).find("Code #53)"), std::string::npos);
+  EXPECT_NE(ReadFile(log).find("error 53 \""), std::string::npos);
 }
 
 }  // namespace

@@ -84,8 +84,8 @@ TEST_F(CommandLineTest, AnUnreadableNodeDirectoryIsNamedWithItsReason) {
   close(err[0]);
   EXPECT_EQ(Wait(pid), 1);
   chmod(board.path.c_str(), 0700);
-  EXPECT_NE(errors.find("Code #53)"), std::string::npos) << errors;
-  EXPECT_NE(errors.find("Kelvorin: cannot read the directory " + std::filesystem::canonical(board.path).string() +
+  EXPECT_NE(errors.find("error 53 \""), std::string::npos) << errors;
+  EXPECT_NE(errors.find("\": cannot read the directory " + std::filesystem::canonical(board.path).string() +
                         ": Permission denied\n"),
             std::string::npos)
       << errors;
@@ -99,8 +99,8 @@ TEST_F(CommandLineTest, OnAStdioBoardAMissingDropFileIsReportedInTheLogNotToTheC
   EXPECT_EQ(o.exitCode, 1);
   EXPECT_EQ(o.output, "\nThe bank is closed for now; the sysop has been told.\n");
   const std::string log = ReadFile(Log());
-  EXPECT_NE(log.find("Code #53)"), std::string::npos) << log;
-  EXPECT_NE(log.find("Kelvorin: cannot find EXITINFO.BBS in " + std::filesystem::canonical(board.path).string()),
+  EXPECT_NE(log.find("error 53 \""), std::string::npos) << log;
+  EXPECT_NE(log.find("\": cannot find EXITINFO.BBS in " + std::filesystem::canonical(board.path).string()),
             std::string::npos)
       << log;
 }

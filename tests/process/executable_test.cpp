@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
@@ -20,11 +21,12 @@ class ExecutableTest : public DoorTest {
   std::string BoardPath() const { return board.path.string(); }
 };
 
-TEST_F(ExecutableTest, OverflowReportOnStandardErrorWhenHeadless) {
+TEST_F(ExecutableTest, OverflowReportIsOneLineOnStandardErrorWhenHeadless) {
   Outcome o = RunHeadless({BoardPath(), "/G40000"}, work.path);
   EXPECT_EQ(o.exitCode, 1);
-  EXPECT_NE(o.errors.find("Error in Kelvorin v1.41 (XQ 4.5 Code #6)"), std::string::npos) << o.errors;
-  EXPECT_NE(o.errors.find("Description   : \"Overflow\""), std::string::npos);
+  // One plain line, as a board's log takes it.
+  EXPECT_TRUE(o.errors.ends_with(" kelvorin node -: error 6 \"Overflow\"\n")) << o.errors;
+  EXPECT_EQ(std::count(o.errors.begin(), o.errors.end(), '\n'), 1) << o.errors;
   EXPECT_EQ(o.errors.find('\x1b'), std::string::npos);
 }
 
@@ -38,7 +40,7 @@ TEST_F(ExecutableTest, OverflowReportOnTheSysopsTerminal) {
 TEST_F(ExecutableTest, MissingDropFilesAreReportedAsCode53) {
   Outcome o = RunHeadless({BoardPath()}, work.path);
   EXPECT_EQ(o.exitCode, 1);
-  EXPECT_NE(o.errors.find("Code #53)"), std::string::npos);
+  EXPECT_NE(o.errors.find("error 53 \""), std::string::npos);
   EXPECT_NE(o.errors.find("\"File Not Found\""), std::string::npos);
 }
 
@@ -80,7 +82,7 @@ TEST_F(ExecutableTest, LineSettingsThatNameNoLine) {
   for (const char* setting : {"/dev/no-such-device", "fd:99", "fd:abc", "telnet:/dev/ttyS0"}) {
     Outcome o = RunHeadless({BoardPath()}, work.path, {std::string("KELVORIN_COM1=") + setting});
     EXPECT_EQ(o.exitCode, 1) << setting;
-    EXPECT_NE(o.errors.find("Code #68)"), std::string::npos) << setting << o.errors;
+    EXPECT_NE(o.errors.find("error 68 \""), std::string::npos) << setting << o.errors;
   }
   EXPECT_EQ(ReadFile(BoardFile("EXITINFO.BBS")), Exitinfo(10, "14:00", 45));
 }

@@ -52,7 +52,7 @@ TEST_F(HostileTest, DropFilesThatNoBoardWritesEndInTheReportAtOnce) {
     Outcome o = RunHeadless({BoardPath()}, work.path);
     EXPECT_LT(Clock::now() - began, std::chrono::seconds(5)) << c.what;
     EXPECT_EQ(o.exitCode, 1) << c.what;
-    EXPECT_NE(o.errors.find("Code #75)"), std::string::npos) << c.what << o.errors;
+    EXPECT_NE(o.errors.find("error 75 \""), std::string::npos) << c.what << o.errors;
   }
 }
 
@@ -64,7 +64,7 @@ TEST_F(HostileTest, AFifoForTheLogOrTheAccountFileEndsInTheReport) {
     ASSERT_EQ(mkfifo((work.path / name).c_str(), 0600), 0);
     Outcome o = RunHeadless({BoardPath()}, work.path);
     EXPECT_EQ(o.exitCode, 1) << name;
-    EXPECT_NE(o.errors.find("Error in Kelvorin"), std::string::npos) << name << o.errors;
+    EXPECT_NE(o.errors.find("error 75 \"Path/File Access error\": "), std::string::npos) << name << o.errors;
   }
 }
 
@@ -74,7 +74,7 @@ TEST_F(HostileTest, ATerminalWithoutAUsableTermStillRunsTheDoor) {
   for (const std::vector<std::string>& env : {std::vector<std::string>{}, {"TERM=no-such-terminal"}}) {
     Outcome o = RunOnTerminal({BoardPath()}, work.path, {}, env);
     EXPECT_EQ(o.exitCode, 1);
-    EXPECT_NE(o.output.find("Code #53)"), std::string::npos) << o.output;
+    EXPECT_NE(o.output.find("error 53 \"File Not Found\""), std::string::npos) << o.output;
     EXPECT_EQ(o.output.find("Error opening terminal"), std::string::npos) << o.output;
   }
 }
@@ -94,7 +94,7 @@ TEST_F(HostileTest, ADataPathThatHoldsAModeWordIsADataPath) {
   std::filesystem::create_directories(credit);
   Outcome o = RunHeadless({credit.string()}, work.path);
   EXPECT_EQ(o.exitCode, 1);
-  EXPECT_NE(o.errors.find("Code #53)"), std::string::npos) << o.errors;  // the call looked for its drop files
+  EXPECT_NE(o.errors.find("error 53 \""), std::string::npos) << o.errors;  // the call looked for its drop files
 }
 
 // A caller who stops reading while the door writes a long list: the board's

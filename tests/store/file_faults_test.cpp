@@ -43,8 +43,8 @@ bool RunWithFault(FaultPlan plan, Totals& totals) {
   EXPECT_TRUE(exitCode == 0 || exitCode == 1) << why;
   if (exitCode == 1) {
     std::string report = h.World().errorOutput;
-    bool fits = report.find("Code #72)") != std::string::npos || report.find("Code #61)") != std::string::npos ||
-                report.find("Code #53)") != std::string::npos;
+    bool fits = report.find("error 72 \"") != std::string::npos || report.find("error 61 \"") != std::string::npos ||
+                report.find("error 53 \"") != std::string::npos;
     EXPECT_TRUE(fits) << why << report;
   }
   std::string accounts = h.AccountBytes();
