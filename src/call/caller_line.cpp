@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "door/settings.h"
+#include "dropfiles/kinds.h"
 #include "errors/errors.h"
 
 namespace kelvorin {
@@ -41,6 +42,15 @@ LineChoice HandedDescriptor(Door& door, const HandedLine& handed) {
   return choice;
 }
 
+// A board that runs its doors on standard I/O (Synchronet) has its caller
+// there, whatever COM port a drop file of the DOS days names: a terminal, a
+// socket or a pipe on standard input.
+bool StdioBoardsCallerOnStandardInput(Door& door) {
+  Process& process = *door.platform.process;
+  return UnderSynchronet(door) &&
+         (process.StandardInputIsSocketOrPipe() || process.KindOfDescriptor(0) == DescriptorKind::Terminal);
+}
+
 LineChoice DefaultLine(Door& door, char digit) {
   const HandedLine& handed = door.call.handedLine;
   LineChoice choice;
@@ -52,7 +62,8 @@ LineChoice DefaultLine(Door& door, char digit) {
   } else if (handed.kind == HandedLine::Kind::Telnet || handed.kind == HandedLine::Kind::Socket ||
              handed.kind == HandedLine::Kind::Serial) {
     choice = HandedDescriptor(door, handed);
-  } else if (handed.kind == HandedLine::Kind::Stdio || door.platform.process->StandardInputIsSocketOrPipe()) {
+  } else if (handed.kind == HandedLine::Kind::Stdio || door.platform.process->StandardInputIsSocketOrPipe() ||
+             StdioBoardsCallerOnStandardInput(door)) {
     choice.kind = LineChoice::Kind::Stdio;
   } else if (digit == '1' || digit == '2') {
     choice.device = std::string("/dev/ttyS") + static_cast<char>(digit - 1);
@@ -112,7 +123,7 @@ bool CallerSeemsOnStandardIo(Door& door) {
   if (LineSettingUsesStdio(door)) return true;
   for (char digit = '0'; digit <= '9'; ++digit)
     if (PortSetting(door, digit)) return false;
-  return door.platform.process->StandardInputIsSocketOrPipe();
+  return door.platform.process->StandardInputIsSocketOrPipe() || StdioBoardsCallerOnStandardInput(door);
 }
 
 }  // namespace kelvorin

@@ -208,7 +208,8 @@ int RunProgram(Door& door, const std::string& tail) {
   // From the first moment: on a board's standard I/O, the sysop's reports
   // go to the board's log, not to the caller.
   if (CallerSeemsOnStandardIo(door)) settings.CallerIsOnStandardIo();
-  for (const std::string& problem : file.problems) ReportToSysop(settings, "Kelvorin: " + problem + "\n");
+  if (!file.problems.empty() && SettingsProblemsToSay(*door.platform.files))
+    for (const std::string& problem : file.problems) ReportToSysop(settings, "Kelvorin: " + problem + "\n");
   const std::vector<std::string> words = Words(tail);
   if (std::optional<int> code = AnswerUnixCommandLine(door, words)) return *code;
 

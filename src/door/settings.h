@@ -30,6 +30,8 @@ constexpr const char* kHistoryDaysSetting = "KELVORIN_HISTORY_DAYS";  // days th
 // The settings file, in the door's working directory: "name = value"
 // lines, "#" before a comment line. The environment wins over it.
 constexpr const char* kSettingsFileName = "kelvorin.conf";
+// Which settings file's problems were last said (its device, inode and time).
+constexpr const char* kSettingsSaidName = "kelvorin.conf.said";
 
 // Every setting, for the usage text and the settings file's checks.
 struct SettingRow {

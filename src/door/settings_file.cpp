@@ -70,4 +70,21 @@ std::optional<std::string> SettingsWithFile::Setting(const std::string& name) {
   return std::nullopt;
 }
 
+bool SettingsProblemsToSay(Files& files) {
+  try {
+    const std::optional<FileIdentity> identity = files.IdentityOf(kSettingsFileName);
+    if (!identity) return true;
+    const std::string stamp = std::to_string(identity->device) + " " + std::to_string(identity->inode) + " " +
+                              std::to_string(identity->modified);
+    if (files.Size(kSettingsSaidName)) {
+      TextReader said(files, kSettingsSaidName);
+      if (ReadLine(said) == stamp) return false;
+    }
+    WriteNewFile(files, kSettingsSaidName, BytesOf(stamp + "\n"), Durability::Unsynced);
+  } catch (const RunTimeError&) {
+    // Unremembered, they are said again at the next call: better than never.
+  }
+  return true;
+}
+
 }  // namespace kelvorin

@@ -20,6 +20,12 @@ struct SettingsFile {
 // and is otherwise passed over.
 SettingsFile ReadSettingsFile(Files& files);
 
+// Whether the settings file's problems are to be said now: once for the
+// file as it stands, and again only when it changes, so that a board's log
+// does not hear them at every call. A note beside the file remembers which
+// file they were last said for.
+bool SettingsProblemsToSay(Files& files);
+
 // The settings of the environment, then those of the file.
 class SettingsWithFile final : public Process {
  public:

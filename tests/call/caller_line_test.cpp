@@ -147,5 +147,39 @@ TEST(CallerLineTest, TheLinesTodaysBoardsHandOver) {
   EXPECT_THROW(ChooseCallerLine(door), RunTimeError);
 }
 
+// A drop file of the DOS days names COM1 under a board that runs its doors
+// on standard I/O: the caller is on standard input whatever it is; only a
+// line setting opens a port.
+TEST(CallerLineTest, UnderAStdioBoardACommPortOpensNoDevice) {
+  struct Case {
+    const char* name;
+    bool synchronet;
+    DescriptorKind standardInput;
+    const char* setting;
+    LineChoice::Kind kind;
+    const char* device;
+  } cases[] = {
+      {"Synchronet, a terminal", true, DescriptorKind::Terminal, nullptr, LineChoice::Kind::Stdio, ""},
+      {"Synchronet, a socket", true, DescriptorKind::Socket, nullptr, LineChoice::Kind::Stdio, ""},
+      {"Synchronet, a setting", true, DescriptorKind::Terminal, "/dev/ttyUSB0", LineChoice::Kind::Device,
+       "/dev/ttyUSB0"},
+      {"no board says so", false, DescriptorKind::Terminal, nullptr, LineChoice::Kind::Device, "/dev/ttyS0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto fake = MakeFakePlatform(".");
+    Door door;
+    door.platform = fake->platform;
+    fake->world.descriptors = {{0, c.standardInput}};
+    if (c.synchronet) fake->world.settings["SBBSNODE"] = "/sbbs/node1/";
+    if (c.setting) fake->world.settings["KELVORIN_COM1"] = c.setting;
+    door.call.comPortDigit = "1";
+    const LineChoice choice = ChooseCallerLine(door);
+    EXPECT_EQ(choice.kind, c.kind);
+    EXPECT_EQ(choice.device, c.device);
+    EXPECT_EQ(CallerSeemsOnStandardIo(door), c.kind == LineChoice::Kind::Stdio);
+  }
+}
+
 }  // namespace
 }  // namespace kelvorin::testing

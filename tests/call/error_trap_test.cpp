@@ -26,9 +26,10 @@ TEST_F(ErrorTrapTest, MissingDropFileReportOnTheLocalScreenAndWhereItWasLookedFo
             std::string::npos)
       << screen;
   // For a log or a pipe, one line: when, the node, the number and its text, and the cause.
-  EXPECT_EQ(World().errorOutput, "2026-12-23 14:00:00 kelvorin node -: error 53 \"File Not Found\": cannot find "
-                                 "EXITINFO.BBS in " +
-                                     std::filesystem::canonical(board.path).string() + " (in any letter case)\n");
+  EXPECT_EQ(World().errorOutput,
+            "2026-12-23 14:00:00 kelvorin node -: error 53 \"File Not Found\": cannot find "
+            "EXITINFO.BBS in " +
+                std::filesystem::canonical(board.path).string() + " (in any letter case)\n");
   EXPECT_EQ(World().screen.cursorTop, 7);
 }
 
@@ -43,9 +44,10 @@ TEST_F(ErrorTrapTest, DamagedAccountFileIsReportedAndNotTouched) {
     const std::int64_t began = h.World().now;
     EXPECT_EQ(h.Run(), 1);
     const std::string& report = h.World().errorOutput;
-    EXPECT_TRUE(report.starts_with("2026-12-23 14:00:00 kelvorin node 1: error 78 \"Kelvorin.DAT file Corrupt.  "
-                                   "Restore it from Kelvorin.BAK\": Kelvorin.DAT is damaged at record 2, byte 44: "
-                                   "the file is 44 bytes, not a whole number of 43-byte records. Do not delete it"))
+    EXPECT_TRUE(
+        report.starts_with("2026-12-23 14:00:00 kelvorin node 1: error 78 \"Kelvorin.DAT file Corrupt.  "
+                           "Restore it from Kelvorin.BAK\": Kelvorin.DAT is damaged at record 2, byte 44: "
+                           "the file is 44 bytes, not a whole number of 43-byte records. Do not delete it"))
         << report;
     EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 1) << report;
     if (copyKept)
@@ -55,8 +57,7 @@ TEST_F(ErrorTrapTest, DamagedAccountFileIsReportedAndNotTouched) {
     EXPECT_EQ(ReadFile(h.work.path / "KELVORIN.DAT"), std::string(44, 'x'));
     EXPECT_EQ(ReadFile(h.BoardFile("EXITINFO.BBS")), Exitinfo(10, "14:00", 45));
     // The caller is not handed back without a word, and has the time to read it.
-    EXPECT_TRUE(h.WireText().ends_with("\r\nThe bank is closed for now; the sysop has been told.\r\n"))
-        << h.WireText();
+    EXPECT_TRUE(h.WireText().ends_with("\r\nThe bank is closed for now; the sysop has been told.\r\n")) << h.WireText();
     EXPECT_GE(h.World().now - began, Seconds(3));
   }
 }

@@ -1,4 +1,8 @@
 // The settings file in the door's working directory, behind the environment.
+#include "door/settings_file.h"
+
+#include <chrono>
+
 #include "support/door_fixture.h"
 
 namespace kelvorin::testing {
@@ -37,6 +41,23 @@ TEST_F(SettingsFileTest, WhatIsWrongIsSaidOnceAndPassedOver) {
             "Kelvorin: kelvorin.conf line 1: KELVORIN_SINK is not a setting of the door\n"
             "Kelvorin: kelvorin.conf line 2: KELVORIN_SYNC = maybe is not one of its values\n"
             "Kelvorin: kelvorin.conf line 3: \"just words\" is not \"name = value\"\n");
+}
+
+// A board's log hears of a bad line at the first call, not at every call
+// after it; a changed file is said anew.
+TEST_F(SettingsFileTest, ItsProblemsAreSaidOnceUntilTheFileChanges) {
+  const std::filesystem::path conf = work.path / "kelvorin.conf";
+  WriteFile(conf, "KELVORIN_SINK = off\n");
+  Files& files = *fake->files;
+  EXPECT_TRUE(SettingsProblemsToSay(files));
+  EXPECT_FALSE(SettingsProblemsToSay(files));
+  WriteFile(conf, "KELVORIN_SINK = on\n");
+  std::filesystem::last_write_time(conf, std::filesystem::last_write_time(conf) + std::chrono::seconds(1));
+  EXPECT_TRUE(SettingsProblemsToSay(files));
+  EXPECT_FALSE(SettingsProblemsToSay(files));
+  // A call after them says nothing of them.
+  EXPECT_FALSE(CallerWins());
+  EXPECT_EQ(World().errorOutput, "");
 }
 
 }  // namespace

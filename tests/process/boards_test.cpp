@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "door/little_endian.h"
@@ -151,6 +152,54 @@ TEST_F(BoardsTest, TheReportStaysOffTheCallersTerminal) {
   EXPECT_EQ(Wait(pid), 1);
   EXPECT_EQ(caller.find("Code #53)"), std::string::npos) << caller;
   EXPECT_NE(ReadFile(log).find("error 53 \""), std::string::npos);
+}
+
+// Synchronet, standard I/O: the caller's pseudo-terminal is standard input
+// and output, standard error a pipe the board logs line by line. The log
+// gets the fault in one whole line with its cause; the caller gets the
+// closing line alone, and three seconds to read it before the board clears
+// the screen.
+TEST_F(BoardsTest, OnSynchronetsStandardIoTheLogGetsOneLineAndTheCallerTheClosingLine) {
+  WriteFile(BoardFile("DOOR32.SYS"),
+            "0\r\n-1\r\n38400\r\nSynchronet 3.22\r\n1\r\nMary Jones\r\nmj\r\n10\r\n"
+            "40\r\n1\r\n2\r\n");
+  Accounts(std::string(44, 'x'));  // damaged: the call cannot go on
+  const auto began = std::chrono::steady_clock::now();
+  PipedErrorsCall call =
+      StartWithPipedErrors({BoardFile("DOOR32.SYS").string()}, work.path, {"SBBSNODE=" + BoardPath() + "/"});
+  const std::string caller = ReadAll(call.caller, 10'000);
+  const std::string log = ReadAll(call.errors, 1000);
+  close(call.caller);
+  close(call.errors);
+  EXPECT_EQ(Wait(call.pid), 1);
+  EXPECT_GE(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(2900));
+  EXPECT_EQ(caller, "\r\nThe bank is closed for now; the sysop has been told.\r\n");
+  EXPECT_NE(log.find(" kelvorin node 2: error 78 \"Kelvorin.DAT file Corrupt.  Restore it from Kelvorin.BAK\": "
+                     "Kelvorin.DAT is damaged at record 2, byte 44"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+  EXPECT_TRUE(log.ends_with("while no node runs the door\n")) << log;
+}
+
+// Synchronet with a DOS-days drop file that names COM1 and no line setting:
+// the caller is on standard I/O; no serial device is opened.
+TEST_F(BoardsTest, OnSynchronetADorinfoCallIsOnStandardIoNotASerialPort) {
+  WriteQuickbbs();
+  Accounts(RecordBytes("JOHN SMITH", 50));
+  PipedErrorsCall call = StartWithPipedErrors({BoardPath()}, work.path, {"SBBSNODE=" + BoardPath() + "/"});
+  std::string caller = ReadAll(call.caller, 1500);  // the banner, up to its question
+  EXPECT_NE(caller.find("Press [Enter] to Continue: "), std::string::npos) << caller;
+  for (const std::string& path : OpenPaths(call.pid)) EXPECT_FALSE(path.starts_with("/dev/ttyS")) << path;
+  const std::string keys = "\rQ";
+  EXPECT_EQ(write(call.caller, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  caller += ReadAll(call.caller, 10'000);
+  close(call.caller);
+  const std::string log = ReadAll(call.errors, 1000);
+  close(call.errors);
+  EXPECT_EQ(Wait(call.pid), 0);
+  EXPECT_NE(caller.find("Transaction: "), std::string::npos) << caller;
+  EXPECT_EQ(log, "");
 }
 
 }  // namespace

@@ -152,7 +152,11 @@ class FakeProcess final : public Process {
     w_.boardLog += path + ": " + std::string(text);
   }
   void CallerIsOnStandardIo() override { w_.callerOnStandardIo = true; }
-  bool StandardInputIsSocketOrPipe() override { return false; }
+  // Only where a test says what standard input is.
+  bool StandardInputIsSocketOrPipe() override {
+    auto it = w_.descriptors.find(0);
+    return it != w_.descriptors.end() && it->second == DescriptorKind::Socket;
+  }
   DescriptorKind KindOfDescriptor(int descriptor) override {
     auto it = w_.descriptors.find(descriptor);
     return it != w_.descriptors.end() ? it->second : descriptor >= 0 ? DescriptorKind::Socket : DescriptorKind::Closed;

@@ -148,6 +148,32 @@ Outcome CallOnSocket(const std::vector<std::string>& args, const std::filesystem
   return Finish(StartOnSocket(args, cwd, env), keys, closeAfterMs);
 }
 
+PipedErrorsCall StartWithPipedErrors(const std::vector<std::string>& args, const std::filesystem::path& cwd,
+                                     const std::vector<std::string>& env) {
+  int errors[2];
+  EXPECT_EQ(pipe(errors), 0);
+  PipedErrorsCall call;
+  winsize size{25, 80, 0, 0};
+  call.pid = forkpty(&call.caller, nullptr, nullptr, &size);
+  if (call.pid == 0) {
+    close(errors[0]);
+    dup2(errors[1], 2);
+    close(errors[1]);
+    Exec(args, env, cwd);
+  }
+  close(errors[1]);
+  call.errors = errors[0];
+  return call;
+}
+
+std::vector<std::string> OpenPaths(pid_t pid) {
+  std::vector<std::string> paths;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error))
+    paths.push_back(std::filesystem::read_symlink(entry.path(), error).string());
+  return paths;
+}
+
 long PeakMemoryKib(pid_t pid) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
   std::string word;

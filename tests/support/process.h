@@ -54,6 +54,20 @@ Outcome CallOnSocket(const std::vector<std::string>& args, const std::filesystem
 Outcome CallOnStandardIo(const std::vector<std::string>& args, const std::filesystem::path& cwd,
                          const std::string& keys, const std::vector<std::string>& env = {});
 
+// A door on a board's standard I/O as Synchronet runs it: a pseudo-terminal
+// for the caller on standard input and output, standard error a pipe of its
+// own that the board logs line by line.
+struct PipedErrorsCall {
+  pid_t pid = -1;
+  int caller = -1;  // the pseudo-terminal's master
+  int errors = -1;  // the pipe's reading end
+};
+PipedErrorsCall StartWithPipedErrors(const std::vector<std::string>& args, const std::filesystem::path& cwd,
+                                     const std::vector<std::string>& env);
+
+// The paths the process holds open now (/proc/PID/fd).
+std::vector<std::string> OpenPaths(pid_t pid);
+
 // The most memory the process has used so far, in KiB (VmHWM).
 long PeakMemoryKib(pid_t pid);
 

@@ -2,7 +2,6 @@
 // leave, read as Synchronet's installer reads them: its documented keys,
 // their lengths, the flag names it knows, and the two programs' entries.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstdlib>
@@ -47,7 +46,7 @@ std::map<std::string, Section> ReadIni(const std::string& path) {
 // The names the installer's own sbbsdefs.js defines for a program's
 // settings (not the C header's: its XTRN_STDIO is XTRN_IO_INTS there); any
 // other name stops the install with a ReferenceError.
-const std::set<std::string> kInstallerFlags = {"XTRN_MULTIUSER", "XTRN_IO_INTS", "XTRN_NATIVE", "XTRN_SH",
+const std::set<std::string> kInstallerFlags = {"XTRN_MULTIUSER", "XTRN_IO_INTS", "XTRN_NATIVE",   "XTRN_SH",
                                                "XTRN_PAUSE",     "XTRN_NOECHO",  "XTRN_NODISPLAY"};
 
 // The file as Synchronet's installer reads it: only its documented keys,
