@@ -71,15 +71,18 @@ function kelvorinLogMove(moved, caller) {
 function kelvorinRun(code) {
     var dir = system.node_dir;
     file_remove(dir + KELVORIN_RESULT);
-    if (kelvorinExemptFromTheTimeLimit(user)) {
+    // The token says an exempt caller is exempt: the door then tells them
+    // that their time is unlimited, and keeps deposits and withdrawals closed.
+    var exempt = kelvorinExemptFromTheTimeLimit(user);
+    if (exempt) {
         log(LOG_INFO, "Kelvorin: " + (user.alias || user.name) +
             " is exempt from the time limit (exemption T): deposits and withdrawals stay closed");
-    } else {
-        var token = new File(dir + KELVORIN_TOKEN);
-        if (token.open("w")) {
-            token.write("node=" + bbs.node_num + "\r\nname=" + (user.name || "") + "\r\nalias=" + (user.alias || "") + "\r\n");
-            token.close();
-        }
+    }
+    var token = new File(dir + KELVORIN_TOKEN);
+    if (token.open("w")) {
+        token.write("node=" + bbs.node_num + "\r\nname=" + (user.name || "") + "\r\nalias=" + (user.alias || "") +
+                    "\r\n" + (exempt ? "exempt=yes\r\n" : ""));
+        token.close();
     }
     bbs.exec_xtrn(code);
     file_remove(dir + KELVORIN_TOKEN);
@@ -93,6 +96,7 @@ function kelvorinRun(code) {
         log(LOG_WARNING, "Kelvorin's result is another caller's (" + result.name + "): no time moved");
         return 0;
     }
+    if (exempt) return 0;  // the board's time is no deposit's to take
     var moved = parseInt(result.moved, 10);
     if (isNaN(moved)) {
         log(LOG_WARNING, "Kelvorin's result says no minutes: no time moved");

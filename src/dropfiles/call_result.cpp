@@ -25,19 +25,21 @@ bool UnderSynchronet(Door& door) {
 namespace {
 
 // The token's node= and the caller's name= or alias= as the companion
-// wrote them, against this call's; a token that is no regular file under
-// its own spelling (a link, another spelling) opens nothing.
-bool TokenNamesThisCall(Door& door, const std::string& token) {
-  if (!door.platform.files->SizeAsSpelled(token)) return false;
+// wrote them, against this call's, and whether it says the caller is exempt
+// from the board's time limit; a token that is no regular file under its
+// own spelling (a link, another spelling) opens nothing.
+CompanionRun ReadToken(Door& door, const std::string& token) {
+  if (!door.platform.files->SizeAsSpelled(token)) return {};
   std::vector<std::string> lines;
   try {
     TextReader reader(*door.platform.files, CheckedDropFile(door, token));
     while (!AtEnd(reader) && lines.size() < 8) lines.push_back(ReadLine(reader));
   } catch (const RunTimeError&) {
-    return false;
+    return {};
   }
   bool node = false;
   bool caller = false;
+  bool exempt = false;
   const std::optional<std::string> nodeNumber = door.platform.process->Setting("SBBSNNUM");
   for (const std::string& line : lines) {
     const std::size_t at = line.find('=');
@@ -47,25 +49,27 @@ bool TokenNamesThisCall(Door& door, const std::string& token) {
     if (key == "node") node = nodeNumber && NumberValue(value) == NumberValue(*nodeNumber) && NumberValue(value) > 0;
     if ((key == "name" || key == "alias") && !value.empty() && UpperCase(value) == UpperCase(door.call.callerName))
       caller = true;
+    if (key == "exempt") exempt = UpperCase(value) == "YES";
   }
-  return node && caller;
+  if (!node || !caller) return {};
+  return CompanionRun{true, exempt};
 }
 
 }  // namespace
 
-bool RunByTheCompanion(Door& door) {
-  if (!UnderSynchronet(door)) return false;
+CompanionRun RunByTheCompanion(Door& door) {
+  if (!UnderSynchronet(door)) return {};
   const std::string token = door.call.dataPath + kCompanionName;
-  const bool opens = TokenNamesThisCall(door, token);
+  const CompanionRun run = ReadToken(door, token);
   // One call's token, whatever it holds: a token that stays would be there
   // for the next call too.
   try {
     if (door.platform.files->Size(token) || door.platform.files->SizeAsSpelled(token))
       door.platform.files->Remove(token);
   } catch (const RunTimeError&) {
-    return false;
+    return {};
   }
-  return opens;
+  return run;
 }
 
 FileUpdate CallResult(const Door& door, const BoardFigures& figures, const std::string& kindName) {

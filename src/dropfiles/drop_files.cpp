@@ -60,7 +60,8 @@ void ReadDropFiles(Door& door) {
   state->kind = found.kind;
   state->kindState = std::move(data.state);
   state->maximus = FindMaximusRecord(door);
-  state->resultCarriesTime = RunByTheCompanion(door);
+  const CompanionRun companion = RunByTheCompanion(door);
+  state->resultCarriesTime = companion.runs && !companion.exempt;
   const KindState* carrier = row.writeTime ? state->kindState.get() : state->maximus.get();
   call.boardFileIdentity = carrier != nullptr ? carrier->identity : std::nullopt;
   call.dropFiles = state;
@@ -69,9 +70,13 @@ void ReadDropFiles(Door& door) {
   if (call.localTest) call.depositsOpen = false;
   // A board's unlimited time is no overflow: the call runs, and its
   // caller's deposits stay closed.
-  call.unlimitedTime = call.minutesLeft >= kUnlimitedMinutes;
-  if (call.unlimitedTime) {
-    call.depositsOpen = false;
+  // A caller exempt from Synchronet's time limit keeps the per-call limit
+  // whatever is deposited: for a deposit's purpose, unlimited too (the
+  // companion has said so in the board's log).
+  const bool unlimited = call.minutesLeft >= kUnlimitedMinutes;
+  call.unlimitedTime = unlimited || companion.exempt;
+  if (call.unlimitedTime) call.depositsOpen = false;
+  if (unlimited) {
     ReportToSysop(*door.platform.process,
                   "Kelvorin: " + WithoutControlBytes(call.callerName) +
                       " has unlimited time on the board; deposits and withdrawals stay closed\n");

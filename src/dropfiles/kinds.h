@@ -125,9 +125,15 @@ FileUpdate MaximusTime(Door& door, const KindState& record, const BoardFigures& 
 constexpr const char* kResultName = "KELVORIN.RES";
 // Synchronet leaves SBBSNODE and SBBSCTRL in a door's environment.
 bool UnderSynchronet(Door& door);
-// True, once, when Synchronet's companion runs this call: it takes the
-// caller's time back from the call's result. Takes the companion's token away.
-bool RunByTheCompanion(Door& door);
+// Whether Synchronet's companion runs this call, and so takes the caller's
+// time back from the call's result; and whether it says that the caller is
+// exempt from the board's time limit, which no deposit could take from.
+// Once a call: takes the companion's token away.
+struct CompanionRun {
+  bool runs = false;
+  bool exempt = false;
+};
+CompanionRun RunByTheCompanion(Door& door);
 FileUpdate CallResult(const Door& door, const BoardFigures& figures, const std::string& kindName);
 
 // The choice of the call's files (choice.cpp).

@@ -84,6 +84,25 @@ TEST_F(CallResultTest, UnderTheSynchronetCompanionTheResultIsTheBoardsFile) {
   EXPECT_EQ(Records(AccountBytes()).at(0).balance, 10);
 }
 
+// A caller exempt from Synchronet's time limit keeps the per-call limit
+// whatever is deposited: the companion says so in its token, and the door
+// tells the caller their time is unlimited, not that the board keeps a clock.
+TEST_F(CallResultTest, UnderTheSynchronetCompanionAnExemptCallerIsToldTheirTimeIsUnlimited) {
+  std::filesystem::remove(BoardFile("EXITINFO.BBS"));
+  std::filesystem::remove(BoardFile("DORINFO1.DEF"));
+  WriteFile(BoardFile("DOOR32.SYS"), "0\n-1\n38400\nSynchronet 3.22\n1\nJohn Smith\njs\n10\n40\n1\n1\n");
+  WriteFile(BoardFile("KELVORIN.CMP"), "node=1\r\nname=John Smith\r\nalias=js\r\nexempt=yes\r\n");
+  World().settings["SBBSNODE"] = board.path.string();
+  World().settings["SBBSNNUM"] = "1";
+  Type("\rD");
+  Type("Q", 4);
+  EXPECT_EQ(Run(), 0);
+  const std::string wire = PlainWire();
+  EXPECT_NE(wire.find("Your time here is unlimited: deposits and withdrawals are closed"), std::string::npos) << wire;
+  EXPECT_EQ(wire.find("keeps its own clock"), std::string::npos);
+  EXPECT_NE(Result().find("moved=0\n"), std::string::npos) << Result();
+}
+
 // Where the drop file carries the time, a result that cannot be written
 // stops nothing: the deposit stands, and no journal is left to finish.
 TEST_F(CallResultTest, AResultThatCannotBeWrittenStopsNothingWhereTheDropFileCarriesTheTime) {

@@ -76,13 +76,18 @@ const tests = {
     assert.strictEqual(c.caller.bank, 0);
     assert.deepStrictEqual(c.logged, []);
   },
-  "a caller exempt from the time limit gets no token, so the door keeps deposits closed"() {
-    let tokenSeen = null;
-    const c = call((files) => { tokenSeen = "/sbbs/node2/KELVORIN.CMP" in files; }, {}, "AT");
-    assert.strictEqual(tokenSeen, false);
+  "a caller exempt from the time limit is named so in the token, and no result moves their time"() {
+    let token = null;
+    const c = call((files) => {
+      token = files["/sbbs/node2/KELVORIN.CMP"];
+      files["/sbbs/node2/KELVORIN.RES"] = "name=MARY JONES\nkind=DOOR32.SYS\nmoved=10\nleft=30\nused=12\n";
+    }, {}, "AT");
+    assert.strictEqual(token, "node=2\r\nname=Mary Jones\r\nalias=mj\r\nexempt=yes\r\n");
     assert.strictEqual(c.session.ran, "KELVORIN");
     assert.match(c.logged.join("\n"), /mj is exempt from the time limit \(exemption T\): deposits and withdrawals stay closed/);
     assert.strictEqual(c.session.start_time, 1000000);
+    assert.strictEqual(c.caller.bank, 0);
+    assert.deepStrictEqual(Object.keys(c.files), []);
   },
   "another caller's result moves nothing"() {
     const c = call(result("JOHN SMITH", 10));
