@@ -58,16 +58,20 @@ void UndoMinutesMoved(Door& door) {
   Ledger ledger(door);
   AccountRecord own = CallerRecord(door, ledger.accounts);
   own.balance = ToInt16(own.balance - call.minutesMoved);
+  const std::int16_t minutesLeft = ToInt16(call.minutesLeft + call.minutesMoved);
+  const std::int16_t minutesUsed = ToInt16(call.minutesUsed - call.minutesMoved);
   Changes changes;
   changes.logWord = kUndoneWord;
   changes.logAmount = ShowNumber(call.minutesMoved);
+  // The call's result says what stands: nothing moved, the time as the board keeps it.
+  changes.reportFile = CallResultFor(door, minutesLeft, minutesUsed, 0);
   CommitWithCallerRecord(door, ledger, own, std::move(changes));
   ReportToSysop(*door.platform.process, "Kelvorin: " + WithoutControlBytes(call.callerName) +
                                             " hung up; the board keeps " +
                                             "its time from before the door, so the call's net move of " +
                                             ShowNumber(call.minutesMoved) + " minutes into the bank is undone\n");
-  call.minutesLeft = ToInt16(call.minutesLeft + call.minutesMoved);
-  call.minutesUsed = ToInt16(call.minutesUsed - call.minutesMoved);
+  call.minutesLeft = minutesLeft;
+  call.minutesUsed = minutesUsed;
   call.minutesMoved = 0;
 }
 

@@ -10,9 +10,6 @@ namespace kelvorin {
 
 namespace {
 
-// What EleBBS gives a caller whose level has no time limit.
-constexpr std::int16_t kUnlimitedMinutes = 32767;
-
 // The board takes the caller's time back from its drop file: a kind that
 // the board reads back, not under Synchronet, or Maximus's record.
 bool DropFileCarriesTime(Door& door, const DropFileState& state) {
@@ -100,20 +97,45 @@ bool BoardDropsItsFileOnHangUp(const CallState& call) {
   return state.kind == DropKind::QuickBbs && !state.maximus && InRemoteAccessLayout(state.kindState.get());
 }
 
+FileUpdate CallResultFor(Door& door, std::int16_t minutesLeft, std::int16_t minutesUsed, std::int16_t moved) {
+  const std::string& kindName =
+      door.call.dropKindName.empty() ? RowOf(KindOf(door.call)).title : door.call.dropKindName;
+  return CallResult(door, BoardFigures{minutesLeft, minutesUsed, moved}, kindName);
+}
+
 BoardTime BoardTimeFor(Door& door, std::int16_t minutesLeft, std::int16_t minutesUsed, std::int16_t moved) {
   const DropFileState& state = StateOf(door.call);
   const BoardFigures figures{minutesLeft, minutesUsed, moved};
   std::optional<FileUpdate> dropFile = DropFileTime(door, state, figures);
-  const std::string& kindName = door.call.dropKindName.empty() ? RowOf(state.kind).title : door.call.dropKindName;
-  FileUpdate result = CallResult(door, figures, kindName);
+  FileUpdate result = CallResultFor(door, minutesLeft, minutesUsed, moved);
   if (dropFile && !state.resultCarriesTime) return BoardTime{std::move(*dropFile), std::move(result)};
   return BoardTime{std::move(result), std::move(dropFile)};
 }
+
+namespace {
+
+// EleBBS charges a minute of its own whenever a door wrote its file back
+// (it sees the time stamp change), and counts the door's minutes itself
+// when it did not: a call that moved no minutes, and whose file no commit
+// has written, leaves the file as the board wrote it.
+bool LeftAsTheBoardWroteIt(const CallState& call) {
+  const DropFileState& state = StateOf(call);
+  return state.kind == DropKind::QuickBbs && !state.maximus && !state.resultCarriesTime &&
+         InRemoteAccessLayout(state.kindState.get()) && call.minutesMoved == 0 && state.kindState &&
+         call.boardFileIdentity == state.kindState->identity;
+}
+
+}  // namespace
 
 void WriteBackBoardTime(Door& door) {
   CallState& call = door.call;
   BoardTime time = BoardTimeFor(door, call.minutesLeft, call.minutesUsed, call.minutesMoved);
   const SetAsideNotice notice = SetAsideReport(*door.platform.process);
+  if (LeftAsTheBoardWroteIt(call)) {
+    ReplaceFileIfItCan(*door.platform.files, CallResultFor(door, call.minutesLeft, call.minutesUsed, 0),
+                       DurabilityOf(call), notice);
+    return;
+  }
   FollowDelivery(call.boardFileIdentity, time.carrier,
                  ReplaceFile(*door.platform.files, time.carrier, DurabilityOf(call), notice));
   if (time.report)

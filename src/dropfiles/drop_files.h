@@ -46,8 +46,12 @@ struct BoardTime {
 };
 BoardTime BoardTimeFor(Door& door, std::int16_t minutesLeft, std::int16_t minutesUsed, std::int16_t moved);
 
+// The call's result alone, KELVORIN.RES, with these figures.
+FileUpdate CallResultFor(Door& door, std::int16_t minutesLeft, std::int16_t minutesUsed, std::int16_t moved);
+
 // Gives the board the caller's new time from the call's figures, in one
-// step, and puts the call's result beside it.
+// step, and puts the call's result beside it. EleBBS's file (RemoteAccess
+// 2.x's layout) is left as the board wrote it by a call that moved nothing.
 void WriteBackBoardTime(Door& door);
 
 }  // namespace kelvorin

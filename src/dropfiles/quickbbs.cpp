@@ -139,8 +139,10 @@ FileUpdate QuickbbsTime(Door& door, const KindState* state, const BoardFigures& 
   // RemoteAccess's record names its caller: it must still name this one.
   if (update.expected && !ExitinfoNamesTheCaller(door.call.callerName, record, layout)) Raise(kDropFilesDisagree);
   door.call.loginTime = TextAt(record.data(), layout.loginTime, 5);
+  // EleBBS's unlimited time, 32767 minutes left, stays unlimited.
+  const std::int16_t minutesLeft = door.call.unlimitedTime ? kUnlimitedMinutes : figures.minutesLeft;
   const std::int16_t limit = layout.limitIsMinutesLeft
-                                 ? figures.minutesLeft
+                                 ? minutesLeft
                                  : ToInt16(MinutesSinceLogOn(door, door.call.loginTime) + figures.minutesLeft);
   // Only the door's two fields change: every other byte, and the file's
   // length beyond them, stay as the board wrote them.

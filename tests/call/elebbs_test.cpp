@@ -39,6 +39,8 @@ TEST_F(EleBbsTest, ACallerWithUnlimitedTimeRunsACallWithDepositsClosed) {
   EXPECT_EQ(Run(), 0) << ScreenText();
   EXPECT_NE(PlainWire().find("Your time here is unlimited: deposits and withdrawals are closed"), std::string::npos);
   EXPECT_EQ(Records(AccountBytes()).at(0).balance, 20);
+  // Its file as EleBBS wrote it: 32767 stays 32767, and no minute of the board's own is charged.
+  EXPECT_EQ(ReadFile(BoardFile("exitinfo.bbs")), RemoteAccessExitinfo("Jane Doe", 15, "14:00", 45));
   EXPECT_FALSE(LogHas("DEPOSIT"));
   EXPECT_NE(World().errorOutput.find("JANE DOE has unlimited time on the board"), std::string::npos)
       << World().errorOutput;
@@ -63,6 +65,23 @@ TEST_F(EleBbsTest, AHangUpAfterADepositLeavesTheBankAsBeforeTheCall) {
   EXPECT_FALSE(JournalToFinish(WorkFile("KELVORIN.JNL")));
   EXPECT_NE(World().errorOutput.find("net move of 7 minutes into the bank is undone"), std::string::npos)
       << World().errorOutput;
+  // The call's result says what stands after the undo, not what the moves said.
+  EXPECT_EQ(ReadFile(BoardFile("KELVORIN.RES")), "name=JANE DOE\nkind=RemoteAccess 2.x\nmoved=0\nleft=30\nused=16\n");
+}
+
+// EleBBS charges a minute of its own whenever a door writes its file back:
+// a call that moved no minutes leaves it byte for byte as the board wrote
+// it (and the board counts the door's minutes itself).
+TEST_F(EleBbsTest, ACallThatMovedNothingLeavesExitinfoAsTheBoardWroteIt) {
+  WriteEleBbs("30");
+  Accounts(RecordBytes("JANE DOE", 20) + RecordBytes("JOHN SMITH", 0));
+  const std::string asWritten = ReadFile(BoardFile("exitinfo.bbs"));
+  Type("\rLJOHN SMITH\r5\rY");  // a lend moves minutes inside the bank only
+  Type("Q", 95);                // a minute and more on line
+  EXPECT_EQ(Run(), 0) << ScreenText();
+  EXPECT_EQ(Records(AccountBytes()).at(1).balance, 5);
+  EXPECT_EQ(ReadFile(BoardFile("exitinfo.bbs")), asWritten);
+  EXPECT_NE(ReadFile(BoardFile("KELVORIN.RES")).find("moved=0\n"), std::string::npos);
 }
 
 // A call that ends in order keeps its moves: EleBBS reads them back.

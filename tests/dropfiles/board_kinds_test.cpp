@@ -267,6 +267,7 @@ TEST_F(BoardKindsTest, RemoteAccessExitinfoIsReadAndWrittenBackAtItsOwnOffsets) 
   World().now = Seconds(14 * 3600 + 30 * 60);
   door.call.minutesLeft = 25;
   door.call.minutesUsed = 40;
+  door.call.minutesMoved = 10;  // a call that moved nothing leaves EleBBS's file alone
   WriteBackBoardTime(door);
   std::string expected = exitinfo;
   PutInt16(&expected[721], 40);
@@ -285,6 +286,7 @@ TEST_F(BoardKindsTest, RemoteAccessTakesTheCallerByNameOrHandle) {
   door.call = Read();
   EXPECT_EQ(door.call.callerName, "JS");
   door.call.minutesLeft = 25;
+  door.call.minutesMoved = 5;
   WriteBackBoardTime(door);
   EXPECT_EQ(Int16In(ReadFile(BoardFile("EXITINFO.BBS")), 1293), 25);
   WriteFile(BoardFile("EXITINFO.BBS"), RemoteAccessExitinfo("John Smith", 20, "14:00", 90, "Johnny"));
