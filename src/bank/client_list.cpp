@@ -17,7 +17,7 @@ ClientList ReadClientList(Door& door) {
   records = ReadAllRecordBytes(ledger.accounts);
   Changes changes;
   const std::size_t ownAt = static_cast<std::size_t>(call.clientRecord - 1) * kRecordLength;
-  const bool ownFound = call.clientRecord >= 1 && ownAt + kRecordLength <= records.size();
+  const bool ownFound = !call.accountPending && call.clientRecord >= 1 && ownAt + kRecordLength <= records.size();
   if (ownFound) {
     // Only the caller's own record: another record under the same name keeps
     // its own figures, or viewing the list would copy minutes into it.

@@ -8,6 +8,7 @@
 #include "door/numbers.h"
 #include "store/account_file.h"
 #include "store/daily_log.h"
+#include "store/history.h"
 #include "store/ledger.h"
 
 namespace kelvorin {
@@ -135,6 +136,12 @@ Outcome<Purchase> RecordPurchase(Door& door) {
     changes.steps.push_back(SetFieldOfAll{kTicketsSoldOffset, sold});
   changes.logWord = kLotteryWord;
   changes.logAmount = ShowNumber(call.ticketCost);
+  // The history keeps where the pot went: the purchase's line, then the prize's.
+  if (purchase.drawn && !purchase.drawn->winnerName.empty()) {
+    const Moment at = ReadMoment(door);
+    changes.historyLine = HistoryLine(door, at, changes.logWord, changes.logAmount, "") +
+                          PrizeHistoryLine(door, at, purchase.drawn->winnerName, purchase.drawn->prize);
+  }
   CommitWithCallerRecord(door, ledger, own, std::move(changes));
   return {Refusal::None, purchase};
 }

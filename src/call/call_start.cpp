@@ -98,6 +98,17 @@ void LoadAccount(Door& door) {
   // nodes starting calls for one new caller make one record.
   if (call.clientRecord == 0) call.clientRecord = FindClientIn(door, accounts, call.callerName);
   call.recordCount = RecordCount(accounts);
+  if (call.clientRecord == 0 && call.localTest) {
+    // A look around in a local test opens no account: its first commit does.
+    call.accountPending = true;
+    call.clientRecord = call.recordCount + 1;
+    call.ticketsSold = call.recordCount > 0 ? ReadRecord(accounts, 1).ticketsSold : 0;
+    call.accountName = PadTo(call.callerName, kNameLength);
+    BalanceFromFile(call, 0);
+    call.lotteryWinnings = 0;
+    call.ticketsHeld = 0;
+    return;
+  }
   if (call.clientRecord == 0) {
     AccountRecord record;
     record.name = PadTo(call.callerName, kNameLength);

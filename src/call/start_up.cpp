@@ -110,6 +110,13 @@ std::optional<int> AnswerUnixCommandLine(Door& door, const std::vector<std::stri
     process.WriteError(UsageText());
     return 2;
   }
+  // An option this program does not know, as a Unix program answers it:
+  // no data path of a board starts with "-".
+  const bool option = word.size() > 1 && word[0] == '-';
+  if (option && word != "--help" && word != "-h" && word != "--version" && word != "-V" && !IsLocalCallWord(word)) {
+    process.WriteError("kelvorin: unknown option " + word + "\n" + UsageText());
+    return 2;
+  }
   if (word == "--help" || word == "-h") {
     process.WriteOutput(UsageText());
     return 0;
@@ -171,13 +178,17 @@ Mode ReadCommandLine(Door& door, const std::string& tail) {
   // found at once, where an upper-cased one means reading directories.
   call.dataPath = Trim(asTyped.substr(0, asTyped.find(' ')));
   if (call.dataPath.empty() || call.dataPath.back() != '\\') call.dataPath += '\\';
+  // The switches follow the data path: a path's own "/L" or "/T" (a local
+  // call's scratch directory under /tmp) is no switch.
+  const std::size_t pathEnd = call.commandLine.find(' ');
+  const std::string switches = pathEnd == std::string::npos ? "" : call.commandLine.substr(pathEnd);
   call.ticketCost = 10;
   call.lockedBaud = 0;
-  call.houseLimit = SwitchValue(call.commandLine, "/G");
-  call.lotterySize = SwitchValue(call.commandLine, "/L");
-  call.ticketCost = SwitchValue(call.commandLine, "/T", call.ticketCost);
-  call.lockedBaud = LockedBaud(call.commandLine);
-  if (call.commandLine.find("/PCB14") != std::string::npos) call.pcBoardMode = true;
+  call.houseLimit = SwitchValue(switches, "/G");
+  call.lotterySize = SwitchValue(switches, "/L");
+  call.ticketCost = SwitchValue(switches, "/T", call.ticketCost);
+  call.lockedBaud = LockedBaud(switches);
+  if (switches.find("/PCB14") != std::string::npos) call.pcBoardMode = true;
   call.lotteryOn = call.lotterySize > 0;
 
   // A mode word is the whole first word, never a part of a data path

@@ -82,6 +82,9 @@ struct CallState : DropFileFields {
   // deposit would take nothing from it, so deposits stay closed.
   bool unlimitedTime = false;
   bool localTest = false;  // kelvorin --local: no board takes the time back
+  // A local test's caller new to the bank: the record is made by the call's
+  // first commit of it, not at the start, so that a look around opens no account.
+  bool accountPending = false;
   // The minutes this call's deposits took from the board's time, less
   // those its withdrawals gave back.
   std::int16_t minutesMoved = 0;

@@ -263,8 +263,9 @@ AccountRecord MergedCallerRecord(const Door& door, const AccountRecord& stored) 
   return record;
 }
 
-AccountRecord CallerRecord(const Door& door, AccountFile& accounts) {
-  if (FileLength(accounts) >= std::int64_t{door.call.clientRecord} * kRecordLength)
+AccountRecord CallerRecord(Door& door, AccountFile& accounts) {
+  if (door.call.accountPending) door.call.clientRecord = RecordCount(accounts) + 1;
+  if (!door.call.accountPending && FileLength(accounts) >= std::int64_t{door.call.clientRecord} * kRecordLength)
     return MergedCallerRecord(door, ReadRecord(accounts, door.call.clientRecord));
   // The record is gone from the file: the call's own figures.
   AccountRecord record;

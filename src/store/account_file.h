@@ -165,8 +165,10 @@ std::int32_t FindClientIn(Door& door, AccountFile& accounts, const std::string& 
 // the name from the drop files.
 AccountRecord MergedCallerRecord(const Door& door, const AccountRecord& stored);
 // The caller's record as the file holds it, merged as above; the call's own
-// figures when the record is gone from the file.
-AccountRecord CallerRecord(const Door& door, AccountFile& accounts);
+// figures when the record is gone from the file, or not made yet (a local
+// test's new caller, whose record then goes behind the file's last: under
+// the ledger, where no other node appends meanwhile).
+AccountRecord CallerRecord(Door& door, AccountFile& accounts);
 
 // The stored name as the door compares it: trimmed and upper-cased.
 std::string ComparableName(const std::string& name);

@@ -73,10 +73,23 @@ std::string HistoryFileName(const std::string& date) {
 
 Moment ReadMoment(const Door& door) { return {door.platform.clock->Date(), door.platform.clock->Time()}; }
 
+namespace {
+
+// Who made the change: the node, or a local test on the sysop's terminal.
+std::string Who(const Door& door) {
+  if (door.call.localTest) return "local";
+  return door.call.node > 0 ? "node " + std::to_string(door.call.node) : "node -";
+}
+
+}  // namespace
+
 std::string HistoryLine(const Door& door, const Moment& at, std::string_view word, std::string_view amount,
                         const std::string& other) {
-  const std::string who = door.call.node > 0 ? "node " + std::to_string(door.call.node) : "node -";
-  return HistoryLineOf(at, who, door.call.accountName, word, std::string(amount), other);
+  return HistoryLineOf(at, Who(door), door.call.accountName, word, std::string(amount), other);
+}
+
+std::string PrizeHistoryLine(const Door& door, const Moment& at, const std::string& winner, std::int16_t prize) {
+  return HistoryLineOf(at, Who(door), winner, "LOTTERY PRIZE", ShowNumber(prize), "");
 }
 
 std::string EditorHistoryLine(Door& door, const std::string& account, std::int16_t before, std::int16_t after) {

@@ -31,6 +31,8 @@ Moment ReadMoment(const Door& door);
 // A transaction's line (with its LF) at `at`, from the daily log's word and amount.
 std::string HistoryLine(const Door& door, const Moment& at, std::string_view word, std::string_view amount,
                         const std::string& other);
+// A lottery's prize going to its winner, drawn by this call's purchase.
+std::string PrizeHistoryLine(const Door& door, const Moment& at, const std::string& winner, std::int16_t prize);
 // The account editor's change of one balance.
 std::string EditorHistoryLine(Door& door, const std::string& account, std::int16_t before, std::int16_t after);
 

@@ -999,6 +999,7 @@ void Commit(Door& door, Ledger& ledger, const Changes& changes) {
 void CommitWithCallerRecord(Door& door, Ledger& ledger, const AccountRecord& own, Changes changes) {
   changes.steps.push_back(SetRecord{door.call.clientRecord, own});
   Commit(door, ledger, changes);
+  door.call.accountPending = false;
   BalanceFromFile(door.call, own.balance);
 }
 
@@ -1039,9 +1040,17 @@ void MarkTheLastCommit(Door& door) {
 void SaveCallerRecord(Door& door) {
   Ledger ledger(door);
   const AccountRecord own = CallerRecord(door, ledger.accounts);
-  // A call that changed nothing writes nothing: it needs no writable directory.
-  if (door.call.clientRecord <= RecordCount(ledger.accounts) &&
-      EncodeRecord(own) == EncodeRecord(ReadRecord(ledger.accounts, door.call.clientRecord))) {
+  // A call that changed nothing writes nothing: it needs no writable
+  // directory, and a local test's new caller gets no account.
+  AccountRecord fresh;
+  fresh.name = own.name;
+  fresh.ticketsSold = own.ticketsSold;
+  const bool unchanged =
+      door.call.accountPending
+          ? EncodeRecord(own) == EncodeRecord(fresh)
+          : door.call.clientRecord <= RecordCount(ledger.accounts) &&
+                EncodeRecord(own) == EncodeRecord(ReadRecord(ledger.accounts, door.call.clientRecord));
+  if (unchanged) {
     BalanceFromFile(door.call, own.balance);
     return;
   }

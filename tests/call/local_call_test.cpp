@@ -26,6 +26,20 @@ TEST_F(LocalCallTest, ACallOnTheRealBankWithDepositsClosed) {
   EXPECT_EQ(WireText(), "");
 }
 
+// The switches as the sysop typed them: the scratch directory's path
+// (under /tmp, /T...) is no switch.
+TEST_F(LocalCallTest, TheSwitchesAreTakenAsTyped) {
+  Accounts(RecordBytes("JOHN SMITH", 40));
+  Press("\r", 1);
+  Press("B", 2);
+  Press("Q", 5);
+  World().snapshotAt = At(4);
+  EXPECT_EQ(RunTail("--local John Smith /G100 /L5 /T5"), 0);
+  ASSERT_TRUE(World().snapshot);
+  World().screen = *World().snapshot;
+  EXPECT_NE(ScreenText().find("They sell for 5 each"), std::string::npos) << ScreenText();
+}
+
 TEST_F(LocalCallTest, WithoutATerminalItSaysWhyAndEnds) {
   World().screenShown = false;
   EXPECT_EQ(RunTail("--local"), 1);

@@ -43,6 +43,19 @@ TEST_F(CommandLineTest, NoArgumentIsTheUsageOnStandardErrorAndExitTwo) {
   EXPECT_TRUE(o.errors.starts_with("Usage: kelvorin")) << o.errors;
 }
 
+// An option the door does not know is answered as a Unix program answers
+// it, not with the DOS report of a data path not found.
+TEST_F(CommandLineTest, AnUnknownOptionIsTheUsageOnStandardErrorAndExitTwo) {
+  for (const char* word : {"--bogus", "-x"}) {
+    Outcome o = RunHeadless({word}, work.path);
+    EXPECT_EQ(o.exitCode, 2) << word;
+    EXPECT_EQ(o.output, "") << word;
+    EXPECT_TRUE(o.errors.starts_with(std::string("kelvorin: unknown option ") + word + "\nUsage: kelvorin"))
+        << o.errors;
+    EXPECT_EQ(o.errors.find("error 76"), std::string::npos) << o.errors;
+  }
+}
+
 // On a board's standard I/O: the call goes on, and the board's log says
 // what was passed over.
 TEST_F(CommandLineTest, AWrongSwitchIsSaidInTheBoardsLogAndTheCallGoesOn) {

@@ -67,5 +67,31 @@ TEST_F(HistoryTest, TheSettingKeepsTheMonthsItsDaysReach) {
   EXPECT_TRUE(std::filesystem::exists(WorkFile("Kelvorin-2026-12.LOG")));
 }
 
+// The purchase that fills the lottery draws it: the history says where the
+// pot went, beside the ticket's line.
+TEST_F(HistoryTest, TheDrawsPrizeGoesInWithItsWinner) {
+  Accounts(RecordBytes("JOHN SMITH", 20, 0, 1) + RecordBytes("MARY JONES", 0, 1, 1));
+  WriteQuickbbs();
+  World().randomValue = 0.9;  // the second of the two tickets in record order: Mary's
+  Type("\rBYQ");
+  ASSERT_EQ(Run("/L2 /T10"), 0);
+  EXPECT_EQ(History(),
+            "2026-12-23\t14:00:01\tnode 1\tJOHN SMITH\tLOTTERY\t10\n"
+            "2026-12-23\t14:00:01\tnode 1\tMARY JONES\tLOTTERY PRIZE\t20\n");
+}
+
+// A local test on the sysop's terminal is "local" in the history, and a
+// caller new to the bank who commits nothing of their own gets no account.
+TEST_F(HistoryTest, ALocalTestIsLocalAndOpensNoAccountForALookAround) {
+  Accounts(RecordBytes("MARY JONES", 9));
+  Press("\r", 1);
+  Press("S", 2);
+  Press("X", 4);
+  Press("Q", 6);
+  EXPECT_EQ(RunTail("--local New Comer /T5"), 0);
+  EXPECT_EQ(AccountBytes(), RecordBytes("MARY JONES", 9));
+  EXPECT_NE(History().find("\tlocal\tNew Comer\tViewed Client List\t"), std::string::npos) << History();
+}
+
 }  // namespace
 }  // namespace kelvorin::testing
