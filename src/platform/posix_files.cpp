@@ -139,6 +139,7 @@ class PosixFiles final : public Files {
       if (fd < 0 && errno == ENOENT) fd = ::open(Resolve(name).c_str(), flags, 0666);
     }
     if (fd < 0) RaiseFor(errno, access == FileAccess::Read ? "read" : "write", AsGiven(name));
+    if (access != FileAccess::Read) GiveToTheDirectorysOwner(fd, AsGiven(name));
     // A file made just now, exclusively and through no link, is a regular
     // one; anything else is looked at.
     std::optional<struct stat> status;
@@ -402,6 +403,22 @@ class PosixFiles final : public Files {
  private:
   // Component by component: an exact match first, then a case-insensitive
   // one; a missing last component keeps the spelling given.
+  // Root makes files for another user's program: a file it creates in a
+  // directory that user owns (the board's node directory, the bank's
+  // working directory) is that user's, or the board's next call could not
+  // write it. Files root owns elsewhere, or that others own, stay as they are.
+  void GiveToTheDirectorysOwner(int fd, const std::string& path) {
+    if (!runsAsRoot_) return;
+    struct stat file {};
+    struct stat directory {};
+    if (fstat(fd, &file) != 0 || file.st_uid != 0) return;
+    const std::string parent = std::filesystem::path(path).parent_path().string();
+    if (::stat(parent.empty() ? "." : parent.c_str(), &directory) != 0 || directory.st_uid == 0) return;
+    if (fchown(fd, directory.st_uid, directory.st_gid) != 0) {
+      // The file stays root's: the board's next call says so, naming it.
+    }
+  }
+
   std::string Resolve(const std::string& name) { return ResolveParts(name, true); }
 
   // The directories resolved so, the last component as spelled.
@@ -597,6 +614,7 @@ class PosixFiles final : public Files {
   }
 
   std::string base_;
+  const bool runsAsRoot_ = ::geteuid() == 0;
   std::optional<std::string> bootId_;
   std::vector<Handle> handles_;                             // by descriptor
   std::map<std::string, std::string> resolvedDirectories_;  // as given, as found

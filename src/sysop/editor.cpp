@@ -8,7 +8,9 @@
 #include "door/version.h"
 #include "errors/errors.h"
 #include "store/account_file.h"
+#include "store/daily_log.h"
 #include "store/history.h"
+#include "store/kept_files.h"
 #include "store/ledger.h"
 #include "terminal/window.h"
 
@@ -90,6 +92,16 @@ std::string ReadAmount(Door& door) {
   }
 }
 
+// The sysop may run the editor as a user who cannot write the bank's files
+// (they are the board's user's): that is said before any change is typed.
+// The account file itself is opened for writing below.
+void CheckTheBankIsWritable(Door& door) {
+  Files& files = *door.platform.files;
+  for (const std::string& name :
+       {std::string(kJournalName), std::string(kDailyLogName), HistoryFileName(door.platform.clock->Date())})
+    if (files.Size(name)) const OpenFile writable(files, name, FileAccess::ReadWrite);
+}
+
 // A damaged account file is not edited: the sysop is told where it breaks
 // off and offered the day before's copy to look at. The door's calls end in
 // report 78 on it until it is restored.
@@ -100,9 +112,8 @@ int OfferTheCopy(Door& door, const std::string& damage) {
     ConsoleWrite(screen, std::string("There is no ") + kAccountCopyName + " yet to restore it from.\r\n");
     return 1;
   }
-  ConsoleWrite(screen, std::string("Restore it from ") + kAccountCopyName +
-                           " while no node runs the door. [B] shows the copy (kelvorin EDIT BAK), any other key "
-                           "leaves: ");
+  ConsoleWrite(screen, std::string("Restore it from ") + kAccountCopyName + " while no node runs the door.\r\n");
+  ConsoleWrite(screen, "[B] shows the copy (kelvorin EDIT BAK), any other key leaves: ");
   const std::string key = NextKey(door);
   ConsoleWrite(screen, "\r\n");
   if (key != "b" && key != "B") return 1;
@@ -123,6 +134,7 @@ int EditAccounts(Door& door, EditedFile edited) {
     ReportToSysop(*door.platform.process, "Kelvorin: the account editor needs a terminal (run it at the prompt)\n");
     return 1;
   }
+  if (!copy) CheckTheBankIsWritable(door);
   AccountFile accounts = copy ? AccountFile(door, kAccountCopyName) : AccountFile(door);
   if (const std::string damage = DamageText(accounts); !damage.empty() && !copy) return OfferTheCopy(door, damage);
   ClearScreen(*door.platform.screen, kPlainColours);

@@ -2,6 +2,7 @@
 // usage, the version, a wrong switch, an unreadable node directory, and a
 // board's standard I/O where the reports must reach the board's log.
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -127,6 +128,54 @@ TEST_F(CommandLineTest, ALocalCallOnTheSysopsTerminal) {
   EXPECT_NE(o.output.find("A local test has no board"), std::string::npos) << o.output;
   EXPECT_NE(o.output.find("Sam Sysop"), std::string::npos);
   EXPECT_EQ(Records(AccountBytes()).at(0).balance, 40);
+}
+
+// The sysop runs the editor as root in the working directory of the board's
+// user (here nobody): the files it makes are that user's, and the board's
+// next call, as that user, commits.
+TEST_F(CommandLineTest, TheEditorRunAsRootLeavesTheBanksFilesToTheBoardsUser) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root";
+  constexpr uid_t kNobody = 65534;
+  WriteQuickbbs();
+  Accounts(RecordBytes("JOHN SMITH", 50));
+  // A copy of the door where nobody reaches it: the build directory may not be.
+  const std::filesystem::path copy = work.path / "kelvorin";
+  std::filesystem::copy_file(KELVORIN_EXE, copy);
+  for (const std::filesystem::path& path : {work.path, board.path, work.path / "KELVORIN.DAT", copy,
+                                            board.path / "DORINFO1.DEF", board.path / "EXITINFO.BBS"})
+    ASSERT_EQ(chown(path.c_str(), kNobody, kNobody), 0) << path;
+
+  Outcome edit = RunOnTerminal({"EDIT"}, work.path, {"\r", "25\r", "\x1b"});
+  EXPECT_EQ(edit.exitCode, 0) << edit.output;
+  EXPECT_EQ(Records(AccountBytes()).at(0).balance, 25);
+  for (const auto& entry : std::filesystem::directory_iterator(work.path)) {
+    struct stat st {};
+    ASSERT_EQ(stat(entry.path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, kNobody) << entry.path();
+  }
+
+  int pair[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(pair[0]);
+    if (setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(121);
+    dup2(pair[1], 0);
+    dup2(pair[1], 1);
+    dup2(pair[1], 2);
+    if (chdir(work.path.c_str()) != 0) _exit(120);
+    setenv("KELVORIN_COM1", "stdio", 1);
+    execl(copy.c_str(), copy.c_str(), BoardPath().c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(pair[1]);
+  const std::string keys = "\rD5\rYQ";
+  EXPECT_EQ(write(pair[0], keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  const std::string caller = ReadAll(pair[0], 20'000);
+  close(pair[0]);
+  EXPECT_EQ(Wait(pid), 0) << caller;
+  EXPECT_EQ(Records(AccountBytes()).at(0).balance, 30) << caller;
+  EXPECT_EQ(caller.find("The bank is closed"), std::string::npos) << caller;
 }
 
 }  // namespace

@@ -32,6 +32,36 @@ TEST_F(EditorTest, NoAccountFile) {
   EXPECT_FALSE(std::filesystem::exists(WorkFile("Kelvorin.DAT")));
 }
 
+// A damaged account file is not edited with its last record gone: the
+// sysop reads where it breaks off and is offered the day before's copy.
+TEST_F(EditorTest, ADamagedFileSaysWhereItBreaksOffAndOffersTheCopy) {
+  const std::string damaged = RecordBytes("MARY JONES", 120) + "partial";
+  struct Case {
+    const char* name;
+    bool copyKept;
+    const char* key;
+    int exitCode;
+    const char* shows;
+  } cases[] = {
+      {"the copy, shown", true, "B", 0, "Minutes in Storage: 77"},
+      {"the copy, declined", true, "N", 1, "[B] shows the copy (kelvorin EDIT BAK)"},
+      {"no copy yet", false, nullptr, 1, "There is no Kelvorin.BAK yet to restore it from."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DoorHarness h;
+    h.Accounts(damaged);
+    if (c.copyKept) WriteFile(h.work.path / "Kelvorin.BAK", RecordBytes("MARY JONES", 77));
+    EXPECT_EQ(testing::Edit(h, c.key ? std::vector<std::string>{c.key} : std::vector<std::string>{}), c.exitCode);
+    const std::string screen = h.ScreenText();
+    if (c.exitCode == 1) {
+      EXPECT_NE(screen.find("Kelvorin.DAT is damaged at record 2, byte 44"), std::string::npos) << screen;
+    }
+    EXPECT_NE(screen.find(c.shows), std::string::npos) << screen;
+    EXPECT_EQ(h.AccountBytes(), damaged);
+  }
+}
+
 TEST_F(EditorTest, ScreenLayoutAndColours) {
   Accounts(RecordBytes("MARY JONES", 120) + RecordBytes("ALAN", 5));
   EXPECT_EQ(Edit({}), 0);
