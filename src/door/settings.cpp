@@ -26,7 +26,7 @@ constexpr SettingRow kRows[] = {
     {kCallerNameSetting, "\"alias\": the bank knows callers by the alias DOOR32.SYS and DOOR.SYS carry", kNames},
     {kMaximusUserSetting, "Maximus's lastus.bbs, through which deposits and withdrawals reach its clock", nullptr},
     {kSyncSetting, "\"off\": commits are not synced to the disk (a bank on a RAM disk)", kOnOff},
-    {kErrorLogSetting, "the board's log, where standard error is the caller's line; unset: syslog", nullptr},
+    {kErrorLogSetting, "a file for the door's reports, one line each, besides standard error", nullptr},
     {kAlwaysWinSetting, "names, \";\" between, that always win in the casino; unset: nobody", nullptr},
     {kHistoryDaysSetting, "days the history (Kelvorin-YYYY-MM.LOG) keeps at least, in whole months; unset: all",
      nullptr},

@@ -19,7 +19,7 @@ constexpr const char* kOpenDepositsSetting = "KELVORIN_DEPOSITS";     // "open":
 constexpr const char* kAnsiClearSetting = "KELVORIN_ANSI_CLEAR";      // "on": ESC [2J ESC [H after each form feed
 constexpr const char* kMaximusUserSetting = "KELVORIN_MAXIMUS_USER";  // Maximus's lastus.bbs, read back after the door
 constexpr const char* kCallerNameSetting = "KELVORIN_CALLER_NAME";    // "alias": the bank knows callers by their alias
-constexpr const char* kErrorLogSetting = "KELVORIN_ERROR_LOG";  // the board's log, where standard error is the caller's
+constexpr const char* kErrorLogSetting = "KELVORIN_ERROR_LOG";        // a file for the reports, besides standard error
 // KELVORIN_COM0 to KELVORIN_COM9: the line of that port (a device, "stdio", "fd:N", "telnet:" before either of the last
 // two).
 constexpr const char* kLinePortSetting = "KELVORIN_COM";

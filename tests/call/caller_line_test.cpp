@@ -8,6 +8,18 @@
 namespace kelvorin::testing {
 namespace {
 
+// A call whose drop file names COM1, on the fake platform, with standard
+// input of the kind given.
+struct CallOnComOne {
+  std::unique_ptr<FakePlatform> fake = MakeFakePlatform(".");
+  Door door;
+  explicit CallOnComOne(DescriptorKind standardInput) {
+    door.platform = fake->platform;
+    fake->world.descriptors = {{0, standardInput}};
+    door.call.comPortDigit = "1";
+  }
+};
+
 struct LineCase {
   const char* setting;  // KELVORIN_COM1; nullptr: unset
   HandedLine handed;
@@ -123,12 +135,10 @@ TEST(CallerLineTest, TheLinesTodaysBoardsHandOver) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto fake = MakeFakePlatform(".");
-    Door door;
-    door.platform = fake->platform;
-    fake->world.descriptors = {{0, c.standardInput}};
+    CallOnComOne on(c.standardInput);
+    auto& fake = on.fake;
+    Door& door = on.door;
     if (c.handed.descriptor != 0) fake->world.descriptors[c.handed.descriptor] = c.handle;
-    door.call.comPortDigit = "1";
     door.call.handedLine = c.handed;
     const LineChoice choice = ChooseCallerLine(door);
     EXPECT_EQ(choice.kind, c.kind);
@@ -167,13 +177,10 @@ TEST(CallerLineTest, UnderAStdioBoardACommPortOpensNoDevice) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto fake = MakeFakePlatform(".");
-    Door door;
-    door.platform = fake->platform;
-    fake->world.descriptors = {{0, c.standardInput}};
-    if (c.synchronet) fake->world.settings["SBBSNODE"] = "/sbbs/node1/";
-    if (c.setting) fake->world.settings["KELVORIN_COM1"] = c.setting;
-    door.call.comPortDigit = "1";
+    CallOnComOne on(c.standardInput);
+    Door& door = on.door;
+    if (c.synchronet) on.fake->world.settings["SBBSNODE"] = "/sbbs/node1/";
+    if (c.setting) on.fake->world.settings["KELVORIN_COM1"] = c.setting;
     const LineChoice choice = ChooseCallerLine(door);
     EXPECT_EQ(choice.kind, c.kind);
     EXPECT_EQ(choice.device, c.device);
