@@ -8,6 +8,7 @@
 #include "door/text.h"
 #include "door/version.h"
 #include "dropfiles/drop_files.h"
+#include "store/account_copy.h"
 #include "store/account_file.h"
 #include "store/daily_log.h"
 #include "store/kept_files.h"

@@ -18,30 +18,13 @@
 #include "door/door.h"
 #include "platform/open_file.h"
 #include "store/account_file.h"
+#include "store/journal.h"
 
 namespace kelvorin {
 
 // The journal: every ledger that changes any of the bank's files writes
 // it, so that a watch that hears its writes hears of every change a node
 // makes.
-constexpr const char* kJournalName = "KELVORIN.JNL";
-
-// Where the journal stands: the commits since its last checkpoint.
-struct JournalPlace {
-  std::uint64_t epoch = 0;  // the header's; 0 with no header to go on
-  std::int64_t end = 0;     // where the next commit goes
-  int commits = 0;
-  std::vector<std::string> histories;  // the history files they wrote to
-  // The last commit's applied mark, where its changes are known to be made
-  // and the mark is not written yet: it goes into the journal with the
-  // next commit's bytes, or at the run's end.
-  struct Mark {
-    std::int64_t at = 0;
-    std::uint64_t sum = 0;
-  };
-  std::optional<Mark> markDue;
-};
-
 struct KeptFiles {
   explicit KeptFiles(Files& opener) : files(&opener) {}
   KeptFiles(const KeptFiles&) = delete;

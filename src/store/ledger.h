@@ -29,6 +29,7 @@
 #include "door/door.h"
 #include "platform/open_file.h"
 #include "store/account_file.h"
+#include "store/journal.h"
 #include "store/kept_files.h"
 
 namespace kelvorin {
@@ -51,20 +52,6 @@ struct Ledger {
  private:
   Door& door_;
   int exceptionsAtStart_;
-};
-
-// Record n (from 1) becomes `bytes`.
-struct SetRecord {
-  std::int32_t n;
-  std::array<std::uint8_t, kRecordLength> bytes;
-  SetRecord(std::int32_t record, const AccountRecord& value) : n(record), bytes(EncodeRecord(value)) {}
-  SetRecord(std::int32_t record, const std::array<std::uint8_t, kRecordLength>& value) : n(record), bytes(value) {}
-};
-
-// The 16-bit field at `offset` becomes `value` in every record.
-struct SetFieldOfAll {
-  int offset;
-  std::int16_t value;
 };
 
 struct Changes {
@@ -95,12 +82,6 @@ bool CommitsToFinish(std::span<const std::uint8_t> journal);
 // Commits `changes` with the caller's record `own` as their last step; the
 // call's balance is then the one the record holds.
 void CommitWithCallerRecord(Door& door, Ledger& ledger, const AccountRecord& own, Changes changes);
-
-// At the day's first call, before anything of the day is committed: the
-// account file as the day before left it goes to kAccountCopyName, in one
-// step. A damaged file leaves the last good copy as it is; a copy that
-// cannot be made is said in the board's log and stops nothing.
-void KeepTheDayBeforesAccounts(Door& door);
 
 // At the end of a run that kept the bank's files open: the applied mark
 // its last commit waits for goes into the journal, under the ledger, so

@@ -1,0 +1,139 @@
+#include "store/recovery.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "store/journal_apply.h"
+#include "store/kept_files.h"
+
+namespace kelvorin {
+
+namespace {
+
+// The identity of the file under `name` as spelled; nothing when there is none.
+std::optional<FileIdentity> IdentityAsSpelled(Files& files, const std::string& name) {
+  if (!files.SizeAsSpelled(name)) return std::nullopt;
+  OpenFile file(files, name, FileAccess::Read);
+  return files.Identity(file.handle);
+}
+
+// Whether a commit without its delivered mark reached the board. A new
+// file still waiting beside the old never did; a board's file that is the
+// new one did. Otherwise the kill or the power cut came in the moment
+// between the delivery and its mark, and the board may have made the file
+// anew since: the commit is then taken as delivered when it takes minutes
+// out of the bank and as not delivered when it puts minutes in, so that
+// that moment can lose a caller's minutes but never makes any.
+bool DeliveredWithoutMark(Files& files, const BoardPart& board) {
+  if (!board.inPlace) {
+    if (IdentityAsSpelled(files, board.temporary) == board.identity) {
+      files.Remove(board.temporary);
+      return false;
+    }
+    if (files.IdentityOf(board.path) == board.identity) return true;
+  }
+  return board.towardsBank < 0;
+}
+
+// A commit the next ledger found unfinished: a kill or a power cut stopped
+// it after its moment. Its steps are made when the board has (or is taken
+// to have) its file; within `sameRun` the mark written right behind the
+// rename says so too.
+void FinishCommit(Door& door, AccountFile& accounts, const StoredCommit& commit, bool sameRun) {
+  const Journal& journal = commit.journal;
+  const bool delivered = commit.delivered || (sameRun && commit.deliveredInThisRun);
+  if (journal.board && !delivered && !DeliveredWithoutMark(*door.platform.files, *journal.board)) return;
+  ApplySteps(door, accounts, journal, nullptr, nullptr);
+}
+
+// The journal's whole bytes, read into a buffer that is not cleared first:
+// the file keeps the length of its longest epoch.
+UnclearedBytes ReadJournal(Files& files, OpenFile& journal) {
+  UnclearedBytes bytes(static_cast<std::size_t>(journal.Length()));
+  bytes.resize(files.ReadAt(journal.handle, 0, bytes));
+  return bytes;
+}
+
+}  // namespace
+
+void RemoveQuietly(Files& files, const std::string& name) {
+  try {
+    files.Remove(name);
+  } catch (const RunTimeError&) {
+    // The first error is the one to report.
+  }
+}
+
+void WriteMark(Files& files, OpenFile& journal, std::int64_t markAt, char letter, std::uint64_t sum) {
+  files.WriteAt(journal.handle, markAt, MarkBytes(letter, sum));
+}
+
+void WriteMarkDue(Files& files, Ledger& ledger) {
+  const std::optional<JournalPlace::Mark> due = std::exchange(ledger.place.markDue, std::nullopt);
+  if (!due) return;
+  try {
+    WriteMark(files, *ledger.journal, due->at, kApplied, due->sum);
+  } catch (const RunTimeError&) {
+    // Its changes stand: the next ledger finds them so.
+  }
+}
+
+bool WroteTo(const JournalPlace& place, const std::string& path) {
+  return std::find(place.histories.begin(), place.histories.end(), path) != place.histories.end();
+}
+
+void AddHistory(JournalPlace& place, const Journal& journal) {
+  if (journal.history && !WroteTo(place, journal.history->path)) place.histories.push_back(journal.history->path);
+}
+
+void FinishJournal(Door& door, Ledger& ledger) {
+  Files& files = *door.platform.files;
+  const JournalPlace* const seen = JournalSeen(door, ledger.journal->handle);  // until it is seen anew
+  if (seen && Unchanged(door, kJournalName)) {
+    ledger.place = *seen;  // nobody has written the journal since this run saw it
+    return;
+  }
+  const UnclearedBytes bytes = ReadJournal(files, *ledger.journal);
+  if (IsSingleCommitJournal(bytes)) {
+    if (const std::optional<StoredCommit> single = DecodeSingle(bytes))
+      FinishCommit(door, ledger.accounts, *single, false);
+    return Checkpoint(door, ledger);
+  }
+  const std::optional<Header> header = DecodeHeader(bytes);
+  Commits found;
+  bool sameRun = false;
+  if (seen && header && header->epoch == seen->epoch) {
+    // The same epoch as this run saw: only the commits behind it are new.
+    ledger.place = *seen;
+    found = CommitsIn(bytes, header, seen->end);
+    sameRun = true;
+  } else {
+    found = CommitsIn(bytes, header, kFirstCommitAt);
+    sameRun = header && !files.BootId().empty() && header->run == RunOf(files.BootId());
+    ledger.place = JournalPlace{found.epoch, kFirstCommitAt, 0, {}, {}};
+  }
+  ledger.place.end = found.end;
+  ledger.place.commits += static_cast<int>(found.commits.size());
+  bool finished = false;
+  for (const StoredCommit& commit : found.commits) {
+    ledger.place.markDue.reset();  // only the last commit's can be due
+    AddHistory(ledger.place, commit.journal);
+    if (commit.voided || (commit.applied && sameRun)) continue;
+    if (sameRun && !commit.applied && ChangesStand(door, ledger.accounts, commit.journal)) {
+      ledger.place.markDue = JournalPlace::Mark{AppliedMarkAt(commit), commit.sum};
+      continue;
+    }
+    finished = true;
+    if (commit.applied)
+      ApplyToTheBank(door, ledger.accounts, commit.journal, nullptr, nullptr);  // its delivery and report stand
+    else
+      FinishCommit(door, ledger.accounts, commit, sameRun);
+  }
+  if (finished || !sameRun) Checkpoint(door, ledger);
+  // A journal this ledger opened for itself is closed at its end: nothing
+  // could write the mark later.
+  if (ledger.journal->owned) WriteMarkDue(files, ledger);
+  SeeJournal(door, ledger.journal->handle, ledger.place);
+}
+
+}  // namespace kelvorin
