@@ -23,7 +23,7 @@ if readelf -S "$out/kelvorin" | grep -q '\.debug_info'; then
 fi
 # Depends is read off the door's own links (dpkg-shlibdeps), with versions.
 depends="$(dpkg-deb --field "$deb" Depends)"
-grep -Eq '^libc6 \(>= [0-9.]+\)' <<<"$depends" || { echo "Depends not read off the door: $depends"; status=1; }
+grep -Eq '(^|, )libc6 \(>= [0-9.]+\)' <<<"$depends" || { echo "Depends not read off the door: $depends"; status=1; }
 # Debian's own checker, where it is installed: no error and no warning.
 if command -v lintian >/dev/null; then
   findings="$(lintian "$deb" 2>&1 | grep -E '^[EW]: ' || true)"

@@ -10,7 +10,7 @@ cmake -S . -B build/fuzz -DCMAKE_CXX_COMPILER=clang++ -DKELVORIN_FUZZ=ON -DKELVO
 cmake --build build/fuzz -j "$(nproc)"
 work=$(mktemp -d)
 status=0
-for target in drop_files screen call; do
+for target in drop_files screen call journal; do
   mkdir -p "$work/$target"
   echo "== fuzz_$target for $seconds s"
   # New inputs go to a scratch corpus; the committed seeds stay as they are.

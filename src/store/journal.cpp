@@ -212,11 +212,9 @@ std::uint64_t EpochOfFirstCommit(std::span<const std::uint8_t> bytes) {
   return CommitAt(bytes, kFirstCommitAt, epoch) ? epoch : 0;
 }
 
-
 bool StartsWith(std::span<const std::uint8_t> bytes, const char (&magic)[4]) {
   return bytes.size() >= std::size(magic) && std::equal(magic, magic + std::size(magic), bytes.begin());
 }
-
 
 }  // namespace
 
@@ -262,8 +260,7 @@ std::optional<Header> DecodeHeader(std::span<const std::uint8_t> bytes) {
   Header header;
   header.epoch = static_cast<std::uint64_t>(r.Number());
   header.run = static_cast<std::uint64_t>(r.Number());
-  if (static_cast<std::uint64_t>(r.Number()) != Checksum(bytes.first(kHeaderLength - 8)) || r.cut)
-    return std::nullopt;
+  if (static_cast<std::uint64_t>(r.Number()) != Checksum(bytes.first(kHeaderLength - 8)) || r.cut) return std::nullopt;
   return header;
 }
 

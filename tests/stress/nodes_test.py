@@ -7,7 +7,7 @@
 - a call killed (SIGKILL) at random moments, a hundred times over one board.
 The door runs under faketime, fifty times faster than the clock, so the waits
 of its dialogue take milliseconds. Everything stays on this machine.
-Usage: nodes_test.py path/to/kelvorin path/to/kelvorin_unlocked"""
+Usage: nodes_test.py path/to/kelvorin path/to/kelvorin_unlocked path/to/journal_check"""
 
 import os
 import pty
@@ -30,6 +30,7 @@ from door_support import write_dorinfo, write_exitinfo  # noqa: E402
 
 EXE = os.path.abspath(sys.argv[1])
 UNLOCKED = os.path.abspath(sys.argv[2]) if len(sys.argv) > 2 else None
+JOURNAL_CHECK = os.path.abspath(sys.argv[3]) if len(sys.argv) > 3 else None
 NODES = 8
 CALLS = int(os.environ.get("KELVORIN_STRESS_CALLS", "6"))
 PER_CALL = int(os.environ.get("KELVORIN_STRESS_TRANSACTIONS", "50"))
@@ -328,34 +329,13 @@ def test_without_locks_minutes_are_lost():
     raise AssertionError("three runs without locks lost nothing: the test could not show a fault")
 
 
-def fnv1a(data):
-    value = 0xcbf29ce484222325
-    for byte in data:
-        value = ((value ^ byte) * 0x100000001b3) & 0xFFFFFFFFFFFFFFFF
-    return value
-
-
-def commits_to_finish(journal):
-    """The commits of the journal's epoch that have neither their applied
-    nor their void mark: a header of 28 bytes (magic, epoch, run, checksum),
-    then from byte 512 each commit: its letter C, the epoch, the length of
-    its entries, the entries, the checksum of all that, then two marks of a
-    letter and that checksum (delivered, then applied or void)."""
-    if journal[:4] != b"KVJ4" or struct.unpack_from("<Q", journal, 20)[0] != fnv1a(journal[:20]):
-        return []
-    epoch = struct.unpack_from("<Q", journal, 4)[0]
-    left, at = [], 512
-    while at + 17 <= len(journal) and journal[at:at + 1] == b"C":
-        (their_epoch, length) = struct.unpack_from("<QQ", journal, at + 1)
-        end = at + 17 + length
-        if their_epoch != epoch or end + 8 > len(journal) or struct.unpack_from("<Q", journal, end)[0] != fnv1a(
-                journal[at:end]):
-            break
-        mark = journal[end + 17:end + 26]
-        if mark[1:] != journal[end:end + 8] or mark[:1] not in (b"A", b"V"):
-            left.append(at)
-        at = end + 26
-    return left
+def commits_to_finish(journal_path):
+    """Whether the journal holds a commit that the next ledger would finish,
+    as the door's own decoder reads it (journal_check)."""
+    assert JOURNAL_CHECK, "nodes_test.py needs the path of journal_check"
+    result = subprocess.run([JOURNAL_CHECK, journal_path], capture_output=True)
+    assert result.returncode in (0, 1), result.stderr
+    return result.returncode == 1
 
 
 def check_after_kill(bank, before_exitinfo, known):
@@ -430,8 +410,7 @@ def test_kills_at_random_moments():
             # The journal stays between commits, each commit in it marked applied.
             journal = find(bank.work, "KELVORIN.JNL")
             if os.path.exists(journal):
-                with open(journal, "rb") as f:
-                    assert not commits_to_finish(f.read()), "a commit left to finish"
+                assert not commits_to_finish(journal), "a commit left to finish"
             survived += 1
         print(f"  {survived} kills survived, the books balanced after each (a whole call takes {length:.2f} s)")
     finally:
