@@ -64,8 +64,6 @@ void SayFarewell(Door& door, EndReason why) {
 int LogOff(Door& door, EndReason why) {
   SayFarewell(door, why);
   ClearCallerScreen(door);
-  // Every file of the door is opened and closed within its step, so none is
-  // open here.
   ForeColour(door, kLightGreen);
   SendLine(door, "Quit");
   SendLine(door, "");

@@ -13,10 +13,14 @@
 // checkpoint, which puts the bank's files on the disk every few commits.
 //
 // With a drop file, its delivery is the transaction's moment, and the
-// journal's own delivered mark says that it happened: replay never reads
-// the board's file, which the board may have made anew since, and never
-// writes into it. The door writes a board's file only while it is still
-// the one the call was given.
+// journal's own delivered mark says that it happened; where a stop came
+// before the mark, recovery looks at the board's file only for whose it is
+// (the table at the top of journal.h), and never writes into it. The door
+// writes a board's file only while it is still the one the call was given.
+//
+// The journal's bytes and what recovery does with each state of a commit's
+// marks: journal.h. The commit: ledger.cpp; recovery: recovery.cpp; the
+// changes made in the files: journal_apply.cpp.
 
 #include <array>
 #include <cstdint>

@@ -35,8 +35,9 @@ struct TempDir {
 std::string TrimRight(std::string_view text);
 
 std::string ReadFile(const std::filesystem::path& path);
-// Whether the journal at `path` holds a commit to finish: the file stays
-// between commits, its magic word cleared.
+// Whether the journal at `path` holds a commit that the next ledger would
+// finish (one without its applied or void mark); the file itself stays
+// between commits.
 bool JournalToFinish(const std::filesystem::path& path);
 void WriteFile(const std::filesystem::path& path, const std::string& bytes);
 
