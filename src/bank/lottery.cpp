@@ -24,55 +24,62 @@ void CreditWinner(AccountRecord& winner, std::int16_t prize) {
   winner.balance = ToInt16(winner.balance + (prize - toPending));
 }
 
+// Counts the tickets held in one block of records, whose first is record
+// `first`, on from `running`; false at the record that holds the winning
+// ticket, which `winner` then names.
+bool CountBlock(std::span<const std::uint8_t> block, std::int64_t first, std::int32_t ownRecord,
+                std::int16_t ownTickets, std::int64_t winning, std::int64_t& running, std::int32_t& winner) {
+  // Counted in a local of the block's own: the record bytes it reads
+  // cannot then stand for it, and it stays in a register.
+  std::int64_t counted = running;
+  const std::size_t records = block.size() / kRecordLength;
+  if (records == 0) return true;
+  const std::uint8_t* const held = block.data() + kTicketsHeldOffset;
+  const std::int64_t ownAt = ownRecord - first;  // within the block or not
+  // One record at a time from `from` up to `to`; false at the winner's.
+  const auto countOneByOne = [&](std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) {
+      counted += static_cast<std::int64_t>(i) == ownAt ? ownTickets : GetInt16(held + i * kRecordLength);
+      if (counted >= winning) {
+        winner = static_cast<std::int32_t>(first + static_cast<std::int64_t>(i));
+        return false;
+      }
+    }
+    return true;
+  };
+  // Eight records at a time, where the caller's is not among them, none
+  // holds less than nothing and all together do not reach the winning
+  // ticket: no count within them can, and one test does for the eight.
+  constexpr std::size_t kAtOnce = 8;
+  std::size_t i = 0;
+  for (; i + kAtOnce <= records; i += kAtOnce) {
+    const bool holdsOwn = ownAt >= static_cast<std::int64_t>(i) && ownAt < static_cast<std::int64_t>(i + kAtOnce);
+    std::int64_t together = 0;
+    std::int64_t signs = 0;
+    for (std::size_t j = 0; j < kAtOnce; ++j) {
+      const std::int64_t tickets = GetInt16(held + (i + j) * kRecordLength);
+      together += tickets;
+      signs |= tickets;
+    }
+    if (!holdsOwn && signs >= 0 && counted + together < winning)
+      counted += together;
+    else if (!countOneByOne(i, i + kAtOnce))
+      return false;
+  }
+  if (!countOneByOne(i, records)) return false;
+  running = counted;
+  return true;
+}
+
 // The record (from 1) that holds the winning ticket: the tickets held are
 // counted in record order, one block at a time, `own` standing for the
 // caller's record as the purchase leaves it; 0 when no ticket matches.
 std::int32_t WinningRecord(AccountFile& accounts, std::int32_t ownRecord, const AccountRecord& own,
                            std::int64_t winning) {
-  const std::int16_t ownTickets = own.ticketsHeld;
   std::int64_t running = 0;
   std::int32_t winner = 0;
   ScanBlocks(accounts, [&](std::span<const std::uint8_t> block, std::int64_t first) {
-    // Counted in a local of the block's own: the record bytes it reads
-    // cannot then stand for it, and it stays in a register.
-    std::int64_t counted = running;
-    const std::size_t records = block.size() / kRecordLength;
-    if (records == 0) return true;
-    const std::uint8_t* const held = block.data() + kTicketsHeldOffset;
-    const std::int64_t ownAt = ownRecord - first;  // within the block or not
-    // One record at a time from `from` up to `to`; false at the winner's.
-    const auto countOneByOne = [&](std::size_t from, std::size_t to) {
-      for (std::size_t i = from; i < to; ++i) {
-        counted += static_cast<std::int64_t>(i) == ownAt ? ownTickets : GetInt16(held + i * kRecordLength);
-        if (counted >= winning) {
-          winner = static_cast<std::int32_t>(first + static_cast<std::int64_t>(i));
-          return false;
-        }
-      }
-      return true;
-    };
-    // Eight records at a time, where the caller's is not among them, none
-    // holds less than nothing and all together do not reach the winning
-    // ticket: no count within them can, and one test does for the eight.
-    constexpr std::size_t kAtOnce = 8;
-    std::size_t i = 0;
-    for (; i + kAtOnce <= records; i += kAtOnce) {
-      const bool holdsOwn = ownAt >= static_cast<std::int64_t>(i) && ownAt < static_cast<std::int64_t>(i + kAtOnce);
-      std::int64_t together = 0;
-      std::int64_t signs = 0;
-      for (std::size_t j = 0; j < kAtOnce; ++j) {
-        const std::int64_t tickets = GetInt16(held + (i + j) * kRecordLength);
-        together += tickets;
-        signs |= tickets;
-      }
-      if (!holdsOwn && signs >= 0 && counted + together < winning)
-        counted += together;
-      else if (!countOneByOne(i, i + kAtOnce))
-        return false;
-    }
-    if (!countOneByOne(i, records)) return false;
-    running = counted;
-    return true;
+    return CountBlock(block, first, ownRecord, own.ticketsHeld, winning, running, winner);
   });
   return winner;
 }

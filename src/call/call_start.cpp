@@ -57,9 +57,13 @@ std::vector<std::string> LogonBanner(bool ansi) {
     lines.push_back(esc + "40m");
     lines.push_back(esc + "39m" + esc + "6C" + esc + "0;1;36;44m" + FrameLine('\xC9', '\xBB') + esc + "40m");
     lines.push_back(esc + "44m" + esc + "6C\xBA " + esc + "62C \xBA" + esc + "40m");
-    for (int row = 0; row < 4; ++row)
-      lines.push_back(esc + "44m" + esc + "6C\xBA " + esc + "40m" + kFirstWord[row] + esc + "37m" + kSecondWord[row] +
-                      esc + "44m " + esc + "36m\xBA" + esc + "40m");
+    for (int row = 0; row < 4; ++row) {
+      std::string line = esc + "44m";
+      line.append(esc).append("6C\xBA ").append(esc).append("40m").append(kFirstWord[row]);
+      line.append(esc).append("37m").append(kSecondWord[row]).append(esc).append("44m ");
+      line.append(esc).append("36m\xBA").append(esc).append("40m");
+      lines.push_back(std::move(line));
+    }
     lines.push_back(esc + "44m" + esc + "6C" + FrameLine('\xC8', '\xBC') + esc + "40m");
     lines.push_back(esc + "44m" + esc + "40m");
     lines.push_back(esc + "44m" + esc + "9C" + esc + "31;40m" + kTagLine);
@@ -103,7 +107,7 @@ void LoadAccount(Door& door) {
     // A look around in a local test opens no account: its first commit does.
     call.accountPending = true;
     call.clientRecord = call.recordCount + 1;
-    call.ticketsSold = call.recordCount > 0 ? ReadRecord(accounts, 1).ticketsSold : 0;
+    call.ticketsSold = call.recordCount > 0 ? ReadRecord(accounts, 1).ticketsSold : std::int16_t{0};
     call.accountName = PadTo(call.callerName, kNameLength);
     BalanceFromFile(call, 0);
     call.lotteryWinnings = 0;

@@ -10,7 +10,7 @@ namespace kelvorin {
 namespace {
 
 // A settings file is a few lines; anything far larger is not one.
-constexpr std::int64_t kLargestSettingsFile = 64 * 1024;
+constexpr std::int64_t kLargestSettingsFile = std::int64_t{64} * 1024;
 
 std::string FileText(Files& files) {
   OpenFile file(files, kSettingsFileName, FileAccess::Read);

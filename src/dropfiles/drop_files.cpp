@@ -50,12 +50,12 @@ void ReadDropFiles(Door& door) {
   const FoundFiles found = ChooseDropFiles(door);
   const DropKindRow& row = RowOf(found.kind);
   DropFileData data = row.read(door, found);
-  static_cast<DropFileFields&>(call) = std::move(data);
-  if (const int node = NodeNumber(door); node > 0) call.node = node;
-  call.dropKindName = data.title.empty() ? row.title : data.title;
   auto state = std::make_shared<DropFileState>();
   state->kind = found.kind;
   state->kindState = std::move(data.state);
+  call.dropKindName = data.title.empty() ? row.title : data.title;
+  static_cast<DropFileFields&>(call) = static_cast<DropFileFields&&>(data);
+  if (const int node = NodeNumber(door); node > 0) call.node = node;
   state->maximus = FindMaximusRecord(door);
   const CompanionRun companion = RunByTheCompanion(door);
   state->resultCarriesTime = companion.runs && !companion.exempt;

@@ -93,7 +93,8 @@ void NamesFromSettings(Door& door, DropFileData& data) {
 }
 
 void PutInt16At(std::vector<std::uint8_t>& bytes, int offset, std::int16_t value) {
-  if (bytes.size() < static_cast<std::size_t>(offset + 2)) bytes.resize(static_cast<std::size_t>(offset + 2), 0);
+  const std::size_t end = static_cast<std::size_t>(offset) + 2;
+  if (bytes.size() < end) bytes.resize(end, 0);
   PutInt16(&bytes[static_cast<std::size_t>(offset)], value);
 }
 

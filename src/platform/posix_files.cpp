@@ -591,7 +591,7 @@ class PosixFiles final : public Files {
   // else the entry that matches it without regard to case, else as spelled
   // (error 76 for a directory that must be there).
   std::string ResolvedEntry(const std::string& path, const std::string& part, bool mustExist) {
-    const std::string candidate = path + "/" + part;
+    std::string candidate = path + "/" + part;
     if (Exists(candidate)) return candidate;
     const std::string match = CaseInsensitiveMatch(Listing(path.empty() ? "/" : path), part);
     if (!match.empty()) return path + "/" + match;
@@ -638,8 +638,7 @@ int FileErrorCode(int error) {
     case ENFILE: return kTooManyFiles;
     case EIO: return kDiskMediaError;
     case ENAMETOOLONG: return kBadFileName;
-    case EISDIR: return kPathFileAccessError;
-    default: return kPathFileAccessError;
+    default: return kPathFileAccessError;  // EISDIR among them
   }
 }
 

@@ -42,7 +42,7 @@ constexpr std::chrono::seconds kStalledWrite{30};
 constexpr std::size_t kTypeahead = 4096;
 constexpr int kReadsPerPump = 4;
 // Bytes gathered for the caller beyond which they go out without waiting.
-constexpr std::size_t kGathered = 16 * 1024;
+constexpr std::size_t kGathered = std::size_t{16} * 1024;
 
 const telnet_telopt_t kTelnetOptions[] = {
     {TELNET_TELOPT_ECHO, TELNET_WILL, TELNET_DONT},

@@ -40,10 +40,8 @@ class PosixWaiter final : public Waiter {
     // already, and then only when the terminal has more.
     bool lookAtTheKeyboard = terminal_.MayHoldKeys();
     for (;;) {
-      if (wake != Wake::Never && (lookAtTheKeyboard ? terminal_.Pending() : terminal_.KnownPending())) return;
+      if (Woken(wake, lookAtTheKeyboard)) return;
       lookAtTheKeyboard = false;
-      if (wake == Wake::OnKeyOrLine && BufferedKeys(line_) > 0) return;
-      if (endRequested) return;
       auto left = duration_cast<microseconds>(deadline - steady_clock::now()).count();
       if (left <= 0) return;
       if (left < 1000) {  // shorter than poll can time: the casino's pace
@@ -51,35 +49,49 @@ class PosixWaiter final : public Waiter {
         nanosleep(&ts, nullptr);
         continue;
       }
-      pollfd fds[3];
-      nfds_t n = 0;
-      fds[n++] = pollfd{signalPipe[0], POLLIN, 0};
-      const nfds_t keyboard = n;
-      const bool keysToo = wake != Wake::Never && terminal_.Active();
-      if (keysToo) fds[n++] = pollfd{0, POLLIN, 0};
-      int lineFd = wake == Wake::OnKeyOrLine ? LineDescriptor(line_) : -1;
-      if (lineFd >= 0) fds[n++] = pollfd{lineFd, POLLIN | POLLRDHUP, 0};
-      // One sleep to the deadline: whatever ends the wait early wakes it.
-      int ms = static_cast<int>(std::min<std::int64_t>((left + 999) / 1000, INT32_MAX));
-      const int ready = poll(fds, n, ms);
-      // A signal other than the ends' may be the terminal's new size, which
-      // ncurses gives as a key: the screen is drawn again at once.
-      if (ready < 0 && errno == EINTR) lookAtTheKeyboard = true;
-      if (ready >= 0 && keysToo) {
-        const bool keys = fds[keyboard].revents & POLLIN;
-        terminal_.Polled(keys);
-        if (keys) lookAtTheKeyboard = true;
-      }
-      if (ready > 0) {
-        for (nfds_t i = 1; i < n; ++i)
-          if (fds[i].revents & (POLLHUP | POLLRDHUP | POLLERR)) return;
-        // The line's bytes are taken at once: the poll said they are there.
-        if (lineFd >= 0 && (fds[n - 1].revents & POLLIN)) TakeWhatArrived(line_);
-      }
+      if (SleepAtMost(left, wake, lookAtTheKeyboard)) return;
     }
   }
 
  private:
+  // A key, a byte from the caller or the board's signal, as `wake` lets
+  // them end the wait; the keyboard is read only when `lookAtTheKeyboard`.
+  bool Woken(Wake wake, bool lookAtTheKeyboard) {
+    if (wake != Wake::Never && (lookAtTheKeyboard ? terminal_.Pending() : terminal_.KnownPending())) return true;
+    if (wake == Wake::OnKeyOrLine && BufferedKeys(line_) > 0) return true;
+    return endRequested != 0;
+  }
+
+  // One sleep of `left` microseconds at most: whatever ends the wait early
+  // wakes it. True when a descriptor it watched hung up or failed; sets
+  // `lookAtTheKeyboard` when the terminal has something to read.
+  bool SleepAtMost(std::int64_t left, Wake wake, bool& lookAtTheKeyboard) {
+    pollfd fds[3];
+    nfds_t n = 0;
+    fds[n++] = pollfd{signalPipe[0], POLLIN, 0};
+    const nfds_t keyboard = n;
+    const bool keysToo = wake != Wake::Never && terminal_.Active();
+    if (keysToo) fds[n++] = pollfd{0, POLLIN, 0};
+    int lineFd = wake == Wake::OnKeyOrLine ? LineDescriptor(line_) : -1;
+    if (lineFd >= 0) fds[n++] = pollfd{lineFd, POLLIN | POLLRDHUP, 0};
+    int ms = static_cast<int>(std::min<std::int64_t>((left + 999) / 1000, INT32_MAX));
+    const int ready = poll(fds, n, ms);
+    // A signal other than the ends' may be the terminal's new size, which
+    // ncurses gives as a key: the screen is drawn again at once.
+    if (ready < 0 && errno == EINTR) lookAtTheKeyboard = true;
+    if (ready >= 0 && keysToo) {
+      const bool keys = fds[keyboard].revents & POLLIN;
+      terminal_.Polled(keys);
+      if (keys) lookAtTheKeyboard = true;
+    }
+    if (ready <= 0) return false;
+    for (nfds_t i = 1; i < n; ++i)
+      if (fds[i].revents & (POLLHUP | POLLRDHUP | POLLERR)) return true;
+    // The line's bytes are taken at once: the poll said they are there.
+    if (lineFd >= 0 && (fds[n - 1].revents & POLLIN)) TakeWhatArrived(line_);
+    return false;
+  }
+
   PosixTerminal& terminal_;
   const Screen& screen_;
   PosixLine& line_;

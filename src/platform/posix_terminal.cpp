@@ -129,15 +129,40 @@ void PosixTerminal::Start() {
   if (has_colors()) {
     start_color();
     sixteenColours_ = COLORS >= 16 && COLOR_PAIRS >= 257;
-    for (short bg = 0; bg < (sixteenColours_ ? 16 : 8); ++bg)
-      for (short fg = 0; fg < (sixteenColours_ ? 16 : 8); ++fg)
-        init_pair(static_cast<short>(bg * 16 + fg + 1), CursesColour(fg), CursesColour(bg));
+    const int colours = sixteenColours_ ? 16 : 8;
+    for (int bg = 0; bg < colours; ++bg)
+      for (int fg = 0; fg < colours; ++fg)
+        init_pair(static_cast<short>(bg * 16 + fg + 1), CursesColour(static_cast<short>(fg)),
+                  CursesColour(static_cast<short>(bg)));
   }
   // Until its screen has been left and entered once, ncurses writes out
   // what it has at every move of the cursor, as for a program that moves
   // the cursor itself: once so, a draw goes out in one write.
   endwin();
   refresh();
+}
+
+void PosixTerminal::DrawCell(const Cell& cell, int row, int column) {
+  auto fg = static_cast<short>(cell.attribute & 0x0F);
+  // The attribute's top bit is shown as a bright background (the
+  // editor's background 9), or as the plain colour where there is none.
+  auto bg = static_cast<short>((cell.attribute >> 4) & (sixteenColours_ ? 0x0F : 0x07));
+  attr_t attrs = 0;
+  if (!sixteenColours_ && (fg & 8)) {
+    attrs |= A_BOLD;
+    fg &= 7;
+  }
+  // The sysop's locale says what the terminal shows; one that is not
+  // UTF-8 gets ASCII look-alikes of the frames and the block letters.
+  wchar_t text[2] = {
+      LocaleIsUtf8() ? static_cast<wchar_t>(Cp437ToUnicode(cell.byte)) : static_cast<wchar_t>(Cp437ToAscii(cell.byte)),
+      0};
+  cchar_t ch;
+  setcchar(&ch, text, attrs, has_colors() ? static_cast<short>(bg * 16 + fg + 1) : short{0}, nullptr);
+  if (row == LINES - 1 && column == COLS - 1)
+    mvins_wch(row, column, &ch);  // the last cell, without scrolling
+  else if (column < COLS)
+    mvadd_wch(row, column, &ch);
 }
 
 void PosixTerminal::Show(const Screen& screen) {
@@ -148,27 +173,7 @@ void PosixTerminal::Show(const Screen& screen) {
     for (int c = 0; c < kScreenColumns; ++c) {
       const Cell& cell = CellAt(screen, r, c);
       const Cell& before = CellAt(shown_, r, c);
-      if (everShown_ && cell.byte == before.byte && cell.attribute == before.attribute) continue;
-      short fg = cell.attribute & 0x0F;
-      // The attribute's top bit is shown as a bright background (the
-      // editor's background 9), or as the plain colour where there is none.
-      short bg = static_cast<short>((cell.attribute >> 4) & (sixteenColours_ ? 0x0F : 0x07));
-      attr_t attrs = 0;
-      if (!sixteenColours_ && (fg & 8)) {
-        attrs |= A_BOLD;
-        fg &= 7;
-      }
-      // The sysop's locale says what the terminal shows; one that is not
-      // UTF-8 gets ASCII look-alikes of the frames and the block letters.
-      wchar_t text[2] = {LocaleIsUtf8() ? static_cast<wchar_t>(Cp437ToUnicode(cell.byte))
-                                        : static_cast<wchar_t>(Cp437ToAscii(cell.byte)),
-                         0};
-      cchar_t ch;
-      setcchar(&ch, text, attrs, has_colors() ? static_cast<short>(bg * 16 + fg + 1) : 0, nullptr);
-      if (row == LINES - 1 && c == COLS - 1)
-        mvins_wch(row, c, &ch);  // the last cell, without scrolling
-      else if (c < COLS)
-        mvadd_wch(row, c, &ch);
+      if (!everShown_ || cell.byte != before.byte || cell.attribute != before.attribute) DrawCell(cell, row, c);
     }
   }
   shown_ = screen;

@@ -52,6 +52,8 @@ class PosixTerminal {
 
  private:
   void Start();
+  // One cell of the screen model at `row` of the terminal.
+  void DrawCell(const Cell& cell, int row, int column);
 
   ::screen* terminal_ = nullptr;
   bool active_ = false;

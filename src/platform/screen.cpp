@@ -100,13 +100,17 @@ void RunSequence(Screen& s, char final) {
 
 }  // namespace
 
-Cell& CellAt(Screen& screen, int row, int column) {
-  return screen.cells[static_cast<std::size_t>(row * kScreenColumns + column)];
+namespace {
+
+std::size_t CellIndex(int row, int column) {
+  return static_cast<std::size_t>(row) * kScreenColumns + static_cast<std::size_t>(column);
 }
 
-const Cell& CellAt(const Screen& screen, int row, int column) {
-  return screen.cells[static_cast<std::size_t>(row * kScreenColumns + column)];
-}
+}  // namespace
+
+Cell& CellAt(Screen& screen, int row, int column) { return screen.cells[CellIndex(row, column)]; }
+
+const Cell& CellAt(const Screen& screen, int row, int column) { return screen.cells[CellIndex(row, column)]; }
 
 void ConsolePut(Screen& s, std::uint8_t byte) {
   if (s.ansiState == 1) {
@@ -149,7 +153,7 @@ void ScrollUp(Screen& s, int left, int top, int right, int bottom, int lines, st
   if (lines <= 0 || lines >= height) lines = height;
   // Row by row, as runs of cells: the window scrolls at every line a caller
   // is sent, so this is the door's busiest loop.
-  const auto width = static_cast<std::ptrdiff_t>(right - left + 1);
+  const std::ptrdiff_t width = std::ptrdiff_t{right} - left + 1;
   for (int r = top; r <= bottom; ++r) {
     Cell* row = &CellAt(s, r, left);
     if (r + lines <= bottom)

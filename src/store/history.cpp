@@ -63,7 +63,8 @@ std::string HistoryLineOf(const Moment& at, const std::string& who, const std::s
 std::string HistoryFileName(const std::string& date) {
   // The clock's own MM-DD-YYYY, as every commit names it: its digits are the name's.
   const auto digits = [&](std::size_t at, std::size_t length) {
-    return std::all_of(date.begin() + at, date.begin() + at + length, [](char c) { return c >= '0' && c <= '9'; });
+    const std::string_view part = std::string_view(date).substr(at, length);
+    return std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
   };
   if (date.size() == 10 && digits(0, 2) && digits(6, 4))
     return "Kelvorin-" + date.substr(6, 4) + "-" + date.substr(0, 2) + ".LOG";

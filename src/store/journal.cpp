@@ -260,7 +260,8 @@ std::optional<Header> DecodeHeader(std::span<const std::uint8_t> bytes) {
   Header header;
   header.epoch = static_cast<std::uint64_t>(r.Number());
   header.run = static_cast<std::uint64_t>(r.Number());
-  if (static_cast<std::uint64_t>(r.Number()) != Checksum(bytes.first(kHeaderLength - 8)) || r.cut) return std::nullopt;
+  const auto sum = static_cast<std::uint64_t>(r.Number());
+  if (r.cut || sum != Checksum(bytes.first(kHeaderLength - 8))) return std::nullopt;
   return header;
 }
 

@@ -20,7 +20,7 @@ namespace {
 // A checkpoint's syncs, shared by this many commits; a journal this long
 // has one sooner.
 constexpr int kCommitsPerCheckpoint = 64;
-constexpr std::int64_t kCheckpointLength = 64 * 1024;
+constexpr std::int64_t kCheckpointLength = std::int64_t{64} * 1024;
 
 // The drop file's part of the journal, with the new file already made
 // beside the old one where the directory takes it.
@@ -209,87 +209,120 @@ void Checkpoint(Door& door, Ledger& ledger) {
   ledger.clean = wasClean;
 }
 
+namespace {
+
+// The files a commit's lines go into, open for its steps.
+struct LineFiles {
+  std::optional<HeldLog> log;
+  std::optional<OpenFile> history;
+};
+
+// The commit as the journal is to hold it: its steps, its lines at the
+// places the files give them, its report, and the board's file prepared
+// (the new one made beside the old, where the directory takes it).
+Journal JournalOf(Door& door, Ledger& ledger, const Changes& changes, LineFiles& files) {
+  Journal journal;
+  journal.steps = changes.steps;
+  // The clock read once, for all the commit's lines and the history's file.
+  const Moment at = changes.logWord.empty() && changes.historyLine.empty() ? Moment{} : ReadMoment(door);
+  if (!changes.logWord.empty()) {
+    files.log.emplace(door);
+    journal.log =
+        LogPart{files.log->file.Length(), DailyLogLine(door, at.time, changes.logWord, changes.logAmount) + "\r\n"};
+  }
+  if (const std::string line = HistoryLineOf(door, at, changes); !line.empty()) {
+    const std::string name = HistoryFileName(at.date);
+    files.history.emplace(*door.platform.files, BankFile(door, name, FileAccess::ReadWriteNoLink));
+    journal.history = HistoryPart{name, HistoryEnd(ledger.place, name, *files.history), line};
+  }
+  journal.wholeFile = changes.reportFile;
+  if (changes.boardFile)
+    journal.board = PrepareBoardFile(*door.platform.files, *changes.boardFile, changes.towardsBank,
+                                     DurabilityOf(door.call), SetAsideReport(*door.platform.process));
+  return journal;
+}
+
+// The commit into the journal, which is made where there is none (or where
+// a link or a directory stands in its place). Nothing of it stands when
+// this fails: a new drop file waiting beside the old goes.
+Placed Journalize(Door& door, Ledger& ledger, const Journal& journal) {
+  Files& files = *door.platform.files;
+  const bool made = !ledger.journal;
+  if (made) ledger.place = JournalPlace{1, kFirstCommitAt, 0, {}, {}};
+  Placed commit = EncodeCommit(journal, ledger.place.epoch, ledger.place.end);
+  try {
+    // Made write-only: the next ledger opens it again, to keep it.
+    if (made)
+      ledger.journal.emplace(files,
+                             CreateInPlaceOfAnything(files, kJournalName, SetAsideReport(*door.platform.process)));
+    WriteCommit(files, ledger, commit, made, DurabilityOf(door.call));
+  } catch (const RunTimeError&) {
+    if (made) ledger.journal.reset();
+    if (journal.board && !journal.board->inPlace) RemoveQuietly(files, journal.board->temporary);
+    throw;
+  }
+  return commit;
+}
+
+// The board's file delivered, the commit's moment, and its delivered mark.
+// A failed delivery is undone and raised; from the delivery on the commit
+// stands, and what fails after it (the renamed file's directory, the mark)
+// is given back, to be raised once the steps are made: the commit, without
+// its applied mark, is finished again by the next ledger. While the
+// directory is synced, a mark of this run says the rename was made, so that
+// a kill then leaves nothing unknown; it cannot speak after a power cut,
+// which may keep it and lose the rename.
+std::optional<RunTimeError> DeliverAndMark(Door& door, Ledger& ledger, const Placed& commit, const BoardPart& board,
+                                           const FileUpdate& update) {
+  Files& files = *door.platform.files;
+  const Durability durability = DurabilityOf(door.call);
+  std::optional<FileUpdate> oldFields;
+  try {
+    if (board.inPlace) oldFields = OldFields(files, update);
+    FollowDelivery(door.call.boardFileIdentity, update, DeliverBoardFile(files, board, update, durability));
+  } catch (const RunTimeError&) {
+    UndoDelivery(files, *ledger.journal, commit, board, oldFields, durability);
+    throw;
+  }
+  std::optional<RunTimeError> failed;
+  try {
+    if (!board.inPlace && durability == Durability::Synced) {
+      WriteMark(files, *ledger.journal, commit.DeliveredAt(), kDeliveredInThisRun, commit.sum);
+      files.SyncDirectoryOf(board.path);
+    }
+  } catch (const RunTimeError& error) {
+    failed = error;
+  }
+  try {
+    WriteMark(files, *ledger.journal, commit.DeliveredAt(), kDelivered, commit.sum);
+    if (durability == Durability::Synced) files.Sync(ledger.journal->handle);
+  } catch (const RunTimeError& error) {
+    if (!failed) failed = error;
+  }
+  return failed;
+}
+
+}  // namespace
+
 // The commit, step by step, each on the disk before the next: the new drop
 // file beside the old, the commit in the journal, the drop file delivered,
 // the delivered mark; then the account file, the log and the history, and
 // the applied mark (now, or with the next commit where the journal stays
 // open), which a checkpoint puts on the disk with them.
 void Commit(Door& door, Ledger& ledger, const Changes& changes) {
-  Files& files = *door.platform.files;
-  const Durability durability = DurabilityOf(door.call);
   ledger.clean = false;
-  Journal journal;
-  journal.steps = changes.steps;
-  // The clock read once, for all the commit's lines and the history's file.
-  const Moment at = changes.logWord.empty() && changes.historyLine.empty() ? Moment{} : ReadMoment(door);
-  std::optional<HeldLog> log;
-  if (!changes.logWord.empty()) {
-    log.emplace(door);
-    journal.log = LogPart{log->file.Length(), DailyLogLine(door, at.time, changes.logWord, changes.logAmount) + "\r\n"};
-  }
-  std::optional<OpenFile> history;
-  if (const std::string line = HistoryLineOf(door, at, changes); !line.empty()) {
-    const std::string name = HistoryFileName(at.date);
-    history.emplace(files, BankFile(door, name, FileAccess::ReadWriteNoLink));
-    journal.history = HistoryPart{name, HistoryEnd(ledger.place, name, *history), line};
-  }
-  journal.wholeFile = changes.reportFile;
-  const SetAsideNotice notice = SetAsideReport(*door.platform.process);
-  if (changes.boardFile)
-    journal.board = PrepareBoardFile(files, *changes.boardFile, changes.towardsBank, durability, notice);
-  // The journal as it stays, or made where there is none (or where a link
-  // or a directory stands in its place).
-  const bool made = !ledger.journal;
-  if (made) ledger.place = JournalPlace{1, kFirstCommitAt, 0, {}, {}};
-  const Placed commit = EncodeCommit(journal, ledger.place.epoch, ledger.place.end);
-  try {
-    // Made write-only: the next ledger opens it again, to keep it.
-    if (made) ledger.journal.emplace(files, CreateInPlaceOfAnything(files, kJournalName, notice));
-    WriteCommit(files, ledger, commit, made, durability);
-  } catch (const RunTimeError&) {
-    if (made) ledger.journal.reset();
-    if (journal.board && !journal.board->inPlace) RemoveQuietly(files, journal.board->temporary);
-    throw;
-  }
+  LineFiles lineFiles;
+  const Journal journal = JournalOf(door, ledger, changes, lineFiles);
+  const Placed commit = Journalize(door, ledger, journal);
   std::optional<RunTimeError> failed;
-  if (journal.board) {
-    std::optional<FileUpdate> oldFields;
-    try {
-      if (journal.board->inPlace) oldFields = OldFields(files, *changes.boardFile);
-      FollowDelivery(door.call.boardFileIdentity, *changes.boardFile,
-                     DeliverBoardFile(files, *journal.board, *changes.boardFile, durability));
-    } catch (const RunTimeError&) {
-      UndoDelivery(files, *ledger.journal, commit, *journal.board, oldFields, durability);
-      throw;
-    }
-    // From here the commit stands. Should the renamed file's directory or
-    // the mark fail to reach the disk, the steps are still made, and the
-    // failure reported after them: the commit, without its applied mark,
-    // is finished again by the next ledger. While the directory is synced,
-    // a mark of this run says the rename was made, so that a kill then
-    // leaves nothing unknown; it cannot speak after a power cut, which may
-    // keep it and lose the rename.
-    try {
-      if (!journal.board->inPlace && durability == Durability::Synced) {
-        WriteMark(files, *ledger.journal, commit.DeliveredAt(), kDeliveredInThisRun, commit.sum);
-        files.SyncDirectoryOf(journal.board->path);
-      }
-    } catch (const RunTimeError& error) {
-      failed = error;
-    }
-    try {
-      WriteMark(files, *ledger.journal, commit.DeliveredAt(), kDelivered, commit.sum);
-      if (durability == Durability::Synced) files.Sync(ledger.journal->handle);
-    } catch (const RunTimeError& error) {
-      if (!failed) failed = error;
-    }
-  }
+  if (journal.board) failed = DeliverAndMark(door, ledger, commit, *journal.board, *changes.boardFile);
   // From here the commit stands: a failure leaves it for the next ledger to
   // finish.
-  ApplySteps(door, ledger.accounts, journal, log ? &log->file : nullptr, history ? &*history : nullptr);
+  ApplySteps(door, ledger.accounts, journal, lineFiles.log ? &lineFiles.log->file : nullptr,
+             lineFiles.history ? &*lineFiles.history : nullptr);
   if (failed) throw *failed;
   if (ledger.journal->owned)
-    WriteMark(files, *ledger.journal, commit.AppliedAt(), kApplied, commit.sum);
+    WriteMark(*door.platform.files, *ledger.journal, commit.AppliedAt(), kApplied, commit.sum);
   else
     ledger.place.markDue = JournalPlace::Mark{commit.AppliedAt(), commit.sum};
   ledger.place.end = commit.End();

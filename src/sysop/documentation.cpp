@@ -11,7 +11,8 @@ namespace kelvorin {
 std::vector<std::string> DocumentationFirstPage() {
   return {
       "\x1b[37;40m",
-      "Kelvorin \x1b[31mv" KELVORIN_VERSION_NUMBER "\x1b[37m - released by the Kelvorin project, December 2026",
+      std::string("Kelvorin \x1b[31mv") + KELVORIN_VERSION_NUMBER +
+          "\x1b[37m - released by the Kelvorin project, December 2026",
       "",
       "     Kelvorin is a QuickBBS/PCBoard door that lets users deposit and withdrawl",
       "time from their accounts. It is a user controlled door thus letting them save",

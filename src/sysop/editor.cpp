@@ -102,6 +102,30 @@ void CheckTheBankIsWritable(Door& door) {
     if (files.Size(name)) const OpenFile writable(files, name, FileAccess::ReadWrite);
 }
 
+// The sysop types the record's new balance; Enter alone, or ESC, leaves it.
+// Only the balance changes, as the file holds the record now: a node's
+// ticket changes made meanwhile stay.
+void EditTheBalance(Door& door, int current, std::int16_t shown) {
+  std::string entry = ReadAmount(door);
+  BlankKeyArea(door);
+  if (entry.empty()) {
+    DrawTitle(door);
+    DrawKeyLines(door, false);
+    return;
+  }
+  DrawKeyLines(door, false);
+  const std::int64_t value = NumberValue(entry);
+  const std::int16_t balance = value < MinuteCeilingForEditor ? static_cast<std::int16_t>(value) : shown;
+  Ledger ledger(door);
+  AccountRecord stored = ReadRecord(ledger.accounts, current);
+  const std::int16_t before = stored.balance;
+  stored.balance = balance;
+  Changes changes;
+  changes.steps.push_back(SetRecord{current, stored});
+  changes.historyLine = EditorHistoryLine(door, stored.name, before, stored.balance);
+  Commit(door, ledger, changes);
+}
+
 // A damaged account file is not edited: the sysop is told where it breaks
 // off and offered the day before's copy to look at. The door's calls end in
 // report 78 on it until it is restored.
@@ -155,26 +179,7 @@ int EditAccounts(Door& door, EditedFile edited) {
     } else if (key == std::string(kPageUp, 2)) {
       current = current == 1 ? count : current - 1;
     } else if (key == "\r" && !copy) {
-      std::string entry = ReadAmount(door);
-      BlankKeyArea(door);
-      if (entry.empty()) {
-        DrawTitle(door);
-        DrawKeyLines(door, copy);
-        continue;
-      }
-      DrawKeyLines(door, copy);
-      std::int64_t value = NumberValue(entry);
-      if (value < MinuteCeilingForEditor) record.balance = static_cast<std::int16_t>(value);
-      // Only the balance, as the file holds the record now: a node's ticket
-      // changes made meanwhile stay.
-      Ledger ledger(door);
-      AccountRecord stored = ReadRecord(ledger.accounts, current);
-      const std::int16_t before = stored.balance;
-      stored.balance = record.balance;
-      Changes changes;
-      changes.steps.push_back(SetRecord{current, stored});
-      changes.historyLine = EditorHistoryLine(door, stored.name, before, stored.balance);
-      Commit(door, ledger, changes);
+      EditTheBalance(door, current, record.balance);
     }
   }
 }

@@ -89,7 +89,8 @@ TEST(JournalTest, WhatWasEncodedIsDecoded) {
 TEST(JournalTest, ACutAtEveryByteLeavesTheCommitsWhollyBeforeIt) {
   const Built built = TwoCommits();
   for (std::size_t cut = 0; cut <= built.bytes.size(); ++cut) {
-    const std::span<const std::uint8_t> bytes(built.bytes.data(), cut);
+    // A copy of its own size: a read past the cut is one past the buffer.
+    const std::vector<std::uint8_t> bytes(built.bytes.begin(), built.bytes.begin() + static_cast<std::ptrdiff_t>(cut));
     std::vector<std::uint64_t> whole;
     // A commit stands once its checksum does, with or without its marks;
     // the header's loss is no commit's, while the first commit stands.
