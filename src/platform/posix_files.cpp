@@ -1,10 +1,6 @@
 #include <dirent.h>
 #include <fcntl.h>
-#include <linux/magic.h>
-#include <strings.h>
-#include <sys/inotify.h>
 #include <sys/stat.h>
-#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,55 +13,12 @@
 
 #include "errors/errors.h"
 #include "platform/posix.h"
+#include "platform/posix_paths.h"
+#include "platform/posix_watch.h"
 
 namespace kelvorin {
 
 namespace {
-
-std::vector<std::string> Components(const std::string& name) {
-  std::vector<std::string> parts;
-  std::string part;
-  for (char c : name) {
-    if (c == '/' || c == '\\') {
-      if (!part.empty()) parts.push_back(part);
-      part.clear();
-    } else {
-      part.push_back(c);
-    }
-  }
-  if (!part.empty()) parts.push_back(part);
-  return parts;
-}
-
-bool Exists(const std::string& path) {
-  struct stat st {};
-  return lstat(path.c_str(), &st) == 0;
-}
-
-std::vector<std::string> EntriesOf(const std::string& directory) {
-  std::vector<std::string> entries;
-  if (DIR* dir = opendir(directory.c_str())) {
-    while (dirent* entry = readdir(dir)) entries.emplace_back(entry->d_name);
-    closedir(dir);
-  }
-  return entries;
-}
-
-// The entry of `entries` that matches `part` without regard to case; the
-// first in byte order when several do, so the choice never changes.
-std::string CaseInsensitiveMatch(const std::vector<std::string>& entries, const std::string& part) {
-  const std::string* best = nullptr;
-  for (const std::string& entry : entries)
-    if (strcasecmp(entry.c_str(), part.c_str()) == 0 && (best == nullptr || entry < *best)) best = &entry;
-  return best != nullptr ? *best : "";
-}
-
-// A path as the sysop can look for it: absolute, without "." parts.
-std::string Shown(const std::string& path) {
-  std::error_code error;
-  const std::filesystem::path absolute = std::filesystem::absolute(path, error);
-  return (error ? std::filesystem::path(path) : absolute).lexically_normal().string();
-}
 
 // The error's number, and for the sysop what failed on which file and the
 // system's own reason.
@@ -78,36 +31,6 @@ FileIdentity IdentityIn(const struct stat& st) {
   return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
                       std::int64_t{st.st_mtim.tv_sec} * 1'000'000'000 + st.st_mtim.tv_nsec};
 }
-
-// File systems whose every change, whoever makes it, the kernel reports to
-// a watch: those of this machine's own disks and memory. A network file
-// system's other machines are never heard from.
-bool ReportsEveryChange(decltype(statfs::f_type) type) {
-  constexpr std::uint64_t kZfs = 0x2FC12FC1;
-  constexpr std::uint64_t kBcachefs = 0xCA451A4E;
-  constexpr std::uint64_t kJfs = 0x3153464A;
-  switch (static_cast<std::uint64_t>(type)) {
-    case EXT4_SUPER_MAGIC:  // and ext2, ext3
-    case XFS_SUPER_MAGIC:
-    case BTRFS_SUPER_MAGIC:
-    case TMPFS_MAGIC:
-    case F2FS_SUPER_MAGIC:
-    case kJfs:
-    case REISERFS_SUPER_MAGIC:
-    case OVERLAYFS_SUPER_MAGIC:
-    case kZfs:
-    case kBcachefs: return true;
-    default: return false;
-  }
-}
-
-// A directory's names, and a file's close after writing (what another
-// program that writes a file in place does). Writes as they happen are
-// watched only on the files asked for: the kernel's report of each write
-// costs about what the write does.
-constexpr std::uint32_t kWatchedDirectory =
-    IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_CLOSE_WRITE | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
-constexpr std::uint32_t kWatchedFile = IN_MODIFY | IN_DONT_FOLLOW;
 
 class PosixFiles final : public Files {
  public:
@@ -324,61 +247,12 @@ class PosixFiles final : public Files {
     return *bootId_;
   }
 
-  int WatchDirectoryOf(const std::string& name) override {
-    const std::string directory = DirectoryHolding(name);
-    struct statfs system {};
-    if (statfs(directory.c_str(), &system) != 0 || !ReportsEveryChange(system.f_type)) return -1;
-    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (watch < 0) return -1;
-    const int directoryWatch = inotify_add_watch(watch, directory.c_str(), kWatchedDirectory);
-    if (directoryWatch < 0) {
-      ::close(watch);
-      return -1;
-    }
-    watches_[watch] = Watch{directoryWatch, {}, false};
-    return watch;
-  }
-
+  int WatchDirectoryOf(const std::string& name) override { return watches_.Watch(DirectoryHolding(name)); }
   bool WatchWrites(int watch, const std::string& name) override {
-    auto it = watches_.find(watch);
-    if (it == watches_.end()) return false;
-    const int file = inotify_add_watch(watch, Resolve(name).c_str(), kWatchedFile);
-    if (file < 0) return false;
-    it->second.files[file] = name;
-    return true;
+    return watches_.WatchWrites(watch, Resolve(name), name);
   }
-
-  // Every event the kernel holds for the watch, in one read unless there
-  // are more than its buffer takes.
-  DirectoryChanges ChangesSince(int watch) override {
-    DirectoryChanges changes;
-    auto it = watches_.find(watch);
-    if (it == watches_.end()) return changes;
-    Watch& w = it->second;
-    changes.complete = !w.dead;
-    constexpr std::size_t kLargestEvent = sizeof(inotify_event) + NAME_MAX + 1;
-    alignas(inotify_event) char buffer[16 * kLargestEvent];
-    for (;;) {
-      const ssize_t n = ::read(watch, buffer, sizeof buffer);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        if (errno != EAGAIN) changes.complete = false;
-        return changes;
-      }
-      for (ssize_t at = 0; at < n;) {
-        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-        Take(w, *event, changes);
-      }
-      if (static_cast<std::size_t>(n) <= sizeof buffer - kLargestEvent) break;  // nothing waited behind them
-    }
-    return changes;
-  }
-
-  void StopWatching(int watch) override {
-    watches_.erase(watch);
-    ::close(watch);
-  }
+  DirectoryChanges ChangesSince(int watch) override { return watches_.ChangesSince(watch); }
+  void StopWatching(int watch) override { watches_.Stop(watch); }
 
   std::string WhyMissing(const std::string& name) override {
     bool absolute = !name.empty() && (name[0] == '/' || name[0] == '\\');
@@ -401,8 +275,6 @@ class PosixFiles final : public Files {
   }
 
  private:
-  // Component by component: an exact match first, then a case-insensitive
-  // one; a missing last component keeps the spelling given.
   // Root makes files for another user's program: a file it creates in a
   // directory that user owns (the board's node directory, the bank's
   // working directory) is that user's, or the board's next call could not
@@ -419,6 +291,8 @@ class PosixFiles final : public Files {
     }
   }
 
+  // Component by component: an exact match first, then a case-insensitive
+  // one; a missing last component keeps the spelling given.
   std::string Resolve(const std::string& name) { return ResolveParts(name, true); }
 
   // The directories resolved so, the last component as spelled.
@@ -497,32 +371,6 @@ class PosixFiles final : public Files {
   bool ReadOnly(int handle) {
     const Handle* known = HandleOf(handle);
     return known != nullptr && known->readOnly;
-  }
-
-  // An inotify descriptor: its directory's watch and those of the files whose
-  // writes it hears, by their watch descriptors.
-  struct Watch {
-    int directory = -1;
-    std::map<int, std::string> files;
-    bool dead = false;  // the directory went: it says no more
-  };
-
-  static void Take(Watch& w, const inotify_event& event, DirectoryChanges& changes) {
-    if ((event.mask & IN_Q_OVERFLOW) != 0) changes.complete = false;
-    if (event.wd == w.directory) {
-      if ((event.mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT)) != 0) {
-        w.dead = true;
-        changes.complete = false;
-      }
-      if (event.len == 0) return;
-      auto& names = (event.mask & IN_CLOSE_WRITE) != 0 ? changes.written : changes.named;
-      names.emplace_back(event.name);
-      return;
-    }
-    auto file = w.files.find(event.wd);
-    if (file == w.files.end()) return;
-    if ((event.mask & IN_MODIFY) != 0) changes.written.push_back(file->second);
-    if ((event.mask & IN_IGNORED) != 0) w.files.erase(file);  // the file is gone
   }
 
   // Whether `named` (a fresh status) is of the file open under `handle`,
@@ -619,28 +467,10 @@ class PosixFiles final : public Files {
   std::vector<Handle> handles_;                             // by descriptor
   std::map<std::string, std::string> resolvedDirectories_;  // as given, as found
   std::map<std::string, DirectoryListing> listings_;
-  std::map<int, Watch> watches_;  // by inotify descriptor
+  InotifyWatches watches_;
 };
 
 }  // namespace
-
-int FileErrorCode(int error) {
-  switch (error) {
-    case ENOENT: return kFileNotFound;
-    case ENOTDIR: return kPathNotFound;
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG: return kDiskFull;
-    case EACCES:
-    case EPERM:
-    case EROFS: return kPermissionDenied;
-    case EMFILE:
-    case ENFILE: return kTooManyFiles;
-    case EIO: return kDiskMediaError;
-    case ENAMETOOLONG: return kBadFileName;
-    default: return kPathFileAccessError;  // EISDIR among them
-  }
-}
 
 std::unique_ptr<Files> MakePosixFiles(std::string workingDirectory) {
   return std::make_unique<PosixFiles>(std::move(workingDirectory));
