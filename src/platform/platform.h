@@ -59,8 +59,6 @@ class Files {
   // Reads up to bytes.size() bytes; fewer only at the end of the file.
   virtual std::size_t ReadAt(int handle, std::int64_t offset, std::span<std::uint8_t> bytes) = 0;
   virtual void WriteAt(int handle, std::int64_t offset, std::span<const std::uint8_t> bytes) = 0;
-  // One write at the end of the file, so lines of several writers never mix.
-  virtual void Append(int handle, std::span<const std::uint8_t> bytes) = 0;
   virtual void Resize(int handle, std::int64_t length) = 0;
   // Byte-range locks held by this open file; length 0 means to the end.
   virtual void Lock(int handle, std::int64_t offset, std::int64_t length, bool exclusive) = 0;

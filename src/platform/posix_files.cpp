@@ -127,18 +127,6 @@ class PosixFiles final : public Files {
     if (end >= 0) known->end = std::max(end, offset + static_cast<std::int64_t>(bytes.size()));
   }
 
-  void Append(int handle, std::span<const std::uint8_t> bytes) override {
-    Changed(handle);
-    for (;;) {
-      ssize_t n = ::write(handle, bytes.data(), bytes.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) RaiseFor(errno, "write", NameOf(handle));
-      // A short append would leave half a line; on a full disk it is one.
-      if (static_cast<std::size_t>(n) != bytes.size()) RaiseFor(ENOSPC, "write", NameOf(handle));
-      return;
-    }
-  }
-
   void Resize(int handle, std::int64_t length) override {
     Changed(handle);
     if (ftruncate(handle, length) != 0) RaiseFor(errno, "write", NameOf(handle));

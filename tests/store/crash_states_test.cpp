@@ -79,12 +79,6 @@ class RecordingFiles : public ForwardingFiles {
     ops.push_back(Op(FileOp::Write, names_[handle], "", offset, {bytes.begin(), bytes.end()}));
     ops.back().identity = real_.Identity(handle);
   }
-  void Append(int handle, std::span<const std::uint8_t> bytes) override {
-    const std::int64_t end = real_.Length(handle);
-    real_.Append(handle, bytes);
-    ops.push_back(Op(FileOp::Write, names_[handle], "", end, {bytes.begin(), bytes.end()}));
-    ops.back().identity = real_.Identity(handle);
-  }
   void Resize(int handle, std::int64_t length) override {
     real_.Resize(handle, length);
     ops.push_back(Op(FileOp::Truncate, names_[handle], "", length));

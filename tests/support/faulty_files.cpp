@@ -27,12 +27,6 @@ class FaultyFiles final : public Files {
     if (Step(true)) real_.WriteAt(handle, offset, bytes.first(bytes.size() / 2)), Raise(kDiskFull);
     real_.WriteAt(handle, offset, bytes);
   }
-  void Append(int handle, std::span<const std::uint8_t> bytes) override {
-    if (Step(true)) real_.Append(handle, bytes.first(bytes.size() / 2)), Raise(kDiskFull);
-    real_.Append(handle, bytes);
-  }
-  // Cutting a file shorter needs no room on the disk: only a device error
-  // stops it.
   void Resize(int handle, std::int64_t length) override {
     if (plan_.fault == Fault::InputOutput) Step(false);
     real_.Resize(handle, length);

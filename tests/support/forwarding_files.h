@@ -18,7 +18,6 @@ class ForwardingFiles : public Files {
   void WriteAt(int handle, std::int64_t offset, std::span<const std::uint8_t> bytes) override {
     real_.WriteAt(handle, offset, bytes);
   }
-  void Append(int handle, std::span<const std::uint8_t> bytes) override { real_.Append(handle, bytes); }
   void Resize(int handle, std::int64_t length) override { real_.Resize(handle, length); }
   void Lock(int handle, std::int64_t offset, std::int64_t length, bool exclusive) override {
     real_.Lock(handle, offset, length, exclusive);
