@@ -162,10 +162,13 @@ void TicketPurchase(benchmark::State& state) {
   Bank& bank = BankOf(static_cast<int>(state.range(0)));
   bank.door.call.lotterySize = INT16_MAX;  // never full: no draw
   InTurns(state, bank, [&] {
-    RecordPurchase(bank.door);
+    if (!RecordPurchase(bank.door).Done()) state.SkipWithError("the purchase was refused");
     // The count of tickets sold must stay within 16 bits however long it runs.
     if (bank.door.call.ticketsSold > 30000) bank.door.call.lotterySize = 1;
-    if (bank.door.call.lotterySize == 1) RecordPurchase(bank.door), bank.door.call.lotterySize = INT16_MAX;
+    if (bank.door.call.lotterySize == 1) {
+      benchmark::DoNotOptimize(RecordPurchase(bank.door));  // the draw that starts a new lottery
+      bank.door.call.lotterySize = INT16_MAX;
+    }
   });
 }
 BENCHMARK(TicketPurchase)->Apply(Sizes);
@@ -218,7 +221,7 @@ void DurablePurchase(benchmark::State& state) {
   WatchTheBanksFiles(bank.door);
   long commits = 0;
   for (auto _ : state) {
-    RecordPurchase(bank.door);
+    if (!RecordPurchase(bank.door).Done()) state.SkipWithError("the purchase was refused");
     ++commits;
   }
   state.counters["syncs_per_commit"] =

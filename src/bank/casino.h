@@ -12,7 +12,7 @@ namespace kelvorin {
 
 // The refusal of staking `digits` minutes: above the house limit, above the
 // balance, or a win that would pass the ceiling.
-Refusal CheckStake(const CallState& call, const std::string& digits);
+[[nodiscard]] Refusal CheckStake(const CallState& call, const std::string& digits);
 
 // A face of the die: `first` to `first + faces - 1`.
 int DieValue(Door& door, int faces, int first);
@@ -25,6 +25,6 @@ bool AlwaysWins(Door& door, const std::string& callerName);
 
 // The stake won or lost, with its log line, checked against the balance as
 // the file holds it now.
-Refusal SettleStake(Door& door, bool won, std::int16_t stake);
+[[nodiscard]] Refusal SettleStake(Door& door, bool won, std::int16_t stake);
 
 }  // namespace kelvorin

@@ -18,7 +18,7 @@ enum class MinutesMove : std::uint8_t {
 // The call's own side of the move: where the minutes come from and where
 // they go, as the call knows them.
 std::int16_t MoveSource(const CallState& call, MinutesMove move);
-Refusal CheckMinutesMove(const CallState& call, MinutesMove move, const std::string& digits);
+[[nodiscard]] Refusal CheckMinutesMove(const CallState& call, MinutesMove move, const std::string& digits);
 
 // Moves `amount` minutes under the ledger: the caller's record, the board's
 // drop file and the log line together, then the call's time. The account's
@@ -30,6 +30,6 @@ Refusal CheckMinutesMove(const CallState& call, MinutesMove move, const std::str
 // the account owing them: none is made.
 void UndoMinutesMoved(Door& door);
 
-Refusal MoveMinutes(Door& door, MinutesMove move, std::int16_t amount);
+[[nodiscard]] Refusal MoveMinutes(Door& door, MinutesMove move, std::int16_t amount);
 
 }  // namespace kelvorin

@@ -17,15 +17,15 @@ struct Borrower {
 
 // The client of that name (trimmed, upper-cased), as the file holds it now;
 // refused when there is none, or when it is the caller.
-Outcome<Borrower> FindBorrower(Door& door, const std::string& wanted);
+[[nodiscard]] Outcome<Borrower> FindBorrower(Door& door, const std::string& wanted);
 
 // The refusal of lending `digits` minutes, as the call and the borrower
 // last read stand.
-Refusal CheckLoan(const CallState& call, const Borrower& borrower, const std::string& digits);
+[[nodiscard]] Refusal CheckLoan(const CallState& call, const Borrower& borrower, const std::string& digits);
 
 // Moves the amount from the caller's record to the borrower's, both as the
 // file holds them now (another node may have changed either while the
 // caller answered), with the log line.
-Refusal PayBorrower(Door& door, const Borrower& borrower, std::int16_t amount);
+[[nodiscard]] Refusal PayBorrower(Door& door, const Borrower& borrower, std::int16_t amount);
 
 }  // namespace kelvorin

@@ -30,7 +30,7 @@ bool AffordsTicket(const CallState& call);
 // the lottery, the draw as well: the winner's prize becomes pending winnings
 // and every ticket is void. TooLittle when the caller's balance, as the file
 // holds it, cannot pay.
-Outcome<Purchase> RecordPurchase(Door& door);
+[[nodiscard]] Outcome<Purchase> RecordPurchase(Door& door);
 
 // True when the draw's winner is the caller.
 bool CallerWon(const CallState& call, const DrawResult& result);

@@ -39,6 +39,6 @@ bool AmountAbove(const std::string& digits, std::int64_t bound);
 std::int16_t AmountValue(const std::string& digits);
 
 // The refusal of moving `digits` minutes out of `source` into `target`.
-Refusal CheckTransfer(const std::string& digits, std::int64_t source, std::int64_t target);
+[[nodiscard]] Refusal CheckTransfer(const std::string& digits, std::int64_t source, std::int64_t target);
 
 }  // namespace kelvorin
