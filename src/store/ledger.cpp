@@ -187,13 +187,12 @@ Ledger::Ledger(Door& door)
 }
 
 Ledger::~Ledger() {
-  SettleLedger(door_, clean && std::uncaught_exceptions() == exceptionsAtStart_, accounts.file.handle, accounts.image);
+  SettleLedger(door_, std::uncaught_exceptions() == exceptionsAtStart_, accounts.file.handle, accounts.image);
 }
 
 void Checkpoint(Door& door, Ledger& ledger) {
   Files& files = *door.platform.files;
   const bool synced = DurabilityOf(door.call) == Durability::Synced;
-  const bool wasClean = std::exchange(ledger.clean, false);
   if (synced) {
     files.Sync(ledger.accounts.file.handle);
     SyncIfThere(door, kDailyLogName);
@@ -206,7 +205,6 @@ void Checkpoint(Door& door, Ledger& ledger) {
     ledger.place = JournalPlace{epoch, kFirstCommitAt, 0, {}, {}};
     SeeJournal(door, ledger.journal->handle, ledger.place);
   }
-  ledger.clean = wasClean;
 }
 
 namespace {
@@ -310,7 +308,6 @@ std::optional<RunTimeError> DeliverAndMark(Door& door, Ledger& ledger, const Pla
 // the applied mark (now, or with the next commit where the journal stays
 // open), which a checkpoint puts on the disk with them.
 void Commit(Door& door, Ledger& ledger, const Changes& changes) {
-  ledger.clean = false;
   LineFiles lineFiles;
   const Journal journal = JournalOf(door, ledger, changes, lineFiles);
   const Placed commit = Journalize(door, ledger, journal);
@@ -330,7 +327,6 @@ void Commit(Door& door, Ledger& ledger, const Changes& changes) {
   AddHistory(ledger.place, journal);
   if (CheckpointDue(ledger.place)) Checkpoint(door, ledger);
   SeeJournal(door, ledger.journal->handle, ledger.place);
-  ledger.clean = true;
 }
 
 void CommitWithCallerRecord(Door& door, Ledger& ledger, const AccountRecord& own, Changes changes) {

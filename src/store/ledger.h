@@ -45,9 +45,6 @@ struct Ledger {
   FileLock lock;
   std::optional<OpenFile> journal;  // the journal's file, for the commit
   JournalPlace place;
-  // False while a change is under way: one that fails leaves the files as
-  // the run does not know them.
-  bool clean = true;
   explicit Ledger(Door& door);
   Ledger(const Ledger&) = delete;
   Ledger& operator=(const Ledger&) = delete;
@@ -55,6 +52,9 @@ struct Ledger {
 
  private:
   Door& door_;
+  // A change that fails (a commit, a checkpoint) raises its error through
+  // the ledger's end: the files are then as the run does not know them, and
+  // the ledger ends unsettled.
   int exceptionsAtStart_;
 };
 
