@@ -98,9 +98,15 @@ void RunSequence(Screen& s, char final) {
   Clamp(s);
 }
 
-}  // namespace
-
-namespace {
+// A byte shown at the cursor, which moves on, wrapping at the right edge.
+void Show(Screen& s, std::uint8_t byte) {
+  s.cells[static_cast<std::size_t>(s.row) * kScreenColumns + static_cast<std::size_t>(s.column)] =
+      Cell{byte, s.attribute};
+  if (++s.column == kScreenColumns) {
+    s.column = 0;
+    LineFeed(s);
+  }
+}
 
 std::size_t CellIndex(int row, int column) {
   return static_cast<std::size_t>(row) * kScreenColumns + static_cast<std::size_t>(column);
@@ -120,7 +126,7 @@ void ConsolePut(Screen& s, std::uint8_t byte) {
       return;
     }
     s.ansiState = 0;  // a lone ESC is shown, as ANSI.SYS does
-    ConsolePut(s, 27);
+    Show(s, 27);
   } else if (s.ansiState == 2) {
     if ((byte >= '0' && byte <= '9') || byte == ';' || byte == '?' || byte == '=') {
       if (s.ansiParameters.size() < 64) s.ansiParameters.push_back(static_cast<char>(byte));
@@ -137,11 +143,7 @@ void ConsolePut(Screen& s, std::uint8_t byte) {
     case 7: return;  // the bell sounds on the sysop's PC, not in the model
     default: break;
   }
-  CellAt(s, s.row, s.column) = Cell{byte, s.attribute};
-  if (++s.column == kScreenColumns) {
-    s.column = 0;
-    LineFeed(s);
-  }
+  Show(s, byte);
 }
 
 void ConsoleWrite(Screen& screen, std::string_view bytes) {
