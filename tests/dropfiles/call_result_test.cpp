@@ -21,6 +21,16 @@ class CallResultTest : public DoorTest {
  protected:
   CallResultTest() { WriteQuickbbs(); }
   std::string Result() const { return ReadFile(BoardFile("KELVORIN.RES")); }
+  // Synchronet runs the door on DOOR32.SYS under its companion, whose
+  // token for this call (node 1, John Smith) is `token`.
+  void UnderTheCompanion(const std::string& token) {
+    std::filesystem::remove(BoardFile("EXITINFO.BBS"));
+    std::filesystem::remove(BoardFile("DORINFO1.DEF"));
+    WriteFile(BoardFile("DOOR32.SYS"), "0\n-1\n38400\nSynchronet 3.22\n1\nJohn Smith\njs\n10\n40\n1\n1\n");
+    WriteFile(BoardFile("KELVORIN.CMP"), token);
+    World().settings["SBBSNODE"] = board.path.string();
+    World().settings["SBBSNNUM"] = "1";
+  }
   static std::string Expected(int moved, int left, int used) {
     return "name=JOHN SMITH\nkind=QuickBBS 2.0x\nmoved=" + std::to_string(moved) + "\nleft=" + std::to_string(left) +
            "\nused=" + std::to_string(used) + "\n";
@@ -68,12 +78,7 @@ TEST_F(CallResultTest, CurrentAfterEachMoveAndAfterAHangUp) {
 // Where the result is all the board gets (Synchronet's companion runs the
 // door on DOOR32.SYS), it is the drop file of the commit: there at once.
 TEST_F(CallResultTest, UnderTheSynchronetCompanionTheResultIsTheBoardsFile) {
-  std::filesystem::remove(BoardFile("EXITINFO.BBS"));
-  std::filesystem::remove(BoardFile("DORINFO1.DEF"));
-  WriteFile(BoardFile("DOOR32.SYS"), "0\n-1\n38400\nSynchronet 3.22\n1\nJohn Smith\njs\n10\n40\n1\n1\n");
-  WriteFile(BoardFile("KELVORIN.CMP"), "node=1\r\nname=John Smith\r\nalias=js\r\n");
-  World().settings["SBBSNODE"] = board.path.string();
-  World().settings["SBBSNNUM"] = "1";
+  UnderTheCompanion("node=1\r\nname=John Smith\r\nalias=js\r\n");
   std::string afterDeposit;
   World().events.emplace_back(At(5), [&] { afterDeposit = Result(); });
   Type("\rD10\rY");
@@ -88,12 +93,7 @@ TEST_F(CallResultTest, UnderTheSynchronetCompanionTheResultIsTheBoardsFile) {
 // whatever is deposited: the companion says so in its token, and the door
 // tells the caller their time is unlimited, not that the board keeps a clock.
 TEST_F(CallResultTest, UnderTheSynchronetCompanionAnExemptCallerIsToldTheirTimeIsUnlimited) {
-  std::filesystem::remove(BoardFile("EXITINFO.BBS"));
-  std::filesystem::remove(BoardFile("DORINFO1.DEF"));
-  WriteFile(BoardFile("DOOR32.SYS"), "0\n-1\n38400\nSynchronet 3.22\n1\nJohn Smith\njs\n10\n40\n1\n1\n");
-  WriteFile(BoardFile("KELVORIN.CMP"), "node=1\r\nname=John Smith\r\nalias=js\r\nexempt=yes\r\n");
-  World().settings["SBBSNODE"] = board.path.string();
-  World().settings["SBBSNNUM"] = "1";
+  UnderTheCompanion("node=1\r\nname=John Smith\r\nalias=js\r\nexempt=yes\r\n");
   Type("\rD");
   Type("Q", 4);
   EXPECT_EQ(Run(), 0);
