@@ -1,5 +1,6 @@
 // KELVORIN.RES, the call's result beside the drop file, and the token of
 // Synchronet's companion script, which reads the result back.
+#include "door/delivery.h"
 #include "door/numbers.h"
 #include "door/text.h"
 #include "dropfiles/kinds.h"

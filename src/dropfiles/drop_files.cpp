@@ -1,5 +1,6 @@
 #include "dropfiles/drop_files.h"
 
+#include "door/delivery.h"
 #include "door/numbers.h"
 #include "door/report.h"
 #include "door/settings.h"

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "door/delivery.h"
 #include "door/door.h"
 #include "platform/open_file.h"
 

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "door/delivery.h"
 #include "door/door.h"
 #include "platform/open_file.h"
 

@@ -3,6 +3,7 @@
 // left there. A setting names the file; it counts when it is the caller's.
 #include <array>
 
+#include "door/delivery.h"
 #include "door/little_endian.h"
 #include "door/numbers.h"
 #include "door/report.h"

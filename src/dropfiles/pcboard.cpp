@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "door/delivery.h"
 #include "door/little_endian.h"
 #include "door/text.h"
 #include "dropfiles/kinds.h"

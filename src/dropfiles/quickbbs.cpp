@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 
+#include "door/delivery.h"
 #include "door/little_endian.h"
 #include "door/numbers.h"
 #include "door/text.h"

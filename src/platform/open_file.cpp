@@ -97,16 +97,13 @@ int CreateInPlaceOfAnything(Files& files, const std::string& name, const SetAsid
   return files.Open(name, FileAccess::CreateNew);
 }
 
-namespace {
-
-// WriteNewFile, which asks for the new file's identity only when `wanted`.
-std::optional<FileIdentity> WriteNew(Files& files, const std::string& name, std::span<const std::uint8_t> bytes,
-                                     Durability durability, const SetAsideNotice& notice, bool wanted) {
+std::optional<FileIdentity> WriteNewFileOf(Files& files, const std::string& name, std::span<const std::uint8_t> bytes,
+                                           Durability durability, const SetAsideNotice& notice, bool identityWanted) {
   OpenFile file(files, CreateInPlaceOfAnything(files, name, notice));
   try {
     files.WriteAt(file.handle, 0, bytes);
     if (durability == Durability::Synced) files.Sync(file.handle);
-    if (!wanted) return std::nullopt;
+    if (!identityWanted) return std::nullopt;
     return files.Identity(file.handle);
   } catch (const RunTimeError&) {
     try {
@@ -118,73 +115,9 @@ std::optional<FileIdentity> WriteNew(Files& files, const std::string& name, std:
   }
 }
 
-}  // namespace
-
 FileIdentity WriteNewFile(Files& files, const std::string& name, std::span<const std::uint8_t> bytes,
                           Durability durability, const SetAsideNotice& notice) {
-  return *WriteNew(files, name, bytes, durability, notice, true);
-}
-
-void CheckIdentity(Files& files, int handle, const FileUpdate& update) {
-  if (update.expected && files.Identity(handle) != *update.expected) Raise(kDropFilesDisagree);
-}
-
-FileIdentity WriteInPlace(Files& files, const FileUpdate& update, Durability durability) {
-  // A file the call was given is never made anew: a missing one is gone.
-  if (update.expected && !files.Size(update.path)) Raise(kDropFilesDisagree);
-  OpenFile file(files, update.path, FileAccess::ReadWrite);
-  CheckIdentity(files, file.handle, update);
-  const bool lengthChanges = file.Length() != static_cast<std::int64_t>(update.bytes.size());
-  for (const ByteRange& range : update.changed)
-    files.WriteAt(file.handle, static_cast<std::int64_t>(range.offset),
-                  std::span(update.bytes).subspan(range.offset, range.length));
-  if (lengthChanges) files.Resize(file.handle, static_cast<std::int64_t>(update.bytes.size()));
-  if (durability == Durability::Synced) files.Sync(file.handle);
-  return files.Identity(file.handle);
-}
-
-bool NoNewFileThere(const RunTimeError& error) {
-  return error.code == kDiskFull || error.code == kPermissionDenied || error.code == kFileAlreadyExists;
-}
-
-bool CanWriteInPlaceAfter(Files& files, const RunTimeError& error, const FileUpdate& update) {
-  return NoNewFileThere(error) && files.Size(update.path).has_value();
-}
-
-void ReplaceTheExpectedFile(Files& files, const std::string& temporary, const FileUpdate& update) {
-  if (!update.expected) return files.Replace(temporary, update.path);
-  if (!files.ReplaceIfStill(temporary, update.path, *update.expected)) Raise(kDropFilesDisagree);
-}
-
-std::optional<FileIdentity> ReplaceFile(Files& files, const FileUpdate& update, Durability durability,
-                                        const SetAsideNotice& notice) {
-  if (update.inPlace) return WriteInPlace(files, update, durability);
-  const std::string temporary = TemporaryBeside(update.path, update.temporaryName);
-  std::optional<FileIdentity> identity;
-  try {
-    // Only a file the call was given is followed by its identity.
-    identity = WriteNew(files, temporary, update.bytes, durability, notice, update.expected.has_value());
-  } catch (const RunTimeError& error) {
-    if (!CanWriteInPlaceAfter(files, error, update)) throw;
-    return WriteInPlace(files, update, durability);
-  }
-  try {
-    ReplaceTheExpectedFile(files, temporary, update);
-  } catch (const RunTimeError& error) {
-    if (error.code == kDropFilesDisagree) files.Remove(temporary);  // the board's file is another's now
-    throw;
-  }
-  if (durability == Durability::Synced) files.SyncDirectoryOf(update.path);
-  return identity;
-}
-
-std::optional<FileIdentity> ReplaceFileIfItCan(Files& files, const FileUpdate& update, Durability durability,
-                                               const SetAsideNotice& notice) {
-  try {
-    return ReplaceFile(files, update, durability, notice);
-  } catch (const RunTimeError&) {
-    return std::nullopt;  // a report only: what it reports stands without it
-  }
+  return *WriteNewFileOf(files, name, bytes, durability, notice, true);
 }
 
 bool FileExistsOrRemove(Files& files, const std::string& name) {

@@ -72,74 +72,12 @@ constexpr std::size_t kLongestLine = 4096;
 std::string ReadLine(TextReader& reader);
 
 // A run of bytes of a file, from `offset`.
-struct ByteRange {
-  std::size_t offset = 0;
-  std::size_t length = 0;
-};
-
-// A file's new content, and the ranges in which it differs from what the
-// file holds now: the only bytes written where it is changed in place.
-struct FileUpdate {
-  std::string path;
-  std::vector<std::uint8_t> bytes;
-  std::vector<ByteRange> changed;
-  // The file as the call was given it: a file of another identity under the
-  // name was made for another call, and is never written.
-  std::optional<FileIdentity> expected;
-  // The name the new file waits under beside the old one: files updated in
-  // one commit each have their own.
-  std::string temporaryName = "KELVORIN.$$$";
-  // Changed where it lies, never replaced: a file the board reads back by
-  // its place (Maximus's user record).
-  bool inPlace = false;
-};
-
 // Hears of each thing that stood under a name of the door's own and could
 // not be removed (a directory): the name, and the name it was moved to.
 using SetAsideNotice = std::function<void(const std::string& name, const std::string& movedTo)>;
 
 // Whether a write is on the disk before the door goes on.
 enum class Durability { Synced, Unsynced };
-
-// Error 79 when the open file, or the file under the update's name, is not
-// the one `update` expects: a missing one is gone too.
-void CheckIdentity(Files& files, int handle, const FileUpdate& update);
-// `temporary` in the place of the update's file in one step, while that is
-// still the one the update expects (error 79, and nothing renamed, when not).
-void ReplaceTheExpectedFile(Files& files, const std::string& temporary, const FileUpdate& update);
-
-// The three writers below each give the identity the file has afterwards
-// (ReplaceFile only for a file that `update` expects).
-//
-// Writes the changed ranges of `update` in place and gives the file its new
-// length, for a directory that takes no new file.
-FileIdentity WriteInPlace(Files& files, const FileUpdate& update, Durability durability);
-
-// Puts the update in place in one step, a new file renamed over the old, so
-// that a kill or a failure leaves the old file or the new one, never a mix;
-// where the directory takes no new file (full, read-only), in place.
-std::optional<FileIdentity> ReplaceFile(Files& files, const FileUpdate& update, Durability durability,
-                                        const SetAsideNotice& notice = {});
-
-// As ReplaceFile, for a file that only reports what another carried: one
-// that cannot be written (a directory that takes no new file) stops nothing.
-std::optional<FileIdentity> ReplaceFileIfItCan(Files& files, const FileUpdate& update, Durability durability,
-                                               const SetAsideNotice& notice = {});
-
-// After a delivery of `update` that left the file with `identity`: a
-// file the call was given is, from now on, that one.
-inline void FollowDelivery(std::optional<FileIdentity>& expected, const FileUpdate& update,
-                           std::optional<FileIdentity> identity) {
-  if (update.expected && identity) expected = identity;
-}
-
-// True when `error` says the directory has no room for a new file or may not be written.
-bool NoNewFileThere(const RunTimeError& error);
-
-// Whether the update may go in place after the new file failed with `error`:
-// the directory takes no new file and the old one is there to write into.
-// Where it is not, `error` is what the sysop must hear of, not a missing file.
-bool CanWriteInPlaceAfter(Files& files, const RunTimeError& error, const FileUpdate& update);
 
 // A new file `name`, created exclusively, so never through a link; whatever
 // stood under the name before (left by a run that was stopped, or put there
@@ -157,7 +95,11 @@ FileIdentity WriteNewFile(Files& files, const std::string& name, std::span<const
 
 // The temporary name for a new file that is to replace `target`: `name`
 // in the same directory, so that the rename stays on one disk.
-std::string TemporaryBeside(const std::string& target, const std::string& name = "KELVORIN.$$$");
+std::string TemporaryBeside(const std::string& target, const std::string& name);
+
+// As WriteNewFile, giving the new file's identity only when `identityWanted`.
+std::optional<FileIdentity> WriteNewFileOf(Files& files, const std::string& name, std::span<const std::uint8_t> bytes,
+                                           Durability durability, const SetAsideNotice& notice, bool identityWanted);
 
 // Runs `write`, a write into the open file `handle`; when it fails (a full
 // disk cuts it short), the file is cut back to `length`, so that no part of

@@ -1,5 +1,6 @@
 #include "store/account_copy.h"
 
+#include "door/delivery.h"
 #include "door/report.h"
 #include "errors/error_text.h"
 #include "store/ledger.h"

@@ -87,6 +87,7 @@
 #include <variant>
 #include <vector>
 
+#include "door/delivery.h"
 #include "door/text.h"
 #include "platform/open_file.h"
 #include "store/account_file.h"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "door/delivery.h"
 #include "door/little_endian.h"
 #include "door/report.h"
 #include "store/daily_log.h"

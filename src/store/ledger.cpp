@@ -4,6 +4,7 @@
 #include <exception>
 #include <utility>
 
+#include "door/delivery.h"
 #include "door/report.h"
 #include "door/text.h"
 #include "errors/errors.h"
@@ -22,46 +23,15 @@ namespace {
 constexpr int kCommitsPerCheckpoint = 64;
 constexpr std::int64_t kCheckpointLength = std::int64_t{64} * 1024;
 
-// The drop file's part of the journal, with the new file already made
-// beside the old one where the directory takes it.
+// The drop file's part of the journal, its delivery prepared: the new file
+// already made beside the old one where the directory takes it.
 BoardPart PrepareBoardFile(Files& files, const FileUpdate& update, std::int64_t towardsBank, Durability durability,
                            const SetAsideNotice& notice) {
-  BoardPart board;
-  board.path = update.path;
-  board.towardsBank = towardsBank;
-  if (!update.inPlace) try {
-      board.temporary = TemporaryBeside(update.path, update.temporaryName);
-      board.identity = WriteNewFile(files, board.temporary, update.bytes, durability, notice);
-      return board;
-    } catch (const RunTimeError& error) {
-      if (!CanWriteInPlaceAfter(files, error, update)) throw;
-    }
-  board.inPlace = true;
-  OpenFile file(files, update.path, FileAccess::Read);
-  CheckIdentity(files, file.handle, update);
-  board.identity = files.Identity(file.handle);
-  return board;
+  const PreparedDelivery prepared = PrepareDelivery(files, update, durability, notice, true);
+  return BoardPart{prepared.inPlace, update.path, prepared.temporary, prepared.identity, towardsBank};
 }
 
-// The bytes the in-place delivery overwrites, to put back should it fail.
-FileUpdate OldFields(Files& files, const FileUpdate& update) {
-  FileUpdate old = update;
-  OpenFile file(files, update.path, FileAccess::Read);
-  old.bytes.resize(static_cast<std::size_t>(file.Length()));
-  old.bytes.resize(files.ReadAt(file.handle, 0, old.bytes));
-  old.bytes.resize(std::max(old.bytes.size(), update.bytes.size()), 0);
-  return old;
-}
-
-// The commit's moment for a drop file: the board has the new time from here.
-// Error 79, and nothing written, where the board's file is no longer the
-// one this call was given.
-// Gives the identity the board's file has now.
-FileIdentity DeliverBoardFile(Files& files, const BoardPart& board, const FileUpdate& update, Durability durability) {
-  if (board.inPlace) return WriteInPlace(files, update, durability);
-  ReplaceTheExpectedFile(files, board.temporary, update);
-  return board.identity;
-}
+PreparedDelivery PreparedOf(const BoardPart& board) { return {board.inPlace, board.temporary, board.identity}; }
 
 // A commit that did not happen after all gets its void mark; should that
 // fail too, the next ledger decides by the rest of the journal.
@@ -73,21 +43,12 @@ void VoidQuietly(Files& files, OpenFile& journal, const Placed& commit) {
   }
 }
 
-// A delivery that failed: a new file that waits beside the old goes, and
-// fields half written in place are put back while the file is still the
-// call's; the commit is void when nothing of it is left. Otherwise the
-// next ledger decides by the journal alone.
-void UndoDelivery(Files& files, OpenFile& journal, const Placed& commit, const BoardPart& board,
-                  const std::optional<FileUpdate>& oldFields, Durability durability) {
-  try {
-    if (!board.inPlace)
-      RemoveQuietly(files, board.temporary);
-    else if (oldFields)
-      WriteInPlace(files, *oldFields, durability);  // the same fields, as they were
-    VoidQuietly(files, journal, commit);
-  } catch (const RunTimeError&) {
-    // The next ledger decides.
-  }
+// A delivery that failed is undone (see UndoDelivery), and the commit is
+// void when nothing of it is left. Otherwise the next ledger decides by the
+// journal alone.
+void UndoTheCommitsDelivery(Files& files, OpenFile& journal, const Placed& commit, const BoardPart& board,
+                            const std::optional<FileUpdate>& oldFields, Durability durability) {
+  if (UndoDelivery(files, PreparedOf(board), oldFields, durability)) VoidQuietly(files, journal, commit);
 }
 
 // The commit goes behind the last in the journal, under the ledger (so by
@@ -277,9 +238,9 @@ std::optional<RunTimeError> DeliverAndMark(Door& door, Ledger& ledger, const Pla
   std::optional<FileUpdate> oldFields;
   try {
     if (board.inPlace) oldFields = OldFields(files, update);
-    FollowDelivery(door.call.boardFileIdentity, update, DeliverBoardFile(files, board, update, durability));
+    FollowDelivery(door.call.boardFileIdentity, update, Deliver(files, PreparedOf(board), update, durability));
   } catch (const RunTimeError&) {
-    UndoDelivery(files, *ledger.journal, commit, board, oldFields, durability);
+    UndoTheCommitsDelivery(files, *ledger.journal, commit, board, oldFields, durability);
     throw;
   }
   std::optional<RunTimeError> failed;

@@ -30,6 +30,7 @@
 #include <variant>
 #include <vector>
 
+#include "door/delivery.h"
 #include "door/door.h"
 #include "platform/open_file.h"
 #include "store/account_file.h"
