@@ -50,6 +50,7 @@ class PosixFiles final : public Files {
     // hold the door in open(); such a thing is then refused.
     flags |= O_NONBLOCK;
     int fd = -1;
+    bool mayBeNew = (flags & O_CREAT) != 0;
     if (access == FileAccess::CreateNew) {
       // A new file is made under the name as given: another spelling of it
       // in the directory is another file.
@@ -59,10 +60,11 @@ class PosixFiles final : public Files {
       // find first; only a name that is not there is searched for, and only
       // then may a missing file be created.
       fd = ::open(AsGiven(name).c_str(), flags & ~O_CREAT);
+      if (fd >= 0) mayBeNew = false;
       if (fd < 0 && errno == ENOENT) fd = ::open(Resolve(name).c_str(), flags, 0666);
     }
     if (fd < 0) RaiseFor(errno, access == FileAccess::Read ? "read" : "write", AsGiven(name));
-    if (access != FileAccess::Read) GiveToTheDirectorysOwner(fd, AsGiven(name));
+    if (mayBeNew) GiveToTheDirectorysOwner(fd, AsGiven(name));
     // A file made just now, exclusively and through no link, is a regular
     // one; anything else is looked at.
     std::optional<struct stat> status;
@@ -266,7 +268,8 @@ class PosixFiles final : public Files {
   // Root makes files for another user's program: a file it creates in a
   // directory that user owns (the board's node directory, the bank's
   // working directory) is that user's, or the board's next call could not
-  // write it. Files root owns elsewhere, or that others own, stay as they are.
+  // write it. Files that were there before, and root's files in root's
+  // directories, stay as they are.
   void GiveToTheDirectorysOwner(int fd, const std::string& path) {
     if (!runsAsRoot_) return;
     struct stat file {};
