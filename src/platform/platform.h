@@ -102,20 +102,27 @@ class Files {
   // another run, after which such a write may be gone, whole or in part.
   // Empty when the system does not say: every run may then be another.
   virtual std::string BootId() = 0;
-  // A watch on the directory that holds `name`, which reports what any
-  // process does there from now on; -1 where the system cannot report it
-  // all (a network file system, whose other machines it never hears from).
-  virtual int WatchDirectoryOf(const std::string& /*name*/) { return -1; }
-  // The watch also reports each write to the file now under `name`, in
-  // its directory, as it happens (other files' writes are reported when a
-  // process that wrote them closes them); false where it cannot.
-  virtual bool WatchWrites(int /*watch*/, const std::string& /*name*/) { return false; }
-  // What happened there since the watch was made or last asked.
-  virtual DirectoryChanges ChangesSince(int /*watch*/) { return {}; }
-  virtual void StopWatching(int /*watch*/) {}
   // Why `name` is not there, for the sysop: the directory that cannot be
   // read or reached, with the system's reason, or where it was looked for.
   virtual std::string WhyMissing(const std::string& name) { return "cannot find " + name; }
+};
+
+// A watch on the directory that holds the bank's files: what any process
+// does there from the moment it is made, heard without a look at any file.
+class DirectoryWatch {
+ public:
+  virtual ~DirectoryWatch() = default;
+  // A watch on the directory that holds `name` (taken as Files takes it,
+  // as spelled); -1 where the system cannot report it all (a network file
+  // system, whose other machines it never hears from).
+  virtual int WatchDirectoryOf(const std::string& name) = 0;
+  // The watch also reports each write to the file now under `name`, in
+  // its directory, as it happens (other files' writes are reported when a
+  // process that wrote them closes them); false where it cannot.
+  virtual bool WatchWrites(int watch, const std::string& name) = 0;
+  // What happened there since the watch was made or last asked.
+  virtual DirectoryChanges ChangesSince(int watch) = 0;
+  virtual void StopWatching(int watch) = 0;
 };
 
 // Where the caller's line is, as the door chose it: a device (a serial
@@ -231,6 +238,7 @@ struct Platform {
   Waiter* waiter = nullptr;
   Random* random = nullptr;
   Process* process = nullptr;
+  DirectoryWatch* watch = nullptr;  // none: every ledger looks at the files
 };
 
 }  // namespace kelvorin

@@ -14,7 +14,6 @@
 #include "errors/errors.h"
 #include "platform/posix.h"
 #include "platform/posix_paths.h"
-#include "platform/posix_watch.h"
 
 namespace kelvorin {
 
@@ -237,13 +236,6 @@ class PosixFiles final : public Files {
     return *bootId_;
   }
 
-  int WatchDirectoryOf(const std::string& name) override { return watches_.Watch(DirectoryHolding(name)); }
-  bool WatchWrites(int watch, const std::string& name) override {
-    return watches_.WatchWrites(watch, Resolve(name), name);
-  }
-  DirectoryChanges ChangesSince(int watch) override { return watches_.ChangesSince(watch); }
-  void StopWatching(int watch) override { watches_.Stop(watch); }
-
   std::string WhyMissing(const std::string& name) override {
     bool absolute = !name.empty() && (name[0] == '/' || name[0] == '\\');
     std::vector<std::string> parts = Components(name);
@@ -458,7 +450,6 @@ class PosixFiles final : public Files {
   std::vector<Handle> handles_;                             // by descriptor
   std::map<std::string, std::string> resolvedDirectories_;  // as given, as found
   std::map<std::string, DirectoryListing> listings_;
-  InotifyWatches watches_;
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "platform/posix_line.h"
 #include "platform/posix_signals.h"
 #include "platform/posix_terminal.h"
+#include "platform/posix_watch.h"
 
 namespace kelvorin {
 
@@ -18,8 +19,9 @@ struct PosixPlatform {
   std::unique_ptr<Waiter> waiter = MakePosixWaiter(terminal, screen, *line);
   std::unique_ptr<Random> random = MakePosixRandom();
   std::unique_ptr<Process> process = MakePosixProcess(terminal);
-  Platform platform{files.get(), &LineOf(*line), &screen,      keyboard.get(),
-                    clock.get(), waiter.get(),   random.get(), process.get()};
+  std::unique_ptr<DirectoryWatch> watch = MakePosixDirectoryWatch(".");
+  Platform platform{files.get(),  &LineOf(*line), &screen,       keyboard.get(), clock.get(),
+                    waiter.get(), random.get(),   process.get(), watch.get()};
 };
 
 void PosixPlatformDeleter::operator()(PosixPlatform* posix) const { delete posix; }

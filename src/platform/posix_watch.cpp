@@ -5,8 +5,10 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <filesystem>
 
 namespace kelvorin {
 
@@ -66,7 +68,14 @@ InotifyWatches::~InotifyWatches() {
   for (const auto& [watch, watched] : watches_) ::close(watch);
 }
 
-int InotifyWatches::Watch(const std::string& directory) {
+std::string InotifyWatches::PathOf(const std::string& name) const {
+  std::string path = name;
+  std::replace(path.begin(), path.end(), '\\', '/');
+  return path.starts_with('/') ? path : base_ + "/" + path;
+}
+
+int InotifyWatches::WatchDirectoryOf(const std::string& name) {
+  const std::string directory = std::filesystem::path(PathOf(name)).parent_path().string();
   struct statfs system {};
   if (statfs(directory.c_str(), &system) != 0 || !ReportsEveryChange(system.f_type)) return -1;
   const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
@@ -80,10 +89,10 @@ int InotifyWatches::Watch(const std::string& directory) {
   return watch;
 }
 
-bool InotifyWatches::WatchWrites(int watch, const std::string& path, const std::string& name) {
+bool InotifyWatches::WatchWrites(int watch, const std::string& name) {
   auto it = watches_.find(watch);
   if (it == watches_.end()) return false;
-  const int file = inotify_add_watch(watch, path.c_str(), kWatchedFile);
+  const int file = inotify_add_watch(watch, PathOf(name).c_str(), kWatchedFile);
   if (file < 0) return false;
   it->second.files[file] = name;
   return true;
@@ -116,9 +125,13 @@ DirectoryChanges InotifyWatches::ChangesSince(int watch) {
   return changes;
 }
 
-void InotifyWatches::Stop(int watch) {
+void InotifyWatches::StopWatching(int watch) {
   watches_.erase(watch);
   ::close(watch);
+}
+
+std::unique_ptr<DirectoryWatch> MakePosixDirectoryWatch(std::string workingDirectory) {
+  return std::make_unique<InotifyWatches>(std::move(workingDirectory));
 }
 
 }  // namespace kelvorin

@@ -1,28 +1,27 @@
 #pragma once
-// Linux's inotify behind the Files service's watch: what any process does
-// in a directory, heard as it happens, where the file system reports it all.
+// The directory watch on Linux's inotify: what any process does in the
+// bank's directory, heard as it happens, where the file system reports it all.
 
 #include <map>
+#include <memory>
 #include <string>
 
 #include "platform/platform.h"
 
 namespace kelvorin {
 
-class InotifyWatches {
+// Names are taken as spelled, relative to the working directory given.
+class InotifyWatches final : public DirectoryWatch {
  public:
-  InotifyWatches() = default;
+  explicit InotifyWatches(std::string workingDirectory) : base_(std::move(workingDirectory)) {}
   InotifyWatches(const InotifyWatches&) = delete;
   InotifyWatches& operator=(const InotifyWatches&) = delete;
-  ~InotifyWatches();
+  ~InotifyWatches() override;
 
-  // A watch on `directory` (a resolved path); -1 where the system cannot
-  // report everything done there (a network file system).
-  int Watch(const std::string& directory);
-  // Also each write to the file at `path`, reported under `name`.
-  bool WatchWrites(int watch, const std::string& path, const std::string& name);
-  DirectoryChanges ChangesSince(int watch);
-  void Stop(int watch);
+  int WatchDirectoryOf(const std::string& name) override;
+  bool WatchWrites(int watch, const std::string& name) override;
+  DirectoryChanges ChangesSince(int watch) override;
+  void StopWatching(int watch) override;
 
   // An inotify descriptor's watches: its directory's, and those of the files
   // whose writes it hears, by their watch descriptors.
@@ -33,7 +32,12 @@ class InotifyWatches {
   };
 
  private:
+  std::string PathOf(const std::string& name) const;
+
+  std::string base_;
   std::map<int, Watched> watches_;  // by inotify descriptor
 };
+
+std::unique_ptr<DirectoryWatch> MakePosixDirectoryWatch(std::string workingDirectory);
 
 }  // namespace kelvorin

@@ -43,7 +43,7 @@ bool Confirmed(KeptFiles& kept, const std::string& name, int handle) {
     kept.confirmed.erase(name);
   if (vouched && name == kJournalName && kept.journalWatched != handle) {
     kept.journalWatched.reset();
-    if (kept.files->WatchWrites(*kept.watch, name)) kept.journalWatched = handle;
+    if (kept.watcher->WatchWrites(*kept.watch, name)) kept.journalWatched = handle;
   }
   return vouched;
 }
@@ -89,7 +89,7 @@ void LookForChanges(KeptFiles& kept) {
   kept.quiet = false;
   const bool settled = std::exchange(kept.settled, false);
   if (!Watching(kept)) return;
-  const DirectoryChanges changes = kept.files->ChangesSince(*kept.watch);
+  const DirectoryChanges changes = kept.watcher->ChangesSince(*kept.watch);
   kept.quiet = settled && changes.complete && JournalHeard(kept) && !AnyKept(kept, changes.named) &&
                !AnyKept(kept, changes.written);
   if (kept.quiet) return;
@@ -106,7 +106,7 @@ bool IsKept(const KeptFiles& kept, int handle) {
 
 KeptFiles::~KeptFiles() {
   for (const auto& [name, handle] : handles) files->Close(handle);
-  if (Watching(*this)) files->StopWatching(*watch);
+  if (Watching(*this)) watcher->StopWatching(*watch);
 }
 
 KeepFilesOpen::KeepFilesOpen(Door& door) : door_(door) {
@@ -162,7 +162,8 @@ OpenFile::Handle LockedBankFile(Door& door, const std::string& name, FileAccess 
 void WatchTheBanksFiles(Door& door) {
   KeptFiles* kept = Kept(door);
   if (kept == nullptr || kept->watch) return;
-  kept->watch = door.platform.files->WatchDirectoryOf(kAccountFileName);
+  kept->watcher = door.platform.watch;
+  kept->watch = kept->watcher != nullptr ? kept->watcher->WatchDirectoryOf(kAccountFileName) : -1;
   kept->confirmed.clear();  // files kept before it began are looked at again
   kept->settled = false;
 }
@@ -186,7 +187,7 @@ void SettleLedger(Door& door, bool clean, int accountHandle, std::optional<Uncle
   if (!clean || !Watching(*kept)) return;
   // What is reported now was done under the ledger: its writes are this
   // run's own, which what it keeps already says.
-  const DirectoryChanges changes = kept->files->ChangesSince(*kept->watch);
+  const DirectoryChanges changes = kept->watcher->ChangesSince(*kept->watch);
   kept->settled = changes.complete && !AnyKept(*kept, changes.named);
   if (kept->settled && image && IsKept(*kept, accountHandle))
     kept->accountImage.emplace(accountHandle, std::move(*image));

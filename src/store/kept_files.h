@@ -40,6 +40,7 @@ struct KeptFiles {
   // where the system cannot give one. While it reports nothing of the
   // bank's files, what the run last saw of them holds.
   std::optional<int> watch;
+  DirectoryWatch* watcher = nullptr;  // the service that made it
   std::set<std::string> confirmed;    // names it vouches for, looked at since it began
   std::optional<int> journalWatched;  // the journal's handle, whose writes it hears
   // The run's last ledger ended with the files as this run knows them:

@@ -9,6 +9,7 @@
 
 #include "errors/errors.h"
 #include "platform/posix.h"
+#include "platform/posix_watch.h"
 
 namespace kelvorin {
 
@@ -191,8 +192,10 @@ std::unique_ptr<FakePlatform> MakeFakePlatform(const std::string& workingDirecto
   fake->waiter = std::make_unique<FakeWaiter>(w);
   fake->random = std::make_unique<FakeRandom>(w);
   fake->process = std::make_unique<FakeProcess>(w);
-  fake->platform = Platform{fake->files.get(), fake->line.get(),   &w.screen,          fake->keyboard.get(),
-                            fake->clock.get(), fake->waiter.get(), fake->random.get(), fake->process.get()};
+  fake->watch = MakePosixDirectoryWatch(workingDirectory);
+  fake->platform =
+      Platform{fake->files.get(),  fake->line.get(),   &w.screen,           fake->keyboard.get(), fake->clock.get(),
+               fake->waiter.get(), fake->random.get(), fake->process.get(), fake->watch.get()};
   return fake;
 }
 

@@ -82,6 +82,7 @@ struct FakePlatform {
   std::unique_ptr<Waiter> waiter;
   std::unique_ptr<Random> random;
   std::unique_ptr<Process> process;
+  std::unique_ptr<DirectoryWatch> watch;
   Platform platform;
 };
 

@@ -67,10 +67,6 @@ class FaultyFiles final : public Files {
     real_.SyncDirectoryOf(name);
   }
   std::string BootId() override { return real_.BootId(); }
-  int WatchDirectoryOf(const std::string& name) override { return real_.WatchDirectoryOf(name); }
-  bool WatchWrites(int watch, const std::string& name) override { return real_.WatchWrites(watch, name); }
-  DirectoryChanges ChangesSince(int watch) override { return real_.ChangesSince(watch); }
-  void StopWatching(int watch) override { real_.StopWatching(watch); }
 
  private:
   // Counts one operation; throws its fault when it is due, or returns true

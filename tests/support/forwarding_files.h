@@ -35,10 +35,6 @@ class ForwardingFiles : public Files {
   void SyncDirectoryOf(const std::string& name) override { real_.SyncDirectoryOf(name); }
   std::string WhyMissing(const std::string& name) override { return real_.WhyMissing(name); }
   std::string BootId() override { return real_.BootId(); }
-  int WatchDirectoryOf(const std::string& name) override { return real_.WatchDirectoryOf(name); }
-  bool WatchWrites(int watch, const std::string& name) override { return real_.WatchWrites(watch, name); }
-  DirectoryChanges ChangesSince(int watch) override { return real_.ChangesSince(watch); }
-  void StopWatching(int watch) override { real_.StopWatching(watch); }
 
  protected:
   Files& real_;
