@@ -57,30 +57,31 @@ void UndoTheCommitsDelivery(Files& files, OpenFile& journal, const Placed& commi
 // never written. The commit's sync is its moment, where no drop file has
 // one.
 void WriteCommit(Files& files, Ledger& ledger, const Placed& commit, bool made, Durability durability) {
+  LedgerBooks& books = BooksOf(ledger);
   std::vector<std::uint8_t> bytes;
   std::int64_t at = commit.at;
   if (made) {
-    bytes = EncodeHeader(Header{ledger.place.epoch, RunOf(files.BootId())});
+    bytes = EncodeHeader(Header{books.place.epoch, RunOf(files.BootId())});
     bytes.resize(static_cast<std::size_t>(kFirstCommitAt), 0);
     at = 0;
-  } else if (const auto due = ledger.place.markDue; due && due->at + std::int64_t{kMarkLength} == commit.at) {
+  } else if (const auto due = books.place.markDue; due && due->at + std::int64_t{kMarkLength} == commit.at) {
     bytes = MarkBytes(kApplied, due->sum);  // the last commit's, due
     at = due->at;
   }
-  ledger.place.markDue.reset();
+  books.place.markDue.reset();
   bytes.insert(bytes.end(), commit.bytes.begin(), commit.bytes.end());
   bytes.resize(bytes.size() + 2 * kMarkLength, 0);
   try {
-    files.WriteAt(ledger.journal->handle, at, bytes);
+    files.WriteAt(books.journal->handle, at, bytes);
     if (durability == Durability::Synced) {
-      files.Sync(ledger.journal->handle);
+      files.Sync(books.journal->handle);
       if (made) files.SyncDirectoryOf(kJournalName);
     }
   } catch (const RunTimeError&) {
     if (made)
       RemoveQuietly(files, kJournalName);
     else
-      VoidQuietly(files, *ledger.journal, commit);
+      VoidQuietly(files, *books.journal, commit);
     throw;
   }
 }
@@ -134,16 +135,16 @@ bool CommitsToFinish(std::span<const std::uint8_t> journal) {
 
 // The ledger's account file closes right behind its lock.
 Ledger::Ledger(Door& door)
-    : watch(door),
+    : watch_(door),
       accounts(door, AccountFile::LockedWhole{}),
-      lock(accounts.file, 0, 0, LockRelease::WithTheFile, FileLock::Held{}),
+      lock_(accounts.file, 0, 0, LockRelease::WithTheFile, FileLock::Held{}),
       door_(door),
       exceptionsAtStart_(std::uncaught_exceptions()) {
   if (std::optional<UnclearedBytes> image = TakeAccountImage(door, accounts.file.handle))
     accounts.image = std::move(image);
   const std::optional<OpenFile::Handle> there = BankFileIfThere(door, kJournalName, FileAccess::ReadWriteNoLink);
   if (!there) return;
-  journal.emplace(*door.platform.files, *there);
+  books_.journal.emplace(*door.platform.files, *there);
   FinishJournal(door, *this);  // should it fail, the ledger never stood: nothing is settled
 }
 
@@ -152,19 +153,20 @@ Ledger::~Ledger() {
 }
 
 void Checkpoint(Door& door, Ledger& ledger) {
+  LedgerBooks& books = BooksOf(ledger);
   Files& files = *door.platform.files;
   const bool synced = DurabilityOf(door.call) == Durability::Synced;
   if (synced) {
     files.Sync(ledger.accounts.file.handle);
     SyncIfThere(door, kDailyLogName);
-    for (const std::string& history : ledger.place.histories) SyncIfThere(door, history);
+    for (const std::string& history : books.place.histories) SyncIfThere(door, history);
   }
-  if (ledger.journal) {  // else the first commit writes the first header
-    const std::uint64_t epoch = ledger.place.epoch != 0 ? ledger.place.epoch + 1 : EpochFromTheClock(door);
-    files.WriteAt(ledger.journal->handle, 0, EncodeHeader(Header{epoch, RunOf(files.BootId())}));
-    if (synced) files.Sync(ledger.journal->handle);
-    ledger.place = JournalPlace{epoch, kFirstCommitAt, 0, {}, {}};
-    SeeJournal(door, ledger.journal->handle, ledger.place);
+  if (books.journal) {  // else the first commit writes the first header
+    const std::uint64_t epoch = books.place.epoch != 0 ? books.place.epoch + 1 : EpochFromTheClock(door);
+    files.WriteAt(books.journal->handle, 0, EncodeHeader(Header{epoch, RunOf(files.BootId())}));
+    if (synced) files.Sync(books.journal->handle);
+    books.place = JournalPlace{epoch, kFirstCommitAt, 0, {}, {}};
+    SeeJournal(door, books.journal->handle, books.place);
   }
 }
 
@@ -192,7 +194,7 @@ Journal JournalOf(Door& door, Ledger& ledger, const Changes& changes, LineFiles&
   if (const std::string line = HistoryLineOf(door, at, changes); !line.empty()) {
     const std::string name = HistoryFileName(at.date);
     files.history.emplace(*door.platform.files, BankFile(door, name, FileAccess::ReadWriteNoLink));
-    journal.history = HistoryPart{name, HistoryEnd(ledger.place, name, *files.history), line};
+    journal.history = HistoryPart{name, HistoryEnd(BooksOf(ledger).place, name, *files.history), line};
   }
   journal.wholeFile = changes.reportFile;
   if (changes.boardFile)
@@ -205,18 +207,19 @@ Journal JournalOf(Door& door, Ledger& ledger, const Changes& changes, LineFiles&
 // a link or a directory stands in its place). Nothing of it stands when
 // this fails: a new drop file waiting beside the old goes.
 Placed Journalize(Door& door, Ledger& ledger, const Journal& journal) {
+  LedgerBooks& books = BooksOf(ledger);
   Files& files = *door.platform.files;
-  const bool made = !ledger.journal;
-  if (made) ledger.place = JournalPlace{1, kFirstCommitAt, 0, {}, {}};
-  Placed commit = EncodeCommit(journal, ledger.place.epoch, ledger.place.end);
+  const bool made = !books.journal;
+  if (made) books.place = JournalPlace{1, kFirstCommitAt, 0, {}, {}};
+  Placed commit = EncodeCommit(journal, books.place.epoch, books.place.end);
   try {
     // Made write-only: the next ledger opens it again, to keep it.
     if (made)
-      ledger.journal.emplace(files,
-                             CreateInPlaceOfAnything(files, kJournalName, SetAsideReport(*door.platform.process)));
+      books.journal.emplace(files,
+                            CreateInPlaceOfAnything(files, kJournalName, SetAsideReport(*door.platform.process)));
     WriteCommit(files, ledger, commit, made, DurabilityOf(door.call));
   } catch (const RunTimeError&) {
-    if (made) ledger.journal.reset();
+    if (made) books.journal.reset();
     if (journal.board && !journal.board->inPlace) RemoveQuietly(files, journal.board->temporary);
     throw;
   }
@@ -234,27 +237,28 @@ Placed Journalize(Door& door, Ledger& ledger, const Journal& journal) {
 std::optional<RunTimeError> DeliverAndMark(Door& door, Ledger& ledger, const Placed& commit, const BoardPart& board,
                                            const FileUpdate& update) {
   Files& files = *door.platform.files;
+  OpenFile& journal = *BooksOf(ledger).journal;
   const Durability durability = DurabilityOf(door.call);
   std::optional<FileUpdate> oldFields;
   try {
     if (board.inPlace) oldFields = OldFields(files, update);
     FollowDelivery(door.call.boardFileIdentity, update, Deliver(files, PreparedOf(board), update, durability));
   } catch (const RunTimeError&) {
-    UndoTheCommitsDelivery(files, *ledger.journal, commit, board, oldFields, durability);
+    UndoTheCommitsDelivery(files, journal, commit, board, oldFields, durability);
     throw;
   }
   std::optional<RunTimeError> failed;
   try {
     if (!board.inPlace && durability == Durability::Synced) {
-      WriteMark(files, *ledger.journal, commit.DeliveredAt(), kDeliveredInThisRun, commit.sum);
+      WriteMark(files, journal, commit.DeliveredAt(), kDeliveredInThisRun, commit.sum);
       files.SyncDirectoryOf(board.path);
     }
   } catch (const RunTimeError& error) {
     failed = error;
   }
   try {
-    WriteMark(files, *ledger.journal, commit.DeliveredAt(), kDelivered, commit.sum);
-    if (durability == Durability::Synced) files.Sync(ledger.journal->handle);
+    WriteMark(files, journal, commit.DeliveredAt(), kDelivered, commit.sum);
+    if (durability == Durability::Synced) files.Sync(journal.handle);
   } catch (const RunTimeError& error) {
     if (!failed) failed = error;
   }
@@ -269,6 +273,7 @@ std::optional<RunTimeError> DeliverAndMark(Door& door, Ledger& ledger, const Pla
 // the applied mark (now, or with the next commit where the journal stays
 // open), which a checkpoint puts on the disk with them.
 void Commit(Door& door, Ledger& ledger, const Changes& changes) {
+  LedgerBooks& books = BooksOf(ledger);
   LineFiles lineFiles;
   const Journal journal = JournalOf(door, ledger, changes, lineFiles);
   const Placed commit = Journalize(door, ledger, journal);
@@ -279,15 +284,15 @@ void Commit(Door& door, Ledger& ledger, const Changes& changes) {
   ApplySteps(door, ledger.accounts, journal, lineFiles.log ? &lineFiles.log->file : nullptr,
              lineFiles.history ? &*lineFiles.history : nullptr);
   if (failed) throw *failed;
-  if (ledger.journal->owned)
-    WriteMark(*door.platform.files, *ledger.journal, commit.AppliedAt(), kApplied, commit.sum);
+  if (books.journal->owned)
+    WriteMark(*door.platform.files, *books.journal, commit.AppliedAt(), kApplied, commit.sum);
   else
-    ledger.place.markDue = JournalPlace::Mark{commit.AppliedAt(), commit.sum};
-  ledger.place.end = commit.End();
-  ++ledger.place.commits;
-  AddHistory(ledger.place, journal);
-  if (CheckpointDue(ledger.place)) Checkpoint(door, ledger);
-  SeeJournal(door, ledger.journal->handle, ledger.place);
+    books.place.markDue = JournalPlace::Mark{commit.AppliedAt(), commit.sum};
+  books.place.end = commit.End();
+  ++books.place.commits;
+  AddHistory(books.place, journal);
+  if (CheckpointDue(books.place)) Checkpoint(door, ledger);
+  SeeJournal(door, books.journal->handle, books.place);
 }
 
 void CommitWithCallerRecord(Door& door, Ledger& ledger, const AccountRecord& own, Changes changes) {
@@ -302,7 +307,7 @@ void MarkTheLastCommit(Door& door) {
   if (!seen || !seen->markDue) return;
   try {
     Ledger ledger(door);  // which finds what other nodes did meanwhile
-    if (ledger.journal) WriteMarkDue(*door.platform.files, ledger);
+    if (BooksOf(ledger).journal) WriteMarkDue(*door.platform.files, ledger);
   } catch (const RunTimeError&) {
     // The changes stand: the next ledger finds them so.
   } catch (const std::exception&) {

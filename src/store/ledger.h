@@ -39,25 +39,38 @@
 
 namespace kelvorin {
 
-// The account file under its exclusive lock, any unfinished commit done.
-struct Ledger {
-  LedgerWatch watch;  // first: it outlasts the lock
-  AccountFile accounts;
-  FileLock lock;
+// The journal as a ledger holds it, for the commit and recovery (BooksOf).
+struct LedgerBooks {
   std::optional<OpenFile> journal;  // the journal's file, for the commit
   JournalPlace place;
+};
+
+// The account file under its exclusive lock, any unfinished commit done.
+// Its users read and commit through `accounts`; the rest is the ledger's.
+class Ledger {
+  LedgerWatch watch_;  // first: it outlasts the lock
+
+ public:
+  AccountFile accounts;
+
   explicit Ledger(Door& door);
   Ledger(const Ledger&) = delete;
   Ledger& operator=(const Ledger&) = delete;
   ~Ledger();
 
  private:
+  friend LedgerBooks& BooksOf(Ledger& ledger);
+  FileLock lock_;
+  LedgerBooks books_;
   Door& door_;
   // A change that fails (a commit, a checkpoint) raises its error through
   // the ledger's end: the files are then as the run does not know them, and
   // the ledger ends unsettled.
   int exceptionsAtStart_;
 };
+
+// The journal's part of the ledger, for the store's own commit and recovery.
+inline LedgerBooks& BooksOf(Ledger& ledger) { return ledger.books_; }
 
 struct Changes {
   std::vector<std::variant<SetRecord, SetFieldOfAll>> steps;  // in this order

@@ -69,10 +69,11 @@ void WriteMark(Files& files, OpenFile& journal, std::int64_t markAt, char letter
 }
 
 void WriteMarkDue(Files& files, Ledger& ledger) {
-  const std::optional<JournalPlace::Mark> due = std::exchange(ledger.place.markDue, std::nullopt);
+  LedgerBooks& books = BooksOf(ledger);
+  const std::optional<JournalPlace::Mark> due = std::exchange(books.place.markDue, std::nullopt);
   if (!due) return;
   try {
-    WriteMark(files, *ledger.journal, due->at, kApplied, due->sum);
+    WriteMark(files, *books.journal, due->at, kApplied, due->sum);
   } catch (const RunTimeError&) {
     // Its changes stand: the next ledger finds them so.
   }
@@ -87,13 +88,14 @@ void AddHistory(JournalPlace& place, const Journal& journal) {
 }
 
 void FinishJournal(Door& door, Ledger& ledger) {
+  LedgerBooks& books = BooksOf(ledger);
   Files& files = *door.platform.files;
-  const JournalPlace* const seen = JournalSeen(door, ledger.journal->handle);  // until it is seen anew
+  const JournalPlace* const seen = JournalSeen(door, books.journal->handle);  // until it is seen anew
   if (seen && Unchanged(door, kJournalName)) {
-    ledger.place = *seen;  // nobody has written the journal since this run saw it
+    books.place = *seen;  // nobody has written the journal since this run saw it
     return;
   }
-  const UnclearedBytes bytes = ReadJournal(files, *ledger.journal);
+  const UnclearedBytes bytes = ReadJournal(files, *books.journal);
   if (IsSingleCommitJournal(bytes)) {
     if (const std::optional<StoredCommit> single = DecodeSingle(bytes))
       FinishCommit(door, ledger.accounts, *single, false);
@@ -104,23 +106,23 @@ void FinishJournal(Door& door, Ledger& ledger) {
   bool sameRun = false;
   if (seen && header && header->epoch == seen->epoch) {
     // The same epoch as this run saw: only the commits behind it are new.
-    ledger.place = *seen;
+    books.place = *seen;
     found = CommitsIn(bytes, header, seen->end);
     sameRun = true;
   } else {
     found = CommitsIn(bytes, header, kFirstCommitAt);
     sameRun = header && !files.BootId().empty() && header->run == RunOf(files.BootId());
-    ledger.place = JournalPlace{found.epoch, kFirstCommitAt, 0, {}, {}};
+    books.place = JournalPlace{found.epoch, kFirstCommitAt, 0, {}, {}};
   }
-  ledger.place.end = found.end;
-  ledger.place.commits += static_cast<int>(found.commits.size());
+  books.place.end = found.end;
+  books.place.commits += static_cast<int>(found.commits.size());
   bool finished = false;
   for (const StoredCommit& commit : found.commits) {
-    ledger.place.markDue.reset();  // only the last commit's can be due
-    AddHistory(ledger.place, commit.journal);
+    books.place.markDue.reset();  // only the last commit's can be due
+    AddHistory(books.place, commit.journal);
     if (commit.voided || (commit.applied && sameRun)) continue;
     if (sameRun && !commit.applied && ChangesStand(door, ledger.accounts, commit.journal)) {
-      ledger.place.markDue = JournalPlace::Mark{AppliedMarkAt(commit), commit.sum};
+      books.place.markDue = JournalPlace::Mark{AppliedMarkAt(commit), commit.sum};
       continue;
     }
     finished = true;
@@ -132,8 +134,8 @@ void FinishJournal(Door& door, Ledger& ledger) {
   if (finished || !sameRun) Checkpoint(door, ledger);
   // A journal this ledger opened for itself is closed at its end: nothing
   // could write the mark later.
-  if (ledger.journal->owned) WriteMarkDue(files, ledger);
-  SeeJournal(door, ledger.journal->handle, ledger.place);
+  if (books.journal->owned) WriteMarkDue(files, ledger);
+  SeeJournal(door, books.journal->handle, books.place);
 }
 
 }  // namespace kelvorin
