@@ -1,5 +1,7 @@
 #include "call/call_start.h"
 
+#include <optional>
+
 #include "call/caller_line.h"
 #include "call/main_menu.h"
 #include "door/colours.h"
@@ -103,29 +105,25 @@ void LoadAccount(Door& door) {
   // nodes starting calls for one new caller make one record.
   if (call.clientRecord == 0) call.clientRecord = FindClientIn(door, accounts, call.callerName);
   call.recordCount = RecordCount(accounts);
-  if (call.clientRecord == 0 && call.localTest) {
-    // A look around in a local test opens no account: its first commit does.
-    call.accountPending = true;
-    call.clientRecord = call.recordCount + 1;
-    call.ticketsSold = call.recordCount > 0 ? ReadRecord(accounts, 1).ticketsSold : std::int16_t{0};
-    call.accountName = PadTo(call.callerName, kNameLength);
-    BalanceFromFile(call, 0);
-    call.lotteryWinnings = 0;
-    call.ticketsHeld = 0;
-    return;
-  }
+  std::optional<AccountRecord> fresh;
   if (call.clientRecord == 0) {
     AccountRecord record;
     record.name = PadTo(call.callerName, kNameLength);
     if (call.recordCount > 0) record.ticketsSold = ReadRecord(accounts, call.recordCount).ticketsSold;
-    call.recordCount = call.recordCount + 1;
-    call.clientRecord = call.recordCount;
-    Changes changes;
-    changes.steps.push_back(SetRecord{call.clientRecord, record});
-    Commit(door, ledger, changes);
+    call.clientRecord = call.recordCount + 1;
+    if (call.localTest) {
+      // A look around in a local test opens no account: its first commit does.
+      call.accountPending = true;
+      fresh = record;
+    } else {
+      call.recordCount = call.clientRecord;
+      Changes changes;
+      changes.steps.push_back(SetRecord{call.clientRecord, record});
+      Commit(door, ledger, changes);
+    }
   }
-  call.ticketsSold = ReadRecord(accounts, 1).ticketsSold;
-  AccountRecord own = ReadRecord(accounts, call.clientRecord);
+  const AccountRecord own = fresh ? *fresh : ReadRecord(accounts, call.clientRecord);
+  call.ticketsSold = fresh ? fresh->ticketsSold : ReadRecord(accounts, 1).ticketsSold;
   call.accountName = own.name;
   BalanceFromFile(call, own.balance);
   call.lotteryWinnings = own.lotteryWinnings;

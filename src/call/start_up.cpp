@@ -110,13 +110,6 @@ std::optional<int> AnswerUnixCommandLine(Door& door, const std::vector<std::stri
     process.WriteError(UsageText());
     return 2;
   }
-  // An option this program does not know, as a Unix program answers it:
-  // no data path of a board starts with "-".
-  const bool option = word.size() > 1 && word[0] == '-';
-  if (option && word != "--help" && word != "-h" && word != "--version" && word != "-V" && !IsLocalCallWord(word)) {
-    process.WriteError("kelvorin: unknown option " + word + "\n" + UsageText());
-    return 2;
-  }
   if (word == "--help" || word == "-h") {
     process.WriteOutput(UsageText());
     return 0;
@@ -124,6 +117,12 @@ std::optional<int> AnswerUnixCommandLine(Door& door, const std::vector<std::stri
   if (word == "--version" || word == "-V") {
     process.WriteOutput(VersionText());
     return 0;
+  }
+  // An option this program does not know, as a Unix program answers it:
+  // no data path of a board starts with "-".
+  if (word.size() > 1 && word[0] == '-' && !IsLocalCallWord(word)) {
+    process.WriteError("kelvorin: unknown option " + word + "\n" + UsageText());
+    return 2;
   }
   return std::nullopt;
 }

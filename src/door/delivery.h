@@ -19,6 +19,7 @@ namespace kelvorin {
 // The name a new file waits under beside the board's, until it is renamed over it.
 constexpr const char* kBoardFileTemporary = "KELVORIN.$$$";
 
+// A run of bytes of a file, from `offset`.
 struct ByteRange {
   std::size_t offset = 0;
   std::size_t length = 0;

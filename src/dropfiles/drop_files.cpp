@@ -130,13 +130,13 @@ bool LeftAsTheBoardWroteIt(const CallState& call) {
 
 void WriteBackBoardTime(Door& door) {
   CallState& call = door.call;
-  BoardTime time = BoardTimeFor(door, call.minutesLeft, call.minutesUsed, call.minutesMoved);
   const SetAsideNotice notice = SetAsideReport(*door.platform.process);
   if (LeftAsTheBoardWroteIt(call)) {
     ReplaceFileIfItCan(*door.platform.files, CallResultFor(door, call.minutesLeft, call.minutesUsed, 0),
                        DurabilityOf(call), notice);
     return;
   }
+  BoardTime time = BoardTimeFor(door, call.minutesLeft, call.minutesUsed, call.minutesMoved);
   FollowDelivery(call.boardFileIdentity, time.carrier,
                  ReplaceFile(*door.platform.files, time.carrier, DurabilityOf(call), notice));
   if (time.report)

@@ -27,11 +27,11 @@ enum class DropKind : std::uint8_t {
   Dorinfo,   // a DORINFOx.DEF alone
 };
 
-// What a kind keeps of its own from reading the call to writing its time
-// back (a layout, a record's place); each kind's file defines its own.
 // What EleBBS gives a caller whose level has no time limit.
 constexpr std::int16_t kUnlimitedMinutes = 32767;
 
+// What a kind keeps of its own from reading the call to writing its time
+// back (a layout, a record's place); each kind's file defines its own.
 struct KindState {
   virtual ~KindState() = default;
   // The file of the kind that the board reads the time back from, as the

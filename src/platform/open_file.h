@@ -71,7 +71,6 @@ constexpr std::size_t kLongestLine = 4096;
 // The next line; error 62 past the end of the file.
 std::string ReadLine(TextReader& reader);
 
-// A run of bytes of a file, from `offset`.
 // Hears of each thing that stood under a name of the door's own and could
 // not be removed (a directory): the name, and the name it was moved to.
 using SetAsideNotice = std::function<void(const std::string& name, const std::string& movedTo)>;

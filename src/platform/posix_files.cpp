@@ -49,21 +49,24 @@ class PosixFiles final : public Files {
     // hold the door in open(); such a thing is then refused.
     flags |= O_NONBLOCK;
     int fd = -1;
-    bool mayBeNew = (flags & O_CREAT) != 0;
+    std::string made;  // the path an open that may create a file opened
     if (access == FileAccess::CreateNew) {
       // A new file is made under the name as given: another spelling of it
       // in the directory is another file.
-      fd = ::open(ResolveDirectory(name).c_str(), flags, 0666);
+      made = ResolveDirectory(name);
+      fd = ::open(made.c_str(), flags, 0666);
     } else {
       // The name as given, when it is there, is the one the search would
       // find first; only a name that is not there is searched for, and only
       // then may a missing file be created.
       fd = ::open(AsGiven(name).c_str(), flags & ~O_CREAT);
-      if (fd >= 0) mayBeNew = false;
-      if (fd < 0 && errno == ENOENT) fd = ::open(Resolve(name).c_str(), flags, 0666);
+      if (fd < 0 && errno == ENOENT) {
+        if ((flags & O_CREAT) != 0) made = Resolve(name);
+        fd = ::open((made.empty() ? Resolve(name) : made).c_str(), flags, 0666);
+      }
     }
     if (fd < 0) RaiseFor(errno, access == FileAccess::Read ? "read" : "write", AsGiven(name));
-    if (mayBeNew) GiveToTheDirectorysOwner(fd, AsGiven(name));
+    if (!made.empty()) GiveToTheDirectorysOwner(fd, made);
     // A file made just now, exclusively and through no link, is a regular
     // one; anything else is looked at.
     std::optional<struct stat> status;

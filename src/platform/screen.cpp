@@ -100,8 +100,7 @@ void RunSequence(Screen& s, char final) {
 
 // A byte shown at the cursor, which moves on, wrapping at the right edge.
 void Show(Screen& s, std::uint8_t byte) {
-  s.cells[static_cast<std::size_t>(s.row) * kScreenColumns + static_cast<std::size_t>(s.column)] =
-      Cell{byte, s.attribute};
+  CellAt(s, s.row, s.column) = Cell{byte, s.attribute};
   if (++s.column == kScreenColumns) {
     s.column = 0;
     LineFeed(s);

@@ -54,14 +54,15 @@ std::string DamageText(AccountFile& accounts) {
 void CheckWholeRecords(AccountFile& accounts) {
   const std::string damage = DamageText(accounts);
   if (damage.empty()) return;
-  const std::string keep = ". Do not delete it, which would erase every caller's balance: ";
-  if (accounts.file.files->Size(kAccountCopyName))
-    Raise(kDamagedAccountFile, damage + keep + "restore it from " + kAccountCopyName +
-                                   ", the last good copy of the day before (kelvorin EDIT BAK shows it), while no "
-                                   "node runs the door");
-  Raise(kDamagedAccountFile, damage + keep + "there is no " + kAccountCopyName +
-                                 " to restore yet (the first call of a day leaves one), so mend it from the "
-                                 "history, Kelvorin-YYYY-MM.LOG, while no node runs the door");
+  const std::string wayBack =
+      accounts.file.files->Size(kAccountCopyName)
+          ? std::string("restore it from ") + kAccountCopyName +
+                ", the last good copy of the day before (kelvorin EDIT BAK shows it)"
+          : std::string("there is no ") + kAccountCopyName +
+                " to restore yet (the first call of a day leaves one), so mend it from the history, "
+                "Kelvorin-YYYY-MM.LOG";
+  Raise(kDamagedAccountFile, damage + ". Do not delete it, which would erase every caller's balance: " + wayBack +
+                                 ", while no node runs the door");
 }
 
 FileLock LockAllRecords(AccountFile& accounts, bool exclusive, LockRelease release) {
