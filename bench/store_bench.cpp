@@ -62,10 +62,10 @@ struct Bank {
     fake = MakeFakePlatform(directory.string());
     door.platform = fake->platform;
     door.platform.clock = clock.get();
-    door.call.callerName = "CLIENT " + std::to_string(clients);
-    door.call.clientRecord = clients;
-    door.call.ticketCost = 0;      // the caller can always pay: every purchase makes its pass
-    door.call.syncWrites = false;  // the passes' own cost; the durable commit has a row of its own
+    door.board.callerName = "CLIENT " + std::to_string(clients);
+    door.account.clientRecord = clients;
+    door.switches.ticketCost = 0;      // the caller can always pay: every purchase makes its pass
+    door.switches.syncWrites = false;  // the passes' own cost; the durable commit has a row of its own
   }
   ~Bank() {
     std::filesystem::remove_all(directory);
@@ -160,14 +160,14 @@ BENCHMARK(Lookup)->Apply(Sizes);
 
 void TicketPurchase(benchmark::State& state) {
   Bank& bank = BankOf(static_cast<int>(state.range(0)));
-  bank.door.call.lotterySize = INT16_MAX;  // never full: no draw
+  bank.door.switches.lotterySize = INT16_MAX;  // never full: no draw
   InTurns(state, bank, [&] {
     if (!RecordPurchase(bank.door).Done()) state.SkipWithError("the purchase was refused");
     // The count of tickets sold must stay within 16 bits however long it runs.
-    if (bank.door.call.ticketsSold > 30000) bank.door.call.lotterySize = 1;
-    if (bank.door.call.lotterySize == 1) {
+    if (bank.door.account.ticketsSold > 30000) bank.door.switches.lotterySize = 1;
+    if (bank.door.switches.lotterySize == 1) {
       benchmark::DoNotOptimize(RecordPurchase(bank.door));  // the draw that starts a new lottery
-      bank.door.call.lotterySize = INT16_MAX;
+      bank.door.switches.lotterySize = INT16_MAX;
     }
   });
 }
@@ -176,7 +176,7 @@ BENCHMARK(TicketPurchase)->Apply(Sizes);
 // A purchase that fills the lottery: the pass with the draw in it.
 void LotteryDraw(benchmark::State& state) {
   Bank& bank = BankOf(static_cast<int>(state.range(0)));
-  bank.door.call.lotterySize = 1;
+  bank.door.switches.lotterySize = 1;
   InTurns(state, bank, [&] { benchmark::DoNotOptimize(RecordPurchase(bank.door)); });
 }
 BENCHMARK(LotteryDraw)->Apply(Sizes);
@@ -196,7 +196,7 @@ void Transactions(benchmark::State& state) {
   KeepFilesOpen keptForTheCall(bank.door);
   WatchTheBanksFiles(bank.door);
   const auto kind = static_cast<TransactionKind>(state.range(0));
-  bank.door.call.lotterySize = kind == kDraw ? 1 : INT16_MAX;
+  bank.door.switches.lotterySize = kind == kDraw ? 1 : INT16_MAX;
   for (auto _ : state) {
     if (kind == kClientList)
       benchmark::DoNotOptimize(ReadClientList(bank.door));
@@ -215,8 +215,8 @@ void DurablePurchase(benchmark::State& state) {
   Bank& bank = BankOf(static_cast<int>(state.range(0)));
   testing::SyncCountingFiles counting(*bank.fake->files);
   bank.door.platform.files = &counting;
-  bank.door.call.syncWrites = true;
-  bank.door.call.lotterySize = INT16_MAX;
+  bank.door.switches.syncWrites = true;
+  bank.door.switches.lotterySize = INT16_MAX;
   KeepFilesOpen keptForTheCall(bank.door);
   WatchTheBanksFiles(bank.door);
   long commits = 0;
@@ -226,7 +226,7 @@ void DurablePurchase(benchmark::State& state) {
   }
   state.counters["syncs_per_commit"] =
       commits > 0 ? static_cast<double>(counting.syncs) / static_cast<double>(commits) : 0;
-  bank.door.call.syncWrites = false;
+  bank.door.switches.syncWrites = false;
   bank.door.platform.files = bank.fake->files.get();
 }
 BENCHMARK(DurablePurchase)->Arg(1'000)->Unit(benchmark::kMillisecond);

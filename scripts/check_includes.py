@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Checks that every include under src/ points down the house: each room may
-include only the rooms below it that src/layers.txt names, and only main.cpp
-includes call/ from outside it. Prints each include that runs back up and
+include only the rooms below it that src/layers.txt names (and a header of
+a room above that it names by itself: the call's context), and only main.cpp
+includes the rest of call/ from outside it. Prints each include that runs back up and
 exits 1 if any does."""
 
 import os
@@ -24,7 +25,7 @@ def allowed_includes():
     return allowed
 
 
-INCLUDE = re.compile(r'^\s*#\s*include\s+"([a-z_]+)/[^"]+"')
+INCLUDE = re.compile(r'^\s*#\s*include\s+"(([a-z_]+)/[^"]+)"')
 # The environment is read through the process interface alone, and the
 # platform reads none of the door's settings.
 GETENV = re.compile(r"\b(std::)?(secure_)?getenv\s*\(")
@@ -54,10 +55,11 @@ def main():
                     match = INCLUDE.match(line)
                     if not match:
                         continue
-                    target = match.group(1)
+                    header, target = match.group(1), match.group(2)
                     if room is None:  # main.cpp stands above every room
                         continue
-                    if target != room and target not in allowed.get(room, set()):
+                    rooms = allowed.get(room, set())
+                    if target != room and target not in rooms and header not in rooms:
                         wrong.append(f"src/{relative}:{number}: {room} includes {target}")
     for line in wrong:
         print(line)

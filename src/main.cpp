@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "call/door.h"
 #include "call/start_up.h"
-#include "door/door.h"
 #include "platform/posix.h"
 
 int main(int argc, char** argv) {

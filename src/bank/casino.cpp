@@ -11,9 +11,9 @@
 
 namespace kelvorin {
 
-Refusal CheckStake(const CallState& call, const std::string& digits) {
-  if (AmountAbove(digits, call.houseLimit)) return Refusal::OverHouseLimit;
-  return CheckTransfer(digits, call.balance, call.balance);
+Refusal CheckStake(const Door& door, const std::string& digits) {
+  if (AmountAbove(digits, door.switches.houseLimit)) return Refusal::OverHouseLimit;
+  return CheckTransfer(digits, door.account.balance, door.account.balance);
 }
 
 int DieValue(Door& door, int faces, int first) {

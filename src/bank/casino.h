@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "bank/rules.h"
-#include "door/door.h"
+#include "call/door.h"
 
 namespace kelvorin {
 
 // The refusal of staking `digits` minutes: above the house limit, above the
 // balance, or a win that would pass the ceiling.
-[[nodiscard]] Refusal CheckStake(const CallState& call, const std::string& digits);
+[[nodiscard]] Refusal CheckStake(const Door& door, const std::string& digits);
 
 // A face of the die: `first` to `first + faces - 1`.
 int DieValue(Door& door, int faces, int first);

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "door/door.h"
+#include "call/door.h"
 #include "store/account_file.h"
 
 namespace kelvorin {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "bank/rules.h"
-#include "door/door.h"
+#include "call/door.h"
 
 namespace kelvorin {
 
@@ -17,8 +17,8 @@ enum class MinutesMove : std::uint8_t {
 
 // The call's own side of the move: where the minutes come from and where
 // they go, as the call knows them.
-std::int16_t MoveSource(const CallState& call, MinutesMove move);
-[[nodiscard]] Refusal CheckMinutesMove(const CallState& call, MinutesMove move, const std::string& digits);
+std::int16_t MoveSource(const Door& door, MinutesMove move);
+[[nodiscard]] Refusal CheckMinutesMove(const Door& door, MinutesMove move, const std::string& digits);
 
 // Moves `amount` minutes under the ledger: the caller's record, the board's
 // drop file and the log line together, then the call's time. The account's

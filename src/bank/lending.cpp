@@ -13,24 +13,24 @@
 namespace kelvorin {
 
 Outcome<Borrower> FindBorrower(Door& door, const std::string& wanted) {
-  CallState& call = door.call;
   Outcome<Borrower> found{Refusal::NoSuchClient, {}};
   AccountFile accounts(door);
   FileLock lock = LockAllRecords(accounts, false);
-  call.recordCount = RecordCount(accounts);
+  door.account.recordCount = RecordCount(accounts);
   FirstRecordWhere(accounts, [&](const std::uint8_t* record, std::int32_t n) {
     if (!NameMatches(std::string_view(reinterpret_cast<const char*>(record), kNameLength), wanted)) return false;
     found = {Refusal::None, Borrower{n, GetInt16(record + kBalanceOffset), wanted}};
     return true;
   });
   // Both sides would be the one record.
-  if (found.Done() && (found.value.record == call.clientRecord || wanted == ComparableName(call.callerName)))
+  if (found.Done() &&
+      (found.value.record == door.account.clientRecord || wanted == ComparableName(door.board.callerName)))
     found.refusal = Refusal::ToOneself;
   return found;
 }
 
-Refusal CheckLoan(const CallState& call, const Borrower& borrower, const std::string& digits) {
-  return CheckTransfer(digits, call.balance, borrower.balance);
+Refusal CheckLoan(const Door& door, const Borrower& borrower, const std::string& digits) {
+  return CheckTransfer(digits, door.account.balance, borrower.balance);
 }
 
 Refusal PayBorrower(Door& door, const Borrower& borrower, std::int16_t amount) {

@@ -87,24 +87,24 @@ std::int32_t WinningRecord(AccountFile& accounts, std::int32_t ownRecord, const 
 // Chooses the winning ticket and starts a new lottery: the prize goes to
 // the winner's record, every ticket of every record is void.
 DrawResult Draw(Door& door, Ledger& ledger, AccountRecord& own, std::int16_t sold, Changes& changes) {
-  CallState& call = door.call;
   DrawResult result;
   // Only /T or /L changed while tickets sold under the old settings are
   // still out could make the pot pass 16 bits; the prize then stops there.
-  result.prize = static_cast<std::int16_t>(std::min<std::int64_t>(std::int64_t{call.ticketCost} * sold, INT16_MAX));
+  result.prize =
+      static_cast<std::int16_t>(std::min<std::int64_t>(std::int64_t{door.switches.ticketCost} * sold, INT16_MAX));
   const auto winning = static_cast<std::int64_t>(sold * door.platform.random->Next() + 1);
-  const std::int32_t winner = WinningRecord(ledger.accounts, call.clientRecord, own, winning);
+  const std::int32_t winner = WinningRecord(ledger.accounts, door.account.clientRecord, own, winning);
   changes.steps.push_back(SetFieldOfAll{kTicketsHeldOffset, 0});
   changes.steps.push_back(SetFieldOfAll{kTicketsSoldOffset, 0});
   own.ticketsHeld = own.ticketsSold = 0;
   if (winner != 0) {
-    AccountRecord record = winner == call.clientRecord ? own : ReadRecord(ledger.accounts, winner);
+    AccountRecord record = winner == door.account.clientRecord ? own : ReadRecord(ledger.accounts, winner);
     record.ticketsHeld = record.ticketsSold = 0;
     result.winnerName = ComparableName(record.name);
     // The caller too finds the prize pending, and claims it when the draw is
     // announced: a call that ends first leaves it for the next call.
     CreditWinner(record, result.prize);
-    if (winner == call.clientRecord)
+    if (winner == door.account.clientRecord)
       own = record;
     else
       changes.steps.push_back(SetRecord{winner, record});
@@ -114,21 +114,20 @@ DrawResult Draw(Door& door, Ledger& ledger, AccountRecord& own, std::int16_t sol
 
 }  // namespace
 
-bool AffordsTicket(const CallState& call) { return call.balance - call.ticketCost >= 0; }
+bool AffordsTicket(const Door& door) { return door.account.balance - door.switches.ticketCost >= 0; }
 
 Outcome<Purchase> RecordPurchase(Door& door) {
-  CallState& call = door.call;
   Ledger ledger(door);
   KeepWhole(ledger.accounts);  // every record carries the count of tickets sold
   AccountRecord own = CallerRecord(door, ledger.accounts);
   // The price is checked against the balance as the file holds it now.
-  if (own.balance - call.ticketCost < 0) return {Refusal::TooLittle, {}};
-  call.recordCount = RecordCount(ledger.accounts);
+  if (own.balance - door.switches.ticketCost < 0) return {Refusal::TooLittle, {}};
+  door.account.recordCount = RecordCount(ledger.accounts);
   // Every record carries the count of tickets sold; the first one says it.
   const std::int16_t before =
-      call.recordCount > 0 ? ReadField(ledger.accounts, 1, kTicketsSoldOffset) : call.ticketsSold;
+      door.account.recordCount > 0 ? ReadField(ledger.accounts, 1, kTicketsSoldOffset) : door.account.ticketsSold;
   const std::int16_t sold = ToInt16(before + 1);
-  own.balance = static_cast<std::int16_t>(own.balance - call.ticketCost);
+  own.balance = static_cast<std::int16_t>(own.balance - door.switches.ticketCost);
   own.ticketsHeld = ToInt16(own.ticketsHeld + 1);
   own.ticketsSold = sold;
   Purchase purchase;
@@ -137,12 +136,12 @@ Outcome<Purchase> RecordPurchase(Door& door) {
   Changes changes;
   // The purchase that fills the lottery draws it in the same commit, so no
   // other node can sell a ticket between the last one and the draw.
-  if (sold >= call.lotterySize)
+  if (sold >= door.switches.lotterySize)
     purchase.drawn = Draw(door, ledger, own, sold, changes);
   else
     changes.steps.push_back(SetFieldOfAll{kTicketsSoldOffset, sold});
   changes.logWord = kLotteryWord;
-  changes.logAmount = ShowNumber(call.ticketCost);
+  changes.logAmount = ShowNumber(door.switches.ticketCost);
   // The history keeps where the pot went: the purchase's line, then the prize's.
   if (purchase.drawn && !purchase.drawn->winnerName.empty()) {
     const Moment at = ReadMoment(door);
@@ -153,8 +152,8 @@ Outcome<Purchase> RecordPurchase(Door& door) {
   return {Refusal::None, purchase};
 }
 
-bool CallerWon(const CallState& call, const DrawResult& result) {
-  return !result.winnerName.empty() && result.winnerName == ComparableName(call.callerName);
+bool CallerWon(const Door& door, const DrawResult& result) {
+  return !result.winnerName.empty() && result.winnerName == ComparableName(door.board.callerName);
 }
 
 std::int16_t ClaimLotteryWinnings(Door& door, std::int16_t announced) {

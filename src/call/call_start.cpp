@@ -96,38 +96,37 @@ namespace {
 
 // Finds the caller's record, or appends a new one behind the last.
 void LoadAccount(Door& door) {
-  CallState& call = door.call;
-  call.clientRecord = FindClient(door, call.callerName);
+  door.account.clientRecord = FindClient(door, door.board.callerName);
   // The ledger finishes a commit that a node left unfinished.
   Ledger ledger(door);
   AccountFile& accounts = ledger.accounts;
   // A new caller is looked for again under the lock the append takes: two
   // nodes starting calls for one new caller make one record.
-  if (call.clientRecord == 0) call.clientRecord = FindClientIn(door, accounts, call.callerName);
-  call.recordCount = RecordCount(accounts);
+  if (door.account.clientRecord == 0) door.account.clientRecord = FindClientIn(door, accounts, door.board.callerName);
+  door.account.recordCount = RecordCount(accounts);
   std::optional<AccountRecord> fresh;
-  if (call.clientRecord == 0) {
+  if (door.account.clientRecord == 0) {
     AccountRecord record;
-    record.name = PadTo(call.callerName, kNameLength);
-    if (call.recordCount > 0) record.ticketsSold = ReadRecord(accounts, call.recordCount).ticketsSold;
-    call.clientRecord = call.recordCount + 1;
-    if (call.localTest) {
+    record.name = PadTo(door.board.callerName, kNameLength);
+    if (door.account.recordCount > 0) record.ticketsSold = ReadRecord(accounts, door.account.recordCount).ticketsSold;
+    door.account.clientRecord = door.account.recordCount + 1;
+    if (door.switches.localTest) {
       // A look around in a local test opens no account: its first commit does.
-      call.accountPending = true;
+      door.account.accountPending = true;
       fresh = record;
     } else {
-      call.recordCount = call.clientRecord;
+      door.account.recordCount = door.account.clientRecord;
       Changes changes;
-      changes.steps.push_back(SetRecord{call.clientRecord, record});
+      changes.steps.push_back(SetRecord{door.account.clientRecord, record});
       Commit(door, ledger, changes);
     }
   }
-  const AccountRecord own = fresh ? *fresh : ReadRecord(accounts, call.clientRecord);
-  call.ticketsSold = fresh ? fresh->ticketsSold : ReadRecord(accounts, 1).ticketsSold;
-  call.accountName = own.name;
-  BalanceFromFile(call, own.balance);
-  call.lotteryWinnings = own.lotteryWinnings;
-  call.ticketsHeld = own.ticketsHeld;
+  const AccountRecord own = fresh ? *fresh : ReadRecord(accounts, door.account.clientRecord);
+  door.account.ticketsSold = fresh ? fresh->ticketsSold : ReadRecord(accounts, 1).ticketsSold;
+  door.account.accountName = own.name;
+  BalanceFromFile(door.account, own.balance);
+  door.account.lotteryWinnings = own.lotteryWinnings;
+  door.account.ticketsHeld = own.ticketsHeld;
 }
 
 // The sysop sees the conversion on the local screen only.
@@ -148,35 +147,37 @@ void OpenCallerLine(Door& door) {
 }  // namespace
 
 void StartCall(Door& door) {
-  CallState& call = door.call;
-  call.startDate = door.platform.clock->Date();
-  call.startMinutes = door.platform.clock->SecondsSinceMidnight() / 60;
+  door.switches.startDate = door.platform.clock->Date();
+  door.switches.startMinutes = door.platform.clock->SecondsSinceMidnight() / 60;
   if (FileExistsOrRemove(*door.platform.files, kOldDataFileName)) ConvertOldDataShown(door);
   ReadDropFiles(door);
-  if (call.handedLine.kind == HandedLine::Kind::Stdio) door.platform.process->CallerIsOnStandardIo();
-  call.baudRate = ToInt32(NumberValue(call.baudText));
-  if (call.lockedBaud > 0 && call.baudRate != 0) call.baudRate = call.lockedBaud;
+  // The call's time begins as the drop files give it; from here the watch
+  // and the bank's moves change it.
+  door.time = CallTime{door.board.minutesLeft, door.board.minutesUsed, 0};
+  if (door.board.handedLine.kind == HandedLine::Kind::Stdio) door.platform.process->CallerIsOnStandardIo();
+  door.terminal.baudRate = ToInt32(NumberValue(door.board.baudText));
+  if (door.switches.lockedBaud > 0 && door.terminal.baudRate != 0) door.terminal.baudRate = door.switches.lockedBaud;
   // The line first: a call whose line cannot be opened opens no account,
   // and the sysop's screen is known never to be on the caller's terminal
   // before anything is drawn.
-  if (call.baudRate > 0) OpenCallerLine(door);
+  if (door.terminal.baudRate > 0) OpenCallerLine(door);
   // The day's first call keeps the day before's accounts, before anything
   // of the day is committed, and starts the daily log afresh.
   const bool firstCallOfTheDay = !DailyLogIsToday(door);
   if (firstCallOfTheDay) KeepTheDayBeforesAccounts(door);
   LoadAccount(door);
   if (firstCallOfTheDay) RenewDailyLog(door);
-  call.ansiOn = call.graphicsFlag == 1;
+  door.terminal.ansiOn = door.board.graphicsFlag == 1;
   // Today's terminals ignore a form feed: after each one, the ANSI clear,
   // by default for today's boards; the DOS boards' callers get their bytes.
   const std::optional<std::string> clear = door.platform.process->Setting(kAnsiClearSetting);
-  call.ansiClear = call.ansiOn && (clear ? SettingIsOn(clear) : BoardOfToday(door));
+  door.terminal.ansiClear = door.terminal.ansiOn && (clear ? SettingIsOn(clear) : BoardOfToday(door));
   StatusBar(door);
   PlaceCursor(door, CursorColumn(door), 2);
-  door.watch.lastKey = door.platform.clock->Monotonic();
+  door.terminal.watch.lastKey = door.platform.clock->Monotonic();
 
   ForeColour(door, kLightGrey);
-  for (const std::string& line : LogonBanner(call.ansiOn)) SendLine(door, line);
+  for (const std::string& line : LogonBanner(door.terminal.ansiOn)) SendLine(door, line);
   ForeColour(door, kLightMagenta);
   SendText(door, "Press [Enter] to Continue: ");
   WaitForKey(door, '\r');

@@ -52,7 +52,7 @@ bool StdioBoardsCallerOnStandardInput(Door& door) {
 }
 
 LineChoice DefaultLine(Door& door, char digit) {
-  const HandedLine& handed = door.call.handedLine;
+  const HandedLine& handed = door.board.handedLine;
   LineChoice choice;
   if (handed.kind == HandedLine::Kind::StdioOrTelnet) {
     if (IsSocketOrTerminal(door.platform.process->KindOfDescriptor(0)))
@@ -76,11 +76,11 @@ LineChoice DefaultLine(Door& door, char digit) {
 }  // namespace
 
 LineChoice ChooseCallerLine(Door& door) {
-  const std::string& port = door.call.comPortDigit;
+  const std::string& port = door.board.comPortDigit;
   const char digit = port.empty() ? '0' : port.back();
   std::optional<std::string> setting = PortSetting(door, digit);
   LineChoice choice = setting && !setting->empty() ? ParseLineSetting(*setting) : DefaultLine(door, digit);
-  choice.baudRate = door.call.baudRate;
+  choice.baudRate = door.terminal.baudRate;
   return choice;
 }
 

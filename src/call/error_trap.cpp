@@ -26,7 +26,7 @@ constexpr auto kTimeToRead = std::chrono::seconds(3);
 void TellTheCaller(Door& door, int code) {
   if (code == kDeviceIoError) return;
   try {
-    if (door.call.baudRate > 0) {
+    if (door.terminal.baudRate > 0) {
       door.platform.line->Write(std::string("\r\n") + kBankClosedText + "\r\n");
       door.platform.waiter->Wait(kTimeToRead, Wake::OnKeyOrLine);
     } else if (door.platform.process->ErrorsReachTheCaller()) {  // a board's standard I/O, before the line is opened
@@ -44,7 +44,7 @@ std::string FaultLine(Door& door, int code, const std::string& cause) {
   std::string line;
   AppendIsoDate(line, door.platform.clock->Date());
   line += " " + door.platform.clock->Time() + " kelvorin ";
-  line += door.call.node > 0 ? "node " + std::to_string(door.call.node) : std::string("node -");
+  line += door.board.node > 0 ? "node " + std::to_string(door.board.node) : std::string("node -");
   line += ": error " + ShowNumber(code) + " \"" + ErrorText(code) + "\"";
   if (!cause.empty()) line += ": " + WithoutControlBytes(cause);
   return line + "\n";
@@ -53,7 +53,7 @@ std::string FaultLine(Door& door, int code, const std::string& cause) {
 }  // namespace
 
 int ErrorTrap(Door& door, int code, const std::string& cause) {
-  if (code == kDeviceIoError && door.call.baudRate > 0) HangUp(door);
+  if (code == kDeviceIoError && door.terminal.baudRate > 0) HangUp(door);
   // The sysop's screen, where there is one, shows the whole report.
   Process& process = *door.platform.process;
   process.ScreenShown();

@@ -35,7 +35,7 @@ LocalCall::LocalCall(Door& door, const std::vector<std::string>& words) : door_(
   const std::string dropFile = directory_ + "/DOOR32.SYS";
   const std::string text = LocalDoor32(WithoutControlBytes(name));
   WriteNewFile(*door.platform.files, dropFile, BytesOf(text), Durability::Unsynced, {});
-  door.call.localTest = true;
+  door.switches.localTest = true;
   tail_ = dropFile + (switches.empty() ? "" : " " + switches);
 }
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "door/door.h"
+#include "call/door.h"
 
 namespace kelvorin {
 

@@ -18,7 +18,7 @@ namespace kelvorin {
 namespace {
 
 void ClearCallerScreen(Door& door) {
-  if (door.call.ansiOn) {
+  if (door.terminal.ansiOn) {
     SendText(door, "\x1b[" + ShowNumber(CursorColumn(door)) + "D" + std::string(79, ' ') + "\x1b[79D");
     WaitSeconds(door, 1);
     const int lastRow = CursorRow(door);  // taken once: each step moves the cursor up
@@ -70,14 +70,14 @@ int LogOff(Door& door, EndReason why) {
   ForeColour(door, kLightRed);
   SendText(door, "Saving Account Data... ");
   // The board keeps the caller's time from before the door: so does the bank.
-  const bool undone = why == EndReason::HungUp && BoardDropsItsFileOnHangUp(door.call);
-  if (door.call.clientRecord > 0 && undone) UndoMinutesMoved(door);
-  if (door.call.clientRecord > 0) SaveCallerRecord(door);
+  const bool undone = why == EndReason::HungUp && BoardDropsItsFileOnHangUp(door);
+  if (door.account.clientRecord > 0 && undone) UndoMinutesMoved(door);
+  if (door.account.clientRecord > 0) SaveCallerRecord(door);
   ForeColour(door, kYellow);
   SendLine(door, "Done");
   ForeColour(door, kLightRed);
   SendText(door, "Saving New Board Time... ");
-  if (door.call.clientRecord > 0 && !undone) WriteBackBoardTime(door);
+  if (door.account.clientRecord > 0 && !undone) WriteBackBoardTime(door);
   ForeColour(door, kYellow);
   SendLine(door, "Done");
   SendLine(door, "");

@@ -1,5 +1,5 @@
 #pragma once
-#include "door/door.h"
+#include "call/door.h"
 #include "errors/errors.h"
 
 namespace kelvorin {

@@ -37,8 +37,8 @@ const MenuEntry kMenu[] = {
 };
 
 bool Offered(const Door& door, char key) {
-  if (key == 'B') return door.call.lotteryOn;
-  if (key == 'G') return door.call.houseLimit > 0;
+  if (key == 'B') return door.switches.lotteryOn;
+  if (key == 'G') return door.switches.houseLimit > 0;
   return true;
 }
 
@@ -56,21 +56,21 @@ void TextAndNumber(Door& door, const std::string& text, std::int64_t number) {
 }
 
 void BalanceLine(Door& door) {
-  TextAndNumber(door, "Balance Presently ", door.call.balance);
-  TextAndNumber(door, " Minutes in your account and ", door.call.minutesLeft);
+  TextAndNumber(door, "Balance Presently ", door.account.balance);
+  TextAndNumber(door, " Minutes in your account and ", door.time.minutesLeft);
   ForeColour(door, kLightRed);
   SendLine(door, " Minutes on hand");
 }
 
 void LotteryStatus(Door& door) {
   SendLine(door, "");
-  TextAndNumber(door, "The local Lottery has ", door.call.ticketsSold);
+  TextAndNumber(door, "The local Lottery has ", door.account.ticketsSold);
   SendPiece(door, kLightRed, " tickets out of it's wanted ");
   SendPiece(door, kYellow, "[");
-  SendPiece(door, kLightRed, ShowNumber(door.call.lotterySize));
+  SendPiece(door, kLightRed, ShowNumber(door.switches.lotterySize));
   ForeColour(door, kYellow);
   SendLine(door, "]");
-  TextAndNumber(door, "Selling today at ", door.call.ticketCost);
+  TextAndNumber(door, "Selling today at ", door.switches.ticketCost);
   ForeColour(door, kLightRed);
   SendLine(door, " Minutes a piece. Buy some.");
 }
@@ -108,7 +108,6 @@ std::string PromptName(const std::string& firstName) {
 }
 
 void MainMenu(Door& door) {
-  CallState& call = door.call;
   for (;;) {
     ForeColour(door, kLightGrey);
     BackColour(door, kBlack);
@@ -117,19 +116,19 @@ void MainMenu(Door& door) {
     SendLine(door, "Welcome to the BBS Vemo Time Bank");
     ForeColour(door, kYellow);
     SendLine(door, "");
-    SendLine(door, "THE BANK OF " + call.boardName);
-    SendLine(door, "MANAGER " + call.sysopFirstName + " " + call.sysopLastName);
+    SendLine(door, "THE BANK OF " + door.board.boardName);
+    SendLine(door, "MANAGER " + door.board.sysopFirstName + " " + door.board.sysopLastName);
     SendLine(door, "");
     BalanceLine(door);
-    if (call.lotteryWinnings > 0) {
+    if (door.account.lotteryWinnings > 0) {
       ClaimAnnouncedWinnings(door, true);
       continue;
     }
-    if (call.lotteryOn) LotteryStatus(door);
+    if (door.switches.lotteryOn) LotteryStatus(door);
     MenuLines(door);
-    call.promptName = PromptName(call.callerFirstName);
+    door.promptName = PromptName(door.board.callerFirstName);
     SendPiece(door, kLightGreen, "[");
-    SendPiece(door, kYellow, call.promptName);
+    SendPiece(door, kYellow, door.promptName);
     SendPiece(door, kLightGreen, "] Transaction: ");
     ShowCursor(door, 0, 7);
     const MenuEntry& choice = ReadChoice(door);

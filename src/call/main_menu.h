@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "door/door.h"
+#include "call/door.h"
 
 namespace kelvorin {
 

@@ -44,9 +44,10 @@ std::int32_t LockedBaud(const std::string& commandLine) {
 
 // While the lottery runs, a full pot must fit a 16-bit number and a ticket
 // cannot pay the buyer.
-void CheckLotterySettings(const CallState& call) {
-  if (!call.lotteryOn) return;
-  if (call.ticketCost < 0 || std::int64_t{call.ticketCost} * call.lotterySize > INT16_MAX) Raise(kOverflow);
+void CheckLotterySettings(const Door& door) {
+  if (!door.switches.lotteryOn) return;
+  if (door.switches.ticketCost < 0 || std::int64_t{door.switches.ticketCost} * door.switches.lotterySize > INT16_MAX)
+    Raise(kOverflow);
 }
 
 // What is wrong with one piece of a switch word (after its "/"); empty
@@ -96,7 +97,7 @@ int RunMode(Door& door, Mode mode) {
     case Mode::EditorOfTheCopy: return EditAccounts(door, EditedFile::TheDayBeforesCopy);
     case Mode::Door: break;
   }
-  CheckLotterySettings(door.call);
+  CheckLotterySettings(door);
   StartCall(door);
   return LogOff(door, EndReason::Quit);
 }
@@ -165,37 +166,36 @@ std::int16_t SwitchValue(const std::string& commandLine, std::string_view switch
 }
 
 Mode ReadCommandLine(Door& door, const std::string& tail) {
-  CallState& call = door.call;
   SetWindow(door, 1, 2, 80, 24);
   ShowCursor(door, 0, 7);
-  call.inactivityLimit = 120;
-  call.syncWrites = !SettingIsOff(door.platform.process->Setting(kSyncSetting));
+  door.switches.inactivityLimit = 120;
+  door.switches.syncWrites = !SettingIsOff(door.platform.process->Setting(kSyncSetting));
   std::size_t first = tail.find_first_not_of(' ');
   const std::string asTyped = first == std::string::npos ? "" : tail.substr(first);
-  call.commandLine = UpperCase(asTyped);
+  door.switches.commandLine = UpperCase(asTyped);
   // The data path keeps the case the sysop typed: on Linux that name is
   // found at once, where an upper-cased one means reading directories.
-  call.dataPath = Trim(asTyped.substr(0, asTyped.find(' ')));
-  if (call.dataPath.empty() || call.dataPath.back() != '\\') call.dataPath += '\\';
+  door.board.dataPath = Trim(asTyped.substr(0, asTyped.find(' ')));
+  if (door.board.dataPath.empty() || door.board.dataPath.back() != '\\') door.board.dataPath += '\\';
   // The switches follow the data path: a path's own "/L" or "/T" (a local
   // call's scratch directory under /tmp) is no switch.
-  const std::size_t pathEnd = call.commandLine.find(' ');
-  const std::string switches = pathEnd == std::string::npos ? "" : call.commandLine.substr(pathEnd);
-  call.ticketCost = 10;
-  call.lockedBaud = 0;
-  call.houseLimit = SwitchValue(switches, "/G");
-  call.lotterySize = SwitchValue(switches, "/L");
-  call.ticketCost = SwitchValue(switches, "/T", call.ticketCost);
-  call.lockedBaud = LockedBaud(switches);
-  if (switches.find("/PCB14") != std::string::npos) call.pcBoardMode = true;
-  call.lotteryOn = call.lotterySize > 0;
+  const std::size_t pathEnd = door.switches.commandLine.find(' ');
+  const std::string switches = pathEnd == std::string::npos ? "" : door.switches.commandLine.substr(pathEnd);
+  door.switches.ticketCost = 10;
+  door.switches.lockedBaud = 0;
+  door.switches.houseLimit = SwitchValue(switches, "/G");
+  door.switches.lotterySize = SwitchValue(switches, "/L");
+  door.switches.ticketCost = SwitchValue(switches, "/T", door.switches.ticketCost);
+  door.switches.lockedBaud = LockedBaud(switches);
+  if (switches.find("/PCB14") != std::string::npos) door.switches.pcBoardMode = true;
+  door.switches.lotteryOn = door.switches.lotterySize > 0;
 
   // A mode word is the whole first word, never a part of a data path
   // (/srv/bbs/credit holds EDIT, /srv/helpdesk HELP).
-  const std::string word = call.commandLine.substr(0, call.commandLine.find(' '));
+  const std::string word = door.switches.commandLine.substr(0, door.switches.commandLine.find(' '));
   if (word == "?" || word == "HELP" || word == "DOCUMENTATION") return Mode::Documentation;
   if (word == "EDIT" || word == "EDITOR") {
-    const std::vector<std::string> words = Words(call.commandLine);
+    const std::vector<std::string> words = Words(door.switches.commandLine);
     const bool copy = words.size() > 1 && (words[1] == "BAK" || words[1] == "BACKUP");
     return copy ? Mode::EditorOfTheCopy : Mode::Editor;
   }

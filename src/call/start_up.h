@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "door/door.h"
+#include "call/door.h"
 
 namespace kelvorin {
 
@@ -19,7 +19,7 @@ enum class Mode { Door, Documentation, Editor, EditorOfTheCopy };
 // keeps the price it had, rather than making tickets free).
 std::int16_t SwitchValue(const std::string& commandLine, std::string_view switchText, std::int16_t absent = 0);
 
-// Fills the settings of CallState from the DOS command tail and says which
+// Fills the Switches from the DOS command tail and says which
 // mode the first word chooses.
 Mode ReadCommandLine(Door& door, const std::string& tail);
 

@@ -19,8 +19,8 @@ constexpr const char* kCompanionName = "KELVORIN.CMP";
 
 }  // namespace
 
-bool UnderSynchronet(Door& door) {
-  return door.platform.process->Setting("SBBSNODE") || door.platform.process->Setting("SBBSCTRL");
+bool UnderSynchronet(BoardFiles drop) {
+  return drop.platform.process->Setting("SBBSNODE") || drop.platform.process->Setting("SBBSCTRL");
 }
 
 namespace {
@@ -29,11 +29,11 @@ namespace {
 // wrote them, against this call's, and whether it says the caller is exempt
 // from the board's time limit; a token that is no regular file under its
 // own spelling (a link, another spelling) opens nothing.
-CompanionRun ReadToken(Door& door, const std::string& token) {
-  if (!door.platform.files->SizeAsSpelled(token)) return {};
+CompanionRun ReadToken(BoardFiles drop, const std::string& token) {
+  if (!drop.platform.files->SizeAsSpelled(token)) return {};
   std::vector<std::string> lines;
   try {
-    TextReader reader(*door.platform.files, CheckedDropFile(door, token));
+    TextReader reader(*drop.platform.files, CheckedDropFile(drop, token));
     while (!AtEnd(reader) && lines.size() < 8) lines.push_back(ReadLine(reader));
   } catch (const RunTimeError&) {
     return {};
@@ -41,14 +41,14 @@ CompanionRun ReadToken(Door& door, const std::string& token) {
   bool node = false;
   bool caller = false;
   bool exempt = false;
-  const std::optional<std::string> nodeNumber = door.platform.process->Setting("SBBSNNUM");
+  const std::optional<std::string> nodeNumber = drop.platform.process->Setting("SBBSNNUM");
   for (const std::string& line : lines) {
     const std::size_t at = line.find('=');
     if (at == std::string::npos) continue;
     const std::string key = line.substr(0, at);
     const std::string value = Trim(line.substr(at + 1));
     if (key == "node") node = nodeNumber && NumberValue(value) == NumberValue(*nodeNumber) && NumberValue(value) > 0;
-    if ((key == "name" || key == "alias") && !value.empty() && UpperCase(value) == UpperCase(door.call.callerName))
+    if ((key == "name" || key == "alias") && !value.empty() && UpperCase(value) == UpperCase(drop.board.callerName))
       caller = true;
     if (key == "exempt") exempt = UpperCase(value) == "YES";
   }
@@ -58,23 +58,23 @@ CompanionRun ReadToken(Door& door, const std::string& token) {
 
 }  // namespace
 
-CompanionRun RunByTheCompanion(Door& door) {
-  if (!UnderSynchronet(door)) return {};
-  const std::string token = door.call.dataPath + kCompanionName;
-  const CompanionRun run = ReadToken(door, token);
+CompanionRun RunByTheCompanion(BoardFiles drop) {
+  if (!UnderSynchronet(drop)) return {};
+  const std::string token = drop.board.dataPath + kCompanionName;
+  const CompanionRun run = ReadToken(drop, token);
   // One call's token, whatever it holds: a token that stays would be there
   // for the next call too.
   try {
-    if (door.platform.files->Size(token) || door.platform.files->SizeAsSpelled(token))
-      door.platform.files->Remove(token);
+    if (drop.platform.files->Size(token) || drop.platform.files->SizeAsSpelled(token))
+      drop.platform.files->Remove(token);
   } catch (const RunTimeError&) {
     return {};
   }
   return run;
 }
 
-FileUpdate CallResult(const Door& door, const BoardFigures& figures, const std::string& kindName) {
-  const CallState& call = door.call;
+FileUpdate CallResult(const BoardFiles& drop, const BoardFigures& figures, const std::string& kindName) {
+  const BoardCall& call = drop.board;
   const std::string text =
       "name=" + call.callerName + "\nkind=" + kindName + "\nmoved=" + std::to_string(figures.moved) +
       "\nleft=" + std::to_string(figures.minutesLeft) + "\nused=" + std::to_string(figures.minutesUsed) + "\n";

@@ -32,15 +32,15 @@ const DropKindRow& RowNamed(const std::string& text) {
 // none is, so that its missing file is the one reported. The node's
 // DORINFOx.DEF is looked for once, and only where it can be the one: for
 // the QuickBBS pair beside EXITINFO.BBS, else after DOOR32.SYS and DOOR.SYS.
-FoundFiles FoundKind(Door& door) {
+FoundFiles FoundKind(BoardFiles drop) {
   std::optional<std::string> dorinfo;
   std::size_t count = 0;
   const DropKindRow* rows = DropKindRows(count);
   for (std::size_t i = 0; i < count; ++i) {
     const DropKindRow& row = rows[i];
-    if (!row.lookedFor || (row.file != nullptr && !DropFileThere(door, row.file))) continue;
+    if (!row.lookedFor || (row.file != nullptr && !DropFileThere(drop, row.file))) continue;
     if (!row.readsDorinfo) return FoundFiles{row.kind};
-    if (!dorinfo) dorinfo = ChosenDorinfo(door);
+    if (!dorinfo) dorinfo = ChosenDorinfo(drop);
     if (!dorinfo->empty()) return FoundFiles{row.kind, *dorinfo};
   }
   return FoundFiles{DropKind::QuickBbs};
@@ -48,11 +48,11 @@ FoundFiles FoundKind(Door& door) {
 
 // A data path that names a drop file itself (as a board's %F gives it):
 // the path becomes its directory, and the file's name the kind to read.
-std::optional<std::string> DropFileNamedByThePath(Door& door) {
-  CallState& call = door.call;
+std::optional<std::string> DropFileNamedByThePath(BoardFiles drop) {
+  BoardCall& call = drop.board;
   const std::string path = call.dataPath.substr(0, call.dataPath.size() - 1);
   try {
-    if (path.empty() || !door.platform.files->Size(path)) return std::nullopt;
+    if (path.empty() || !drop.platform.files->Size(path)) return std::nullopt;
   } catch (const RunTimeError&) {
     return std::nullopt;  // a path that is not there: its drop file is what goes missing
   }
@@ -64,26 +64,26 @@ std::optional<std::string> DropFileNamedByThePath(Door& door) {
 // The kind named by a drop file in the data path, or by the setting: that
 // kind; for a DORINFOx.DEF named, that file, with EXITINFO.BBS beside it
 // (the QuickBBS pair) or alone.
-FoundFiles NamedKind(Door& door, const std::string& named) {
+FoundFiles NamedKind(BoardFiles drop, const std::string& named) {
   const DropKindRow& row = RowNamed(named);
   FoundFiles found;
   found.kind = row.kind;
   if (!row.readsDorinfo) return found;
-  if (const std::string dorinfo = ChosenDorinfo(door); !dorinfo.empty()) found.dorinfoName = dorinfo;
+  if (const std::string dorinfo = ChosenDorinfo(drop); !dorinfo.empty()) found.dorinfoName = dorinfo;
   if (row.kind != DropKind::Dorinfo || !IsDorinfoName(named)) return found;
   found.dorinfoName = named;
-  found.kind = DropFileThere(door, RowOf(DropKind::QuickBbs).file) ? DropKind::QuickBbs : DropKind::Dorinfo;
+  found.kind = DropFileThere(drop, RowOf(DropKind::QuickBbs).file) ? DropKind::QuickBbs : DropKind::Dorinfo;
   return found;
 }
 
 }  // namespace
 
-FoundFiles ChooseDropFiles(Door& door) {
-  std::optional<std::string> named = DropFileNamedByThePath(door);
-  if (door.call.pcBoardMode) return FoundFiles{DropKind::PcBoard};
-  if (!named) named = door.platform.process->Setting(kDropFileSetting);
-  if (named && !named->empty()) return NamedKind(door, *named);
-  return FoundKind(door);
+FoundFiles ChooseDropFiles(BoardFiles drop) {
+  std::optional<std::string> named = DropFileNamedByThePath(drop);
+  if (drop.switches.pcBoardMode) return FoundFiles{DropKind::PcBoard};
+  if (!named) named = drop.platform.process->Setting(kDropFileSetting);
+  if (named && !named->empty()) return NamedKind(drop, *named);
+  return FoundKind(drop);
 }
 
 }  // namespace kelvorin

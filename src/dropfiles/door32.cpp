@@ -10,10 +10,10 @@
 
 namespace kelvorin {
 
-DropFileData ReadDoor32(Door& door, const FoundFiles&) {
+DropFileData ReadDoor32(BoardFiles drop, const FoundFiles&) {
   DropFileData data;
   // Line 11, the node, where the board writes it.
-  const std::vector<std::string> lines = ReadLines(door, RowOf(DropKind::Door32).file, 10, 11);
+  const std::vector<std::string> lines = ReadLines(drop, RowOf(DropKind::Door32).file, 10, 11);
   data.node = static_cast<int>(std::clamp<std::int64_t>(NumberValue(lines[10]), 0, 999));
   const std::int64_t commType = NumberValue(lines[0]);
   const std::int64_t handle = NumberValue(lines[1]);
@@ -27,7 +27,7 @@ DropFileData ReadDoor32(Door& door, const FoundFiles&) {
     // Synchronet speaks telnet to the caller itself and escapes what the
     // door sends: its socket for the door carries plain data.
     data.handedLine =
-        HandedLine{UnderSynchronet(door) ? HandedLine::Kind::Socket : HandedLine::Kind::Telnet, descriptor};
+        HandedLine{UnderSynchronet(drop) ? HandedLine::Kind::Socket : HandedLine::Kind::Telnet, descriptor};
   else if (commType == 1)
     data.handedLine = HandedLine{HandedLine::Kind::Serial, descriptor};
   else if (wwiv && handle > 0)
@@ -38,13 +38,13 @@ DropFileData ReadDoor32(Door& door, const FoundFiles&) {
   data.comPortDigit = remote ? "1" : "0";
   // A remote call that gives no rate is still one.
   data.baudText = !remote ? "0" : NumberValue(lines[2]) > 0 ? Trim(lines[2]) : "38400";
-  SetCallerName(data, NameForTheBank(door, lines[5], lines[6]));
+  SetCallerName(data, NameForTheBank(drop, lines[5], lines[6]));
   // 1 ANSI, 2 Avatar, 3 RIP, 4 the most the terminal has: each shows ANSI.
   const std::string emulation = UpperCase(Trim(lines[9]));
   data.graphicsFlag = emulation == "ANSI" || emulation == "AVATAR" || emulation == "RIP" || NumberValue(emulation) >= 1;
   // WWIV writes the seconds left where the minutes belong.
   data.minutesLeft = ToInt16(NumberValue(lines[8]) / (wwiv ? 60 : 1));
-  NamesFromSettings(door, data);
+  NamesFromSettings(drop, data);
   return data;
 }
 

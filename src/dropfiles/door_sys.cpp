@@ -9,22 +9,22 @@
 
 namespace kelvorin {
 
-DropFileData ReadDoorSys(Door& door, const FoundFiles&) {
+DropFileData ReadDoorSys(BoardFiles drop, const FoundFiles&) {
   DropFileData data;
   // The first 31 lines are in both forms; the sysop's name and the alias
   // only in the long one.
-  const std::vector<std::string> lines = ReadLines(door, RowOf(DropKind::DoorSys).file, 31, 36);
+  const std::vector<std::string> lines = ReadLines(drop, RowOf(DropKind::DoorSys).file, 31, 36);
   std::string port = Trim(lines[0]);  // COM1:, COM0: for a local call
   if (!port.empty() && port.back() == ':') port.pop_back();
   data.comPortDigit = port.empty() ? "" : port.substr(port.size() - 1);
   data.baudText = data.comPortDigit == "0" ? "0" : Trim(lines[1]);
   data.node = static_cast<int>(std::clamp<std::int64_t>(NumberValue(lines[3]), 0, 999));
-  SetCallerName(data, NameForTheBank(door, lines[9], lines[35]));
+  SetCallerName(data, NameForTheBank(drop, lines[9], lines[35]));
   data.minutesLeft = ReadNumber(lines[18]);
   // GR is ANSI; RIP terminals (Renegade writes RIP) speak ANSI too.
   const std::string graphics = UpperCase(Trim(lines[19]));
   data.graphicsFlag = graphics == "GR" || graphics == "RIP" ? 1 : 0;
-  NamesFromSettings(door, data);
+  NamesFromSettings(drop, data);
   if (const std::string sysop = Trim(lines[34]); !sysop.empty()) {
     data.sysopFirstName = BeforeBlank(sysop);
     data.sysopLastName = SecondWord(sysop);

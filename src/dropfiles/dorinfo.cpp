@@ -32,16 +32,16 @@ std::vector<std::string> DorinfoNamesOfNode(int node) {
 
 }  // namespace
 
-int NodeNumber(Door& door) {
+int NodeNumber(BoardFiles drop) {
   for (const char* name : {kNodeSetting, "SBBSNNUM"}) {
-    std::optional<std::string> value = door.platform.process->Setting(name);
+    std::optional<std::string> value = drop.platform.process->Setting(name);
     if (value && NumberValue(*value) > 0) return static_cast<int>(std::min<std::int64_t>(NumberValue(*value), 999));
   }
   return 0;
 }
 
-std::string ChosenDorinfo(Door& door) {
-  const int node = NodeNumber(door);
+std::string ChosenDorinfo(BoardFiles drop) {
+  const int node = NodeNumber(drop);
   std::vector<std::string> names = node > 0 ? DorinfoNamesOfNode(node) : std::vector<std::string>{};
   names.push_back(kDorinfoName);
   if (node == 0)
@@ -49,7 +49,7 @@ std::string ChosenDorinfo(Door& door) {
       for (const std::string& name : DorinfoNamesOfNode(n))
         if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
   for (const std::string& name : names)
-    if (DropFileThere(door, name)) return name;
+    if (DropFileThere(drop, name)) return name;
   return "";
 }
 
@@ -58,9 +58,9 @@ bool IsDorinfoName(const std::string& name) {
   return upper.starts_with("DORINFO") && upper.size() == 12 && upper.ends_with(".DEF");
 }
 
-DropFileData ReadDorinfo(Door& door, const FoundFiles& found) {
+DropFileData ReadDorinfo(BoardFiles drop, const FoundFiles& found) {
   DropFileData data;
-  const std::vector<std::string> lines = ReadLines(door, found.dorinfoName, 12);
+  const std::vector<std::string> lines = ReadLines(drop, found.dorinfoName, 12);
   data.boardName = lines[0];
   data.sysopFirstName = lines[1];
   data.sysopLastName = lines[2];

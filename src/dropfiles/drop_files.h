@@ -8,27 +8,27 @@
 #include <optional>
 
 #include "door/delivery.h"
-#include "door/door.h"
+#include "dropfiles/board_call.h"
 #include "platform/open_file.h"
 
 namespace kelvorin {
 
-// Fills the caller, board and connection fields of CallState from the drop
+// Fills the caller, board and connection fields of the BoardCall from the drop
 // files: PCBoard's with /PCB14, else the kind the data path or the setting
 // names, else the first kind found in the data path, in this order:
 // EXITINFO.BBS with a DORINFOx.DEF, DOOR32.SYS, DOOR.SYS, a DORINFOx.DEF
 // alone.
-void ReadDropFiles(Door& door);
+void ReadDropFiles(BoardFiles drop);
 
 // Whether the board is one of today's: its drop files are of the kinds
 // today's boards write (DOOR32.SYS, DOOR.SYS, a DORINFOx.DEF alone), or it
 // is Synchronet. Their callers' terminals ignore a form feed.
-bool BoardOfToday(Door& door);
+bool BoardOfToday(BoardFiles drop);
 
 // Whether the board drops its drop file when the caller hangs up, and
 // reads nothing the door wrote: EleBBS (the RemoteAccess layout) saves the
 // user record it held before the door, then erases EXITINFO.BBS.
-bool BoardDropsItsFileOnHangUp(const CallState& call);
+bool BoardDropsItsFileOnHangUp(const BoardFiles& drop);
 
 // The files that give the board the caller's new time, given the minutes
 // left, used today and moved into the bank. The carrier is the one the
@@ -45,14 +45,14 @@ struct BoardTime {
   FileUpdate carrier;
   std::optional<FileUpdate> report;
 };
-BoardTime BoardTimeFor(Door& door, std::int16_t minutesLeft, std::int16_t minutesUsed, std::int16_t moved);
+BoardTime BoardTimeFor(BoardFiles drop, std::int16_t minutesLeft, std::int16_t minutesUsed, std::int16_t moved);
 
 // The call's result alone, KELVORIN.RES, with these figures.
-FileUpdate CallResultFor(Door& door, std::int16_t minutesLeft, std::int16_t minutesUsed, std::int16_t moved);
+FileUpdate CallResultFor(BoardFiles drop, std::int16_t minutesLeft, std::int16_t minutesUsed, std::int16_t moved);
 
 // Gives the board the caller's new time from the call's figures, in one
 // step, and puts the call's result beside it. EleBBS's file (RemoteAccess
 // 2.x's layout) is left as the board wrote it by a call that moved nothing.
-void WriteBackBoardTime(Door& door);
+void WriteBackBoardTime(BoardFiles drop);
 
 }  // namespace kelvorin

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "door/delivery.h"
-#include "door/door.h"
+#include "dropfiles/board_call.h"
 #include "platform/open_file.h"
 
 namespace kelvorin {
@@ -63,10 +63,10 @@ struct BoardFigures {
   std::int16_t moved = 0;  // from the board's time into the bank, net, this call
 };
 
-using DropFileReader = DropFileData (*)(Door& door, const FoundFiles& found);
+using DropFileReader = DropFileData (*)(BoardFiles drop, const FoundFiles& found);
 // The board's drop file with the caller's new time; `state` is what the
 // kind's reader kept, nullptr when the call's drop files were not read.
-using BoardTimeWriter = FileUpdate (*)(Door& door, const KindState* state, const BoardFigures& figures);
+using BoardTimeWriter = FileUpdate (*)(BoardFiles drop, const KindState* state, const BoardFigures& figures);
 
 struct DropKindRow {
   DropKind kind;
@@ -101,34 +101,34 @@ struct DropFileState {
 };
 
 // The readers and writers, each in its kind's file.
-DropFileData ReadQuickbbs(Door& door, const FoundFiles& found);
-FileUpdate QuickbbsTime(Door& door, const KindState* state, const BoardFigures& figures);
+DropFileData ReadQuickbbs(BoardFiles drop, const FoundFiles& found);
+FileUpdate QuickbbsTime(BoardFiles drop, const KindState* state, const BoardFigures& figures);
 // Whether EXITINFO.BBS is in RemoteAccess's layout, as EleBBS writes it.
 bool InRemoteAccessLayout(const KindState* state);
-DropFileData ReadPcboard(Door& door, const FoundFiles& found);
-FileUpdate PcboardTime(Door& door, const KindState* state, const BoardFigures& figures);
-DropFileData ReadDoor32(Door& door, const FoundFiles& found);
-DropFileData ReadDoorSys(Door& door, const FoundFiles& found);
-DropFileData ReadDorinfo(Door& door, const FoundFiles& found);
+DropFileData ReadPcboard(BoardFiles drop, const FoundFiles& found);
+FileUpdate PcboardTime(BoardFiles drop, const KindState* state, const BoardFigures& figures);
+DropFileData ReadDoor32(BoardFiles drop, const FoundFiles& found);
+DropFileData ReadDoorSys(BoardFiles drop, const FoundFiles& found);
+DropFileData ReadDorinfo(BoardFiles drop, const FoundFiles& found);
 
 // DORINFOx.DEF, which the QuickBBS kind reads too: the node's own when the
 // board says which node this is, else DORINFO1.DEF, else the first other
 // one there; empty when there is none.
-std::string ChosenDorinfo(Door& door);
+std::string ChosenDorinfo(BoardFiles drop);
 // The node's number as the board gives it: the sysop's setting, or
 // Synchronet's; 0 when neither says.
-int NodeNumber(Door& door);
+int NodeNumber(BoardFiles drop);
 // A name of the form DORINFOx.DEF, in any case.
 bool IsDorinfoName(const std::string& name);
 
 // Maximus's user record (maximus.cpp): the caller's, or nullptr.
-std::shared_ptr<const KindState> FindMaximusRecord(Door& door);
-FileUpdate MaximusTime(Door& door, const KindState& record, const BoardFigures& figures);
+std::shared_ptr<const KindState> FindMaximusRecord(BoardFiles drop);
+FileUpdate MaximusTime(BoardFiles drop, const KindState& record, const BoardFigures& figures);
 
 // The call's result and Synchronet's companion (call_result.cpp).
 constexpr const char* kResultName = "KELVORIN.RES";
 // Synchronet leaves SBBSNODE and SBBSCTRL in a door's environment.
-bool UnderSynchronet(Door& door);
+bool UnderSynchronet(BoardFiles drop);
 // Whether Synchronet's companion runs this call, and so takes the caller's
 // time back from the call's result; and whether it says that the caller is
 // exempt from the board's time limit, which no deposit could take from.
@@ -137,13 +137,13 @@ struct CompanionRun {
   bool runs = false;
   bool exempt = false;
 };
-CompanionRun RunByTheCompanion(Door& door);
-FileUpdate CallResult(const Door& door, const BoardFigures& figures, const std::string& kindName);
+CompanionRun RunByTheCompanion(BoardFiles drop);
+FileUpdate CallResult(const BoardFiles& drop, const BoardFigures& figures, const std::string& kindName);
 
 // The choice of the call's files (choice.cpp).
-FoundFiles ChooseDropFiles(Door& door);
+FoundFiles ChooseDropFiles(BoardFiles drop);
 
 // The kind of the call's drop files.
-DropKind KindOf(const CallState& call);
+DropKind KindOf(const BoardFiles& drop);
 
 }  // namespace kelvorin

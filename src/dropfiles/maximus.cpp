@@ -43,46 +43,46 @@ std::string AliasIn(const std::uint8_t* bytes) {
 }
 
 // Deposits stay closed without the record: the sysop hears why.
-std::shared_ptr<const KindState> NoRecord(Door& door, const std::string& path, const char* why) {
-  ReportToSysop(*door.platform.process,
+std::shared_ptr<const KindState> NoRecord(BoardFiles drop, const std::string& path, const char* why) {
+  ReportToSysop(*drop.platform.process,
                 "Kelvorin: the Maximus user record " + path + " " + why + "; deposits and withdrawals stay closed\n");
   return nullptr;
 }
 
 }  // namespace
 
-std::shared_ptr<const KindState> FindMaximusRecord(Door& door) {
-  const CallState& call = door.call;
-  std::optional<std::string> named = door.platform.process->Setting(kMaximusUserSetting);
+std::shared_ptr<const KindState> FindMaximusRecord(BoardFiles drop) {
+  const BoardCall& call = drop.board;
+  std::optional<std::string> named = drop.platform.process->Setting(kMaximusUserSetting);
   if (!named || Trim(*named).empty()) return nullptr;
   std::string path = Trim(*named);
   if (path[0] != '/' && path[0] != '\\') path = call.dataPath + path;
   try {
-    OpenFile file(*door.platform.files, path, FileAccess::Read);
-    if (file.Length() != kMaximusRecordLength) return NoRecord(door, path, "is not 460 bytes long");
+    OpenFile file(*drop.platform.files, path, FileAccess::Read);
+    if (file.Length() != kMaximusRecordLength) return NoRecord(drop, path, "is not 460 bytes long");
     std::array<std::uint8_t, kMaximusRecordLength> bytes{};
     file.files->ReadAt(file.handle, 0, bytes);
     if (!NamesTheCaller(call.callerName, {NameIn(bytes.data()), AliasIn(bytes.data())}))
-      return NoRecord(door, path, "names another caller");
+      return NoRecord(drop, path, "names another caller");
     auto record = std::make_shared<MaximusRecord>();
-    record->identity = door.platform.files->Identity(file.handle);
+    record->identity = drop.platform.files->Identity(file.handle);
     record->path = path;
     record->timeRemaining = GetInt16(&bytes[kMaximusTimeRemainingOffset]);
     return record;
   } catch (const RunTimeError&) {
-    return NoRecord(door, path, "cannot be read");  // Maximus's time stays out of reach
+    return NoRecord(drop, path, "cannot be read");  // Maximus's time stays out of reach
   }
 }
 
-FileUpdate MaximusTime(Door& door, const KindState& state, const BoardFigures& figures) {
+FileUpdate MaximusTime(BoardFiles drop, const KindState& state, const BoardFigures& figures) {
   const auto& record = static_cast<const MaximusRecord&>(state);
   FileUpdate update;
   update.path = record.path;
-  update.expected = door.call.boardFileIdentity;
-  update.bytes = ReadWholeFile(door, update.path, update.expected);
+  update.expected = drop.boardFileIdentity;
+  update.bytes = ReadWholeFile(drop, update.path, update.expected);
   if (static_cast<std::int64_t>(update.bytes.size()) != kMaximusRecordLength) Raise(kPathFileAccessError);
   // A record swapped for another caller's mid-call is not this call's.
-  CheckCallerNamed(door, {NameIn(update.bytes.data()), AliasIn(update.bytes.data())});
+  CheckCallerNamed(drop, {NameIn(update.bytes.data()), AliasIn(update.bytes.data())});
   PutInt16(&update.bytes[kMaximusTimeRemainingOffset], ToInt16(record.timeRemaining - figures.moved));
   update.changed = {{kMaximusTimeRemainingOffset, 2}};
   update.inPlace = true;

@@ -34,22 +34,22 @@ constexpr int kSysopNameLine = 105;
 
 using PcboardSys = std::array<std::uint8_t, kPcboardSysLength>;
 
-std::string PcboardSysPath(const Door& door) { return door.call.dataPath + RowOf(DropKind::PcBoard).file; }
+std::string PcboardSysPath(const BoardFiles& drop) { return drop.board.dataPath + RowOf(DropKind::PcBoard).file; }
 
 // The file's first 128 bytes, and its identity; error 62 for a shorter file.
-PcboardSys ReadPcboardSysBytes(Door& door, FileIdentity& identity) {
+PcboardSys ReadPcboardSysBytes(BoardFiles drop, FileIdentity& identity) {
   PcboardSys bytes{};
-  OpenFile file(*door.platform.files, CheckedDropFile(door, PcboardSysPath(door)), FileAccess::Read);
-  identity = door.platform.files->Identity(file.handle);
+  OpenFile file(*drop.platform.files, CheckedDropFile(drop, PcboardSysPath(drop)), FileAccess::Read);
+  identity = drop.platform.files->Identity(file.handle);
   if (file.files->ReadAt(file.handle, 0, bytes) < bytes.size()) Raise(kInputPastEnd);
   return bytes;
 }
 
 std::string CallerNameIn(const PcboardSys& bytes) { return UpperCase(TextAt(bytes.data(), kPcbCallerNameOffset, 25)); }
 
-void ReadPcboardSys(Door& door, DropFileData& data, KindState& state) {
+void ReadPcboardSys(BoardFiles drop, DropFileData& data, KindState& state) {
   FileIdentity identity;
-  auto bytes = ReadPcboardSysBytes(door, identity);
+  auto bytes = ReadPcboardSysBytes(drop, identity);
   state.identity = identity;
   data.graphicsFlag = bytes[kPcbGraphicsOffset] == 'Y' ? 1 : 0;
   const bool local = UpperCase(TextAt(bytes.data(), kPcbConnectOffset, 5)) == "LOCAL";
@@ -62,8 +62,8 @@ void ReadPcboardSys(Door& door, DropFileData& data, KindState& state) {
   data.callerLastName = SecondWord(data.callerName);
 }
 
-void ReadPcboardDat(Door& door, DropFileData& data) {
-  TextReader reader(*door.platform.files, CheckedDropFile(door, door.call.dataPath + kPcboardDatName));
+void ReadPcboardDat(BoardFiles drop, DropFileData& data) {
+  TextReader reader(*drop.platform.files, CheckedDropFile(drop, drop.board.dataPath + kPcboardDatName));
   std::string sysop;
   for (int line = 1; line <= kSysopNameLine; ++line) {
     std::string text = ReadLine(reader);
@@ -76,28 +76,28 @@ void ReadPcboardDat(Door& door, DropFileData& data) {
 
 }  // namespace
 
-DropFileData ReadPcboard(Door& door, const FoundFiles&) {
+DropFileData ReadPcboard(BoardFiles drop, const FoundFiles&) {
   DropFileData data;
   auto state = std::make_shared<KindState>();
-  ReadPcboardSys(door, data, *state);
+  ReadPcboardSys(drop, data, *state);
   data.callerName = Trim(data.callerName);
-  if (!DropFileThere(door, kPcboardDatName)) RaiseMissing(door, door.call.dataPath + kPcboardDatName);
-  ReadPcboardDat(door, data);
+  if (!DropFileThere(drop, kPcboardDatName)) RaiseMissing(drop, drop.board.dataPath + kPcboardDatName);
+  ReadPcboardDat(drop, data);
   data.state = std::move(state);
   return data;
 }
 
-FileUpdate PcboardTime(Door& door, const KindState*, const BoardFigures& figures) {
+FileUpdate PcboardTime(BoardFiles drop, const KindState*, const BoardFigures& figures) {
   FileUpdate update;
-  update.path = PcboardSysPath(door);
-  update.expected = door.call.boardFileIdentity;
+  update.path = PcboardSysPath(drop);
+  update.expected = drop.boardFileIdentity;
   // PCBoard 14.5 and later write 144 bytes, Renegade 149: the file keeps
   // its length and every byte but the three words.
-  update.bytes = ReadWholeFile(door, update.path, update.expected);
+  update.bytes = ReadWholeFile(drop, update.path, update.expected);
   if (update.bytes.size() < kPcboardSysLength) Raise(kInputPastEnd);
   PcboardSys sys{};
   std::copy_n(update.bytes.begin(), sys.size(), sys.begin());
-  if (update.expected) CheckCallerNamed(door, {CallerNameIn(sys)});
+  if (update.expected) CheckCallerNamed(drop, {CallerNameIn(sys)});
   PutInt16(&update.bytes[kPcbMinutesUsedOffset], 0);
   PutInt16(&update.bytes[kPcbTimeAllowedOffset], figures.minutesLeft);
   PutInt16(&update.bytes[kPcbMinutesLeftOffset], figures.minutesLeft);

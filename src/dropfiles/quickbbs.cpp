@@ -83,37 +83,36 @@ bool ExitinfoNamesTheCaller(const std::string& caller, const ExitinfoRecord& rec
 //
 // "Now" is the moment up to which the minutes left were counted, so that the
 // limit written holds exactly the minutes the caller has.
-int MinutesSinceLogOn(Door& door, const std::string& loginTime) {
-  const Watch& watch = door.watch;
-  const bool counted = !watch.countedTime.empty();
+int MinutesSinceLogOn(BoardFiles drop, const std::string& loginTime) {
+  const bool counted = !drop.countedTime.empty();
   const int login = MinutesSinceMidnight(loginTime);
-  int now = MinutesSinceMidnight(counted ? watch.countedTime : door.platform.clock->Time());
-  const bool midnightBeforeStart = door.call.startMinutes < login;
-  const bool midnightDuringCall = (counted ? watch.countedDate : door.platform.clock->Date()) != door.call.startDate;
+  int now = MinutesSinceMidnight(counted ? drop.countedTime : drop.platform.clock->Time());
+  const bool midnightBeforeStart = drop.switches.startMinutes < login;
+  const bool midnightDuringCall = (counted ? drop.countedDate : drop.platform.clock->Date()) != drop.switches.startDate;
   if (now < login && (midnightBeforeStart || midnightDuringCall)) now += 1440;
   return now - login;
 }
 
 }  // namespace
 
-DropFileData ReadQuickbbs(Door& door, const FoundFiles& found) {
-  const std::string exitinfo = door.call.dataPath + RowOf(DropKind::QuickBbs).file;
-  if (!FileExistsOrRemove(*door.platform.files, exitinfo)) RaiseMissing(door, exitinfo);
+DropFileData ReadQuickbbs(BoardFiles drop, const FoundFiles& found) {
+  const std::string exitinfo = drop.board.dataPath + RowOf(DropKind::QuickBbs).file;
+  if (!FileExistsOrRemove(*drop.platform.files, exitinfo)) RaiseMissing(drop, exitinfo);
   auto state = std::make_shared<ExitinfoState>();
   std::int16_t minutesUsed = 0;
   std::string loginTime;
   ExitinfoRecord record{};
   {
-    OpenFile file(*door.platform.files, CheckedDropFile(door, exitinfo), FileAccess::Read);
+    OpenFile file(*drop.platform.files, CheckedDropFile(drop, exitinfo), FileAccess::Read);
     state->remoteAccess = file.Length() >= kRemoteAccessExitinfoLength;
-    state->identity = door.platform.files->Identity(file.handle);
+    state->identity = drop.platform.files->Identity(file.handle);
     const ExitinfoLayout& layout = LayoutOf(state.get());
     record = ReadExitinfo(file);
     minutesUsed = GetInt16(&record[static_cast<std::size_t>(layout.minutesUsed)]);
     loginTime = TextAt(record.data(), layout.loginTime, 5);
   }
   // The minutes left are DORINFOx.DEF's.
-  DropFileData data = ReadDorinfo(door, found);
+  DropFileData data = ReadDorinfo(drop, found);
   data.minutesUsed = minutesUsed;
   data.loginTime = loginTime;
   // Two files of one call that name two callers: one of them was left by
@@ -129,22 +128,22 @@ bool InRemoteAccessLayout(const KindState* state) {
   return exitinfo != nullptr && exitinfo->remoteAccess;
 }
 
-FileUpdate QuickbbsTime(Door& door, const KindState* state, const BoardFigures& figures) {
+FileUpdate QuickbbsTime(BoardFiles drop, const KindState* state, const BoardFigures& figures) {
   const ExitinfoLayout& layout = LayoutOf(state);
   FileUpdate update;
-  update.path = door.call.dataPath + RowOf(DropKind::QuickBbs).file;
-  update.expected = door.call.boardFileIdentity;
-  update.bytes = ReadWholeFile(door, update.path, update.expected);
+  update.path = drop.board.dataPath + RowOf(DropKind::QuickBbs).file;
+  update.expected = drop.boardFileIdentity;
+  update.bytes = ReadWholeFile(drop, update.path, update.expected);
   ExitinfoRecord record{};
   std::copy_n(update.bytes.begin(), std::min(update.bytes.size(), record.size()), record.begin());
   // RemoteAccess's record names its caller: it must still name this one.
-  if (update.expected && !ExitinfoNamesTheCaller(door.call.callerName, record, layout)) Raise(kDropFilesDisagree);
-  door.call.loginTime = TextAt(record.data(), layout.loginTime, 5);
+  if (update.expected && !ExitinfoNamesTheCaller(drop.board.callerName, record, layout)) Raise(kDropFilesDisagree);
+  drop.board.loginTime = TextAt(record.data(), layout.loginTime, 5);
   // EleBBS's unlimited time, 32767 minutes left, stays unlimited.
-  const std::int16_t minutesLeft = door.call.unlimitedTime ? kUnlimitedMinutes : figures.minutesLeft;
+  const std::int16_t minutesLeft = drop.board.unlimitedTime ? kUnlimitedMinutes : figures.minutesLeft;
   const std::int16_t limit = layout.limitIsMinutesLeft
                                  ? minutesLeft
-                                 : ToInt16(MinutesSinceLogOn(door, door.call.loginTime) + figures.minutesLeft);
+                                 : ToInt16(MinutesSinceLogOn(drop, drop.board.loginTime) + figures.minutesLeft);
   // Only the door's two fields change: every other byte, and the file's
   // length beyond them, stay as the board wrote them.
   PutInt16At(update.bytes, layout.minutesUsed, figures.minutesUsed);

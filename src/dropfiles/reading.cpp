@@ -15,25 +15,25 @@ std::string TextAt(const std::uint8_t* bytes, int offset, int width) {
   return std::string(reinterpret_cast<const char*>(bytes + offset), static_cast<std::size_t>(width));
 }
 
-const std::string& CheckedDropFile(Door& door, const std::string& path) {
-  std::optional<std::int64_t> size = door.platform.files->Size(path);
+const std::string& CheckedDropFile(BoardFiles drop, const std::string& path) {
+  std::optional<std::int64_t> size = drop.platform.files->Size(path);
   if (size && *size > kLargestDropFile) Raise(kPathFileAccessError);
   return path;
 }
 
-std::vector<std::uint8_t> ReadWholeFile(Door& door, const std::string& path,
+std::vector<std::uint8_t> ReadWholeFile(BoardFiles drop, const std::string& path,
                                         const std::optional<FileIdentity>& expected) {
-  OpenFile file(*door.platform.files, path, FileAccess::Read);
+  OpenFile file(*drop.platform.files, path, FileAccess::Read);
   const std::int64_t length = file.Length();
   if (length > kLargestDropFile) Raise(kPathFileAccessError);
-  if (expected && door.platform.files->Identity(file.handle) != *expected) Raise(kDropFilesDisagree);
+  if (expected && drop.platform.files->Identity(file.handle) != *expected) Raise(kDropFilesDisagree);
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length));
   bytes.resize(file.files->ReadAt(file.handle, 0, bytes));
   return bytes;
 }
 
-std::string NameForTheBank(Door& door, const std::string& realName, const std::string& alias) {
-  const bool byAlias = UpperCase(Trim(door.platform.process->Setting(kCallerNameSetting).value_or(""))) == "ALIAS";
+std::string NameForTheBank(BoardFiles drop, const std::string& realName, const std::string& alias) {
+  const bool byAlias = UpperCase(Trim(drop.platform.process->Setting(kCallerNameSetting).value_or(""))) == "ALIAS";
   const std::string& chosen = byAlias ? alias : realName;
   return Trim(chosen).empty() ? Trim(byAlias ? realName : alias) : Trim(chosen);
 }
@@ -46,22 +46,24 @@ bool NamesTheCaller(const std::string& caller, std::initializer_list<std::string
   });
 }
 
-void CheckCallerNamed(const Door& door, std::initializer_list<std::string> stored) {
-  if (!NamesTheCaller(door.call.callerName, stored)) Raise(kDropFilesDisagree);
+void CheckCallerNamed(const BoardFiles& drop, std::initializer_list<std::string> stored) {
+  if (!NamesTheCaller(drop.board.callerName, stored)) Raise(kDropFilesDisagree);
 }
 
-void RaiseMissing(Door& door, const std::string& path) { Raise(kFileNotFound, door.platform.files->WhyMissing(path)); }
-
-bool DropFileThere(Door& door, const std::string& name) {
-  return FileExistsOrRemove(*door.platform.files, door.call.dataPath + name);
+void RaiseMissing(BoardFiles drop, const std::string& path) {
+  Raise(kFileNotFound, drop.platform.files->WhyMissing(path));
 }
 
-std::vector<std::string> ReadLines(Door& door, const std::string& name, std::size_t count) {
-  return ReadLines(door, name, count, count);
+bool DropFileThere(BoardFiles drop, const std::string& name) {
+  return FileExistsOrRemove(*drop.platform.files, drop.board.dataPath + name);
 }
 
-std::vector<std::string> ReadLines(Door& door, const std::string& name, std::size_t count, std::size_t most) {
-  TextReader reader(*door.platform.files, CheckedDropFile(door, door.call.dataPath + name));
+std::vector<std::string> ReadLines(BoardFiles drop, const std::string& name, std::size_t count) {
+  return ReadLines(drop, name, count, count);
+}
+
+std::vector<std::string> ReadLines(BoardFiles drop, const std::string& name, std::size_t count, std::size_t most) {
+  TextReader reader(*drop.platform.files, CheckedDropFile(drop, drop.board.dataPath + name));
   std::vector<std::string> lines(std::max(count, most));
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (i >= count && AtEnd(reader)) break;
@@ -85,9 +87,9 @@ void SetCallerName(DropFileData& data, const std::string& name) {
   data.callerLastName = blank == std::string::npos ? "" : Trim(name.substr(blank + 1));
 }
 
-void NamesFromSettings(Door& door, DropFileData& data) {
-  data.boardName = door.platform.process->Setting(kBoardNameSetting).value_or("The BBS");
-  const std::string sysop = Trim(door.platform.process->Setting(kSysopNameSetting).value_or("Sysop"));
+void NamesFromSettings(BoardFiles drop, DropFileData& data) {
+  data.boardName = drop.platform.process->Setting(kBoardNameSetting).value_or("The BBS");
+  const std::string sysop = Trim(drop.platform.process->Setting(kSysopNameSetting).value_or("Sysop"));
   data.sysopFirstName = BeforeBlank(sysop);
   data.sysopLastName = SecondWord(sysop);
 }

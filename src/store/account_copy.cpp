@@ -7,11 +7,11 @@
 
 namespace kelvorin {
 
-void KeepTheDayBeforesAccounts(Door& door) {
-  Files& files = *door.platform.files;
+void KeepTheDayBeforesAccounts(BankFiles store) {
+  Files& files = *store.platform.files;
   try {
     if (!files.Size(kAccountFileName)) return;  // no bank yet
-    Ledger ledger(door);                        // a commit left half done is finished first
+    Ledger ledger(store);                       // a commit left half done is finished first
     const std::int64_t length = FileLength(ledger.accounts);
     if (length == 0 || length % kRecordLength != 0) return;
     FileUpdate copy;
@@ -20,11 +20,11 @@ void KeepTheDayBeforesAccounts(Door& door) {
     copy.bytes.resize(static_cast<std::size_t>(length));
     copy.bytes.resize(files.ReadAt(ledger.accounts.file.handle, 0, copy.bytes));
     copy.changed = {{0, copy.bytes.size()}};
-    ReplaceFile(files, copy, DurabilityOf(door.call), SetAsideReport(*door.platform.process));
+    ReplaceFile(files, copy, store.durability, SetAsideReport(*store.platform.process));
   } catch (const RunTimeError& error) {
-    ReportToSysop(*door.platform.process, std::string("Kelvorin: no copy of the accounts in ") + kAccountCopyName +
-                                              " today: " + (error.cause.empty() ? ErrorText(error.code) : error.cause) +
-                                              "\n");
+    ReportToSysop(*store.platform.process,
+                  std::string("Kelvorin: no copy of the accounts in ") + kAccountCopyName +
+                      " today: " + (error.cause.empty() ? ErrorText(error.code) : error.cause) + "\n");
   }
 }
 

@@ -2,7 +2,7 @@
 // Kelvorin.BAK: the day before's last good account file, to restore a
 // damaged one from.
 
-#include "door/door.h"
+#include "store/bank_files.h"
 
 namespace kelvorin {
 
@@ -10,6 +10,6 @@ namespace kelvorin {
 // account file as the day before left it goes to kAccountCopyName, in one
 // step. A damaged file leaves the last good copy as it is; a copy that
 // cannot be made is said in the board's log and stops nothing.
-void KeepTheDayBeforesAccounts(Door& door);
+void KeepTheDayBeforesAccounts(BankFiles store);
 
 }  // namespace kelvorin

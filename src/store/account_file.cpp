@@ -34,13 +34,14 @@ AccountRecord DecodeRecord(const std::uint8_t* bytes) {
   return record;
 }
 
-AccountFile::AccountFile(Door& door)
-    : file(*door.platform.files, BankFile(door, kAccountFileName, FileAccess::ReadWrite)) {}
+AccountFile::AccountFile(BankFiles store)
+    : file(*store.platform.files, BankFile(store, kAccountFileName, FileAccess::ReadWrite)) {}
 
-AccountFile::AccountFile(Door& door, LockedWhole)
-    : file(*door.platform.files, LockedBankFile(door, kAccountFileName, FileAccess::ReadWrite)) {}
+AccountFile::AccountFile(BankFiles store, LockedWhole)
+    : file(*store.platform.files, LockedBankFile(store, kAccountFileName, FileAccess::ReadWrite)) {}
 
-AccountFile::AccountFile(Door& door, const char* copyName) : file(*door.platform.files, copyName, FileAccess::Read) {}
+AccountFile::AccountFile(BankFiles store, const char* copyName)
+    : file(*store.platform.files, copyName, FileAccess::Read) {}
 
 std::string DamageText(AccountFile& accounts) {
   const std::int64_t length = FileLength(accounts);
@@ -238,15 +239,15 @@ bool NameMatches(std::string_view stored, std::string_view wanted) {
   return EqualsUpperCased(TrimView(stored, true), wanted);
 }
 
-std::int32_t FindClient(Door& door, const std::string& name) {
-  AccountFile accounts(door);
+std::int32_t FindClient(BankFiles store, const std::string& name) {
+  AccountFile accounts(store);
   FileLock lock = LockAllRecords(accounts, false);
-  return FindClientIn(door, accounts, name);
+  return FindClientIn(store, accounts, name);
 }
 
-std::int32_t FindClientIn(Door& door, AccountFile& accounts, const std::string& name) {
+std::int32_t FindClientIn(BankFiles store, AccountFile& accounts, const std::string& name) {
   CheckWholeRecords(accounts);
-  door.call.recordCount = RecordCount(accounts);
+  store.account.recordCount = RecordCount(accounts);
   // Names are compared in the file's bytes: a lookup is one pass over a
   // file that may hold many thousands of clients. Both sides upper-cased: a
   // board that writes "John Smith" finds the account stored as JOHN SMITH.
@@ -257,24 +258,24 @@ std::int32_t FindClientIn(Door& door, AccountFile& accounts, const std::string& 
   });
 }
 
-AccountRecord MergedCallerRecord(const Door& door, const AccountRecord& stored) {
+AccountRecord MergedCallerRecord(const BankFiles& store, const AccountRecord& stored) {
   AccountRecord record = stored;
-  record.name = PadTo(door.call.callerName, kNameLength);
-  record.balance = ToInt16(std::int64_t{stored.balance} + door.call.balance - door.call.storedBalance);
+  record.name = PadTo(store.callerName, kNameLength);
+  record.balance = ToInt16(std::int64_t{stored.balance} + store.account.balance - store.account.storedBalance);
   return record;
 }
 
-AccountRecord CallerRecord(Door& door, AccountFile& accounts) {
-  if (door.call.accountPending) door.call.clientRecord = RecordCount(accounts) + 1;
-  if (!door.call.accountPending && FileLength(accounts) >= std::int64_t{door.call.clientRecord} * kRecordLength)
-    return MergedCallerRecord(door, ReadRecord(accounts, door.call.clientRecord));
+AccountRecord CallerRecord(BankFiles store, AccountFile& accounts) {
+  if (store.account.accountPending) store.account.clientRecord = RecordCount(accounts) + 1;
+  if (!store.account.accountPending && FileLength(accounts) >= std::int64_t{store.account.clientRecord} * kRecordLength)
+    return MergedCallerRecord(store, ReadRecord(accounts, store.account.clientRecord));
   // The record is gone from the file: the call's own figures.
   AccountRecord record;
-  record.name = PadTo(door.call.callerName, kNameLength);
-  record.balance = door.call.balance;
-  record.ticketsHeld = door.call.ticketsHeld;
-  record.ticketsSold = door.call.ticketsSold;
-  record.lotteryWinnings = door.call.lotteryWinnings;
+  record.name = PadTo(store.callerName, kNameLength);
+  record.balance = store.account.balance;
+  record.ticketsHeld = store.account.ticketsHeld;
+  record.ticketsSold = store.account.ticketsSold;
+  record.lotteryWinnings = store.account.lotteryWinnings;
   return record;
 }
 

@@ -17,9 +17,9 @@
 #include <utility>
 #include <vector>
 
-#include "door/door.h"
 #include "platform/large_memory.h"
 #include "platform/open_file.h"
+#include "store/bank_files.h"
 
 namespace kelvorin {
 
@@ -83,12 +83,12 @@ struct AccountFile {
   // through) by KeepWhole; every write through the functions below goes
   // into them too.
   std::optional<UnclearedBytes> image;
-  explicit AccountFile(Door& door);
+  explicit AccountFile(BankFiles store);
   // Under an exclusive lock on the whole file, which a FileLock then takes over.
   struct LockedWhole {};
-  AccountFile(Door& door, LockedWhole);
+  AccountFile(BankFiles store, LockedWhole);
   // The day before's copy, read only.
-  AccountFile(Door& door, const char* copyName);
+  AccountFile(BankFiles store, const char* copyName);
 };
 
 // Where the file breaks off when it is not a whole number of records, for
@@ -156,19 +156,19 @@ void WriteAllRecords(AccountFile& accounts, const std::vector<AccountRecord>& re
 // The first record whose stored name, trailing blanks removed and
 // upper-cased, equals `name` upper-cased; 0 when none. Sets recordCount; error 78 when
 // the file's length is not a multiple of 43.
-std::int32_t FindClient(Door& door, const std::string& name);
+std::int32_t FindClient(BankFiles store, const std::string& name);
 // The same, in the account file as already held under its lock.
-std::int32_t FindClientIn(Door& door, AccountFile& accounts, const std::string& name);
+std::int32_t FindClientIn(BankFiles store, AccountFile& accounts, const std::string& name);
 
 // The caller's record as the call leaves it: the stored balance plus what the
 // call changed since it last read or wrote it, the other fields as stored,
 // the name from the drop files.
-AccountRecord MergedCallerRecord(const Door& door, const AccountRecord& stored);
+AccountRecord MergedCallerRecord(const BankFiles& store, const AccountRecord& stored);
 // The caller's record as the file holds it, merged as above; the call's own
 // figures when the record is gone from the file, or not made yet (a local
 // test's new caller, whose record then goes behind the file's last: under
 // the ledger, where no other node appends meanwhile).
-AccountRecord CallerRecord(Door& door, AccountFile& accounts);
+AccountRecord CallerRecord(BankFiles store, AccountFile& accounts);
 
 // The stored name as the door compares it: trimmed and upper-cased.
 std::string ComparableName(const std::string& name);

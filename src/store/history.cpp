@@ -72,30 +72,30 @@ std::string HistoryFileName(const std::string& date) {
   return MonthFileName(day.year() / day.month());
 }
 
-Moment ReadMoment(const Door& door) { return {door.platform.clock->Date(), door.platform.clock->Time()}; }
+Moment ReadMoment(const BankFiles& store) { return {store.platform.clock->Date(), store.platform.clock->Time()}; }
 
 namespace {
 
 // Who made the change: the node, or a local test on the sysop's terminal.
-std::string Who(const Door& door) {
-  if (door.call.localTest) return "local";
-  return door.call.node > 0 ? "node " + std::to_string(door.call.node) : "node -";
+std::string Who(const BankFiles& store) {
+  if (store.localTest) return "local";
+  return store.node > 0 ? "node " + std::to_string(store.node) : "node -";
 }
 
 }  // namespace
 
-std::string HistoryLine(const Door& door, const Moment& at, std::string_view word, std::string_view amount,
+std::string HistoryLine(const BankFiles& store, const Moment& at, std::string_view word, std::string_view amount,
                         const std::string& other) {
-  return HistoryLineOf(at, Who(door), door.call.accountName, word, std::string(amount), other);
+  return HistoryLineOf(at, Who(store), store.account.accountName, word, std::string(amount), other);
 }
 
-std::string PrizeHistoryLine(const Door& door, const Moment& at, const std::string& winner, std::int16_t prize) {
-  return HistoryLineOf(at, Who(door), winner, "LOTTERY PRIZE", ShowNumber(prize), "");
+std::string PrizeHistoryLine(const BankFiles& store, const Moment& at, const std::string& winner, std::int16_t prize) {
+  return HistoryLineOf(at, Who(store), winner, "LOTTERY PRIZE", ShowNumber(prize), "");
 }
 
-std::string EditorHistoryLine(Door& door, const std::string& account, std::int16_t before, std::int16_t after) {
-  const std::string user = Trim(door.platform.process->Setting("USER").value_or(""));
-  return HistoryLineOf(ReadMoment(door), user.empty() ? "sysop" : "sysop " + user, account, "SET BY SYSOP",
+std::string EditorHistoryLine(BankFiles store, const std::string& account, std::int16_t before, std::int16_t after) {
+  const std::string user = Trim(store.platform.process->Setting("USER").value_or(""));
+  return HistoryLineOf(ReadMoment(store), user.empty() ? "sysop" : "sysop " + user, account, "SET BY SYSOP",
                        ShowNumber(after), "was " + ShowNumber(before));
 }
 
@@ -117,11 +117,11 @@ std::int64_t WholeLinesLength(OpenFile& file) {
   return 0;
 }
 
-void PruneHistory(Door& door) {
-  const std::optional<std::string> setting = door.platform.process->Setting(kHistoryDaysSetting);
+void PruneHistory(BankFiles store) {
+  const std::optional<std::string> setting = store.platform.process->Setting(kHistoryDaysSetting);
   if (!setting || NumberValue(*setting) <= 0) return;
   using namespace std::chrono;
-  const sys_days oldestKept = sys_days{DayOf(door.platform.clock->Date())} - days{NumberValue(*setting)};
+  const sys_days oldestKept = sys_days{DayOf(store.platform.clock->Date())} - days{NumberValue(*setting)};
   const year_month_day oldest{oldestKept};
   // Every month before the oldest day kept, as far back as a bank can
   // have run unattended.
@@ -130,7 +130,7 @@ void PruneHistory(Door& door) {
     month -= months{1};
     try {
       const std::string name = MonthFileName(month);
-      if (door.platform.files->SizeAsSpelled(name)) door.platform.files->Remove(name);
+      if (store.platform.files->SizeAsSpelled(name)) store.platform.files->Remove(name);
     } catch (const RunTimeError&) {
       // A month that cannot go now goes at a later day's first call.
     }

@@ -13,8 +13,8 @@
 #include <string>
 #include <string_view>
 
-#include "door/door.h"
 #include "platform/open_file.h"
+#include "store/bank_files.h"
 
 namespace kelvorin {
 
@@ -26,15 +26,15 @@ struct Moment {
   std::string date;  // MM-DD-YYYY
   std::string time;  // HH:MM:SS
 };
-Moment ReadMoment(const Door& door);
+Moment ReadMoment(const BankFiles& store);
 
 // A transaction's line (with its LF) at `at`, from the daily log's word and amount.
-std::string HistoryLine(const Door& door, const Moment& at, std::string_view word, std::string_view amount,
+std::string HistoryLine(const BankFiles& store, const Moment& at, std::string_view word, std::string_view amount,
                         const std::string& other);
 // A lottery's prize going to its winner, drawn by this call's purchase.
-std::string PrizeHistoryLine(const Door& door, const Moment& at, const std::string& winner, std::int16_t prize);
+std::string PrizeHistoryLine(const BankFiles& store, const Moment& at, const std::string& winner, std::int16_t prize);
 // The account editor's change of one balance.
-std::string EditorHistoryLine(Door& door, const std::string& account, std::int16_t before, std::int16_t after);
+std::string EditorHistoryLine(BankFiles store, const std::string& account, std::int16_t before, std::int16_t after);
 
 // The length of the file up to the end of its last whole line: a line that
 // a power cut left half written is taken off before the next goes on.
@@ -42,6 +42,6 @@ std::int64_t WholeLinesLength(OpenFile& file);
 
 // At the first call of a day: the months that KELVORIN_HISTORY_DAYS no
 // longer keeps are removed. Unset, every month stays.
-void PruneHistory(Door& door);
+void PruneHistory(BankFiles store);
 
 }  // namespace kelvorin

@@ -98,7 +98,7 @@ void PutRecord(AccountFile& accounts, const SetRecord& set, std::int32_t records
 
 }  // namespace
 
-void ApplyToTheBank(Door& door, AccountFile& accounts, const Journal& journal, OpenFile* log, OpenFile* history) {
+void ApplyToTheBank(BankFiles store, AccountFile& accounts, const Journal& journal, OpenFile* log, OpenFile* history) {
   const std::int32_t recordsBefore = RecordCount(accounts);
   FieldsThenRecords pass;
   auto makePass = [&] {
@@ -123,33 +123,33 @@ void ApplyToTheBank(Door& door, AccountFile& accounts, const Journal& journal, O
     std::optional<OpenFile> opened;
     if (!history)
       history =
-          &opened.emplace(*door.platform.files, BankFile(door, journal.history->path, FileAccess::ReadWriteNoLink));
+          &opened.emplace(*store.platform.files, BankFile(store, journal.history->path, FileAccess::ReadWriteNoLink));
     PutLineOnce(*history, journal.history->lengthBefore, journal.history->line);
   }
   if (!journal.log) return;
   std::optional<HeldLog> held;
-  if (!log) log = &held.emplace(door).file;
+  if (!log) log = &held.emplace(store).file;
   PutLineOnce(*log, journal.log->lengthBefore, journal.log->line);
 }
 
-void ApplySteps(Door& door, AccountFile& accounts, const Journal& journal, OpenFile* log, OpenFile* history) {
+void ApplySteps(BankFiles store, AccountFile& accounts, const Journal& journal, OpenFile* log, OpenFile* history) {
   // A report that cannot be written stops nothing, or the commit could
   // never be finished; it only tells, and the journal holds it until it is
   // written, so it is not synced.
   if (journal.wholeFile)
-    FollowDelivery(door.call.boardFileIdentity, *journal.wholeFile,
-                   ReplaceFileIfItCan(*door.platform.files, *journal.wholeFile, Durability::Unsynced,
-                                      SetAsideReport(*door.platform.process)));
-  ApplyToTheBank(door, accounts, journal, log, history);
+    FollowDelivery(store.boardFileIdentity, *journal.wholeFile,
+                   ReplaceFileIfItCan(*store.platform.files, *journal.wholeFile, Durability::Unsynced,
+                                      SetAsideReport(*store.platform.process)));
+  ApplyToTheBank(store, accounts, journal, log, history);
 }
 
-bool ChangesStand(Door& door, AccountFile& accounts, const Journal& journal) try {
+bool ChangesStand(BankFiles store, AccountFile& accounts, const Journal& journal) try {
   if (journal.log) {
-    HeldLog log(door);
+    HeldLog log(store);
     return LineStandsAt(log.file, journal.log->lengthBefore, BytesOf(journal.log->line));
   }
   if (journal.history) {
-    OpenFile history(*door.platform.files, BankFile(door, journal.history->path, FileAccess::ReadWriteNoLink));
+    OpenFile history(*store.platform.files, BankFile(store, journal.history->path, FileAccess::ReadWriteNoLink));
     return LineStandsAt(history, journal.history->lengthBefore, BytesOf(journal.history->line));
   }
   if (journal.wholeFile || journal.steps.empty()) return false;

@@ -4,8 +4,8 @@
 // finishes a commit a kill or a power cut stopped. Each change is a final
 // value, put in so that making it twice does no harm.
 
-#include "door/door.h"
 #include "store/account_file.h"
+#include "store/bank_files.h"
 #include "store/journal.h"
 
 namespace kelvorin {
@@ -13,16 +13,16 @@ namespace kelvorin {
 // The bank's own files: the account file, the log and the history. `log`
 // and `history` are the files already open, or nothing when the steps are
 // to open them.
-void ApplyToTheBank(Door& door, AccountFile& accounts, const Journal& journal, OpenFile* log, OpenFile* history);
+void ApplyToTheBank(BankFiles store, AccountFile& accounts, const Journal& journal, OpenFile* log, OpenFile* history);
 
 // Every change of the commit: the report beside the drop file, then the bank's own.
-void ApplySteps(Door& door, AccountFile& accounts, const Journal& journal, OpenFile* log, OpenFile* history);
+void ApplySteps(BankFiles store, AccountFile& accounts, const Journal& journal, OpenFile* log, OpenFile* history);
 
 // Whether a commit's changes all stand in the bank's files, within the
 // run of the machine that made them: its steps are made in order (the
 // report, the records, the history's line, the log's line), so the last
 // one standing says that those before it do. Where that last step is a
 // field of every record, or there is none, nothing says so.
-bool ChangesStand(Door& door, AccountFile& accounts, const Journal& journal);
+bool ChangesStand(BankFiles store, AccountFile& accounts, const Journal& journal);
 
 }  // namespace kelvorin

@@ -11,9 +11,9 @@ namespace {
 
 // The run's kept files, when they were opened through the service the door
 // uses now.
-KeptFiles* Kept(Door& door) {
-  KeptFiles* kept = door.keptFiles.get();
-  return kept != nullptr && kept->files == door.platform.files ? kept : nullptr;
+KeptFiles* Kept(BankFiles store) {
+  KeptFiles* kept = store.keptFiles.get();
+  return kept != nullptr && kept->files == store.platform.files ? kept : nullptr;
 }
 
 // Closes a kept file whose name now stands for another, or for none; what
@@ -109,25 +109,25 @@ KeptFiles::~KeptFiles() {
   if (Watching(*this)) watcher->StopWatching(*watch);
 }
 
-KeepFilesOpen::KeepFilesOpen(Door& door) : door_(door) {
-  door.keptFiles = std::make_shared<KeptFiles>(*door.platform.files);
+KeepFilesOpen::KeepFilesOpen(BankFiles store) : store_(store) {
+  store.keptFiles = std::make_shared<KeptFiles>(*store.platform.files);
 }
 
-KeepFilesOpen::~KeepFilesOpen() { door_.keptFiles.reset(); }
+KeepFilesOpen::~KeepFilesOpen() { store_.keptFiles.reset(); }
 
-OpenFile::Handle BankFile(Door& door, const std::string& name, FileAccess access) {
-  KeptFiles* kept = Kept(door);
-  if (kept == nullptr) return {door.platform.files->Open(name, access), true};
+OpenFile::Handle BankFile(BankFiles store, const std::string& name, FileAccess access) {
+  KeptFiles* kept = Kept(store);
+  if (kept == nullptr) return {store.platform.files->Open(name, access), true};
   if (std::optional<int> handle = StillKept(*kept, name)) return {*handle, false};
-  const int handle = door.platform.files->Open(name, access);
+  const int handle = store.platform.files->Open(name, access);
   kept->handles[name] = handle;
   Confirmed(*kept, name, handle);
   return {handle, false};
 }
 
-OpenFile::Handle LockedBankFile(Door& door, const std::string& name, FileAccess access) {
-  Files& files = *door.platform.files;
-  if (KeptFiles* kept = Kept(door))
+OpenFile::Handle LockedBankFile(BankFiles store, const std::string& name, FileAccess access) {
+  Files& files = *store.platform.files;
+  if (KeptFiles* kept = Kept(store))
     if (auto it = kept->handles.find(name); it != kept->handles.end()) {
       const int handle = it->second;
       files.Lock(handle, 0, 0, true);
@@ -142,10 +142,10 @@ OpenFile::Handle LockedBankFile(Door& door, const std::string& name, FileAccess 
       if (still) return {handle, false};
       StopKeeping(*kept, it);  // and its lock goes with the file
     }
-  const OpenFile::Handle handle = BankFile(door, name, access);
+  const OpenFile::Handle handle = BankFile(store, name, access);
   try {
     files.Lock(handle.handle, 0, 0, true);
-    if (KeptFiles* kept = Kept(door)) {
+    if (KeptFiles* kept = Kept(store)) {
       // Opened by name just now: nothing the run knew of the files is
       // believed in this ledger, and what it reports is only drained.
       LookForChanges(*kept);
@@ -159,28 +159,28 @@ OpenFile::Handle LockedBankFile(Door& door, const std::string& name, FileAccess 
   return handle;
 }
 
-void WatchTheBanksFiles(Door& door) {
-  KeptFiles* kept = Kept(door);
+void WatchTheBanksFiles(BankFiles store) {
+  KeptFiles* kept = Kept(store);
   if (kept == nullptr || kept->watch) return;
-  kept->watcher = door.platform.watch;
+  kept->watcher = store.platform.watch;
   kept->watch = kept->watcher != nullptr ? kept->watcher->WatchDirectoryOf(kAccountFileName) : -1;
   kept->confirmed.clear();  // files kept before it began are looked at again
   kept->settled = false;
 }
 
-LedgerWatch::LedgerWatch(Door& door) : door_(door) {}
+LedgerWatch::LedgerWatch(BankFiles store) : store_(store) {}
 
 LedgerWatch::~LedgerWatch() {
-  if (KeptFiles* kept = Kept(door_)) kept->quiet = false;
+  if (KeptFiles* kept = Kept(store_)) kept->quiet = false;
 }
 
-bool Unchanged(Door& door, const std::string& name) {
-  const KeptFiles* kept = Kept(door);
+bool Unchanged(BankFiles store, const std::string& name) {
+  const KeptFiles* kept = Kept(store);
   return kept != nullptr && kept->quiet && kept->confirmed.count(name) != 0;
 }
 
-void SettleLedger(Door& door, bool clean, int accountHandle, std::optional<UnclearedBytes>& image) {
-  KeptFiles* kept = Kept(door);
+void SettleLedger(BankFiles store, bool clean, int accountHandle, std::optional<UnclearedBytes>& image) {
+  KeptFiles* kept = Kept(store);
   if (kept == nullptr) return;
   kept->accountImage.reset();
   kept->settled = false;
@@ -193,28 +193,28 @@ void SettleLedger(Door& door, bool clean, int accountHandle, std::optional<Uncle
     kept->accountImage.emplace(accountHandle, std::move(*image));
 }
 
-std::optional<UnclearedBytes> TakeAccountImage(Door& door, int accountHandle) {
-  KeptFiles* kept = Kept(door);
-  if (!Unchanged(door, kAccountFileName) || !kept->accountImage || kept->accountImage->first != accountHandle)
+std::optional<UnclearedBytes> TakeAccountImage(BankFiles store, int accountHandle) {
+  KeptFiles* kept = Kept(store);
+  if (!Unchanged(store, kAccountFileName) || !kept->accountImage || kept->accountImage->first != accountHandle)
     return std::nullopt;
   std::optional<UnclearedBytes> image(std::move(kept->accountImage->second));
   kept->accountImage.reset();
   return image;
 }
 
-const JournalPlace* JournalSeen(Door& door, int handle) {
-  const KeptFiles* kept = Kept(door);
+const JournalPlace* JournalSeen(BankFiles store, int handle) {
+  const KeptFiles* kept = Kept(store);
   return kept == nullptr || !kept->journalSeen || kept->journalSeen->first != handle ? nullptr
                                                                                      : &kept->journalSeen->second;
 }
 
-const JournalPlace* LastJournalSeen(Door& door) {
-  const KeptFiles* kept = Kept(door);
+const JournalPlace* LastJournalSeen(BankFiles store) {
+  const KeptFiles* kept = Kept(store);
   return kept == nullptr || !kept->journalSeen ? nullptr : &kept->journalSeen->second;
 }
 
-void SeeJournal(Door& door, int handle, const JournalPlace& place) {
-  KeptFiles* kept = Kept(door);
+void SeeJournal(BankFiles store, int handle, const JournalPlace& place) {
+  KeptFiles* kept = Kept(store);
   if (kept == nullptr || !IsKept(*kept, handle)) return;
   if (kept->journalSeen && kept->journalSeen->first == handle)
     kept->journalSeen->second = place;  // into the place kept, its room reused
@@ -222,11 +222,11 @@ void SeeJournal(Door& door, int handle, const JournalPlace& place) {
     kept->journalSeen.emplace(handle, place);
 }
 
-std::optional<OpenFile::Handle> BankFileIfThere(Door& door, const std::string& name, FileAccess access) {
-  if (KeptFiles* kept = Kept(door))
+std::optional<OpenFile::Handle> BankFileIfThere(BankFiles store, const std::string& name, FileAccess access) {
+  if (KeptFiles* kept = Kept(store))
     if (std::optional<int> handle = StillKept(*kept, name)) return OpenFile::Handle{*handle, false};
-  if (!door.platform.files->SizeAsSpelled(name)) return std::nullopt;
-  return BankFile(door, name, access);
+  if (!store.platform.files->SizeAsSpelled(name)) return std::nullopt;
+  return BankFile(store, name, access);
 }
 
 }  // namespace kelvorin

@@ -15,9 +15,9 @@
 #include <utility>
 #include <vector>
 
-#include "door/door.h"
 #include "platform/open_file.h"
 #include "store/account_file.h"
+#include "store/bank_files.h"
 #include "store/journal.h"
 
 namespace kelvorin {
@@ -57,64 +57,64 @@ struct KeptFiles {
 // must end before the Files service it started under.
 class KeepFilesOpen {
  public:
-  explicit KeepFilesOpen(Door& door);
+  explicit KeepFilesOpen(BankFiles store);
   KeepFilesOpen(const KeepFilesOpen&) = delete;
   KeepFilesOpen& operator=(const KeepFilesOpen&) = delete;
   ~KeepFilesOpen();
 
  private:
-  Door& door_;
+  BankFiles store_;
 };
 
 // The bank's file `name`: the handle kept for the run while the name is
 // still its own, else opened now (and kept, while files are kept).
-OpenFile::Handle BankFile(Door& door, const std::string& name, FileAccess access);
+OpenFile::Handle BankFile(BankFiles store, const std::string& name, FileAccess access);
 // Where the journal kept open under `handle` stood when this run last saw
 // it, until it is seen anew; nothing when files are not kept, or it was not
 // seen so since the handle was opened.
-const JournalPlace* JournalSeen(Door& door, int handle);
-void SeeJournal(Door& door, int handle, const JournalPlace& place);
+const JournalPlace* JournalSeen(BankFiles store, int handle);
+void SeeJournal(BankFiles store, int handle, const JournalPlace& place);
 // Where the journal stood when this run last saw it, whatever its handle.
-const JournalPlace* LastJournalSeen(Door& door);
+const JournalPlace* LastJournalSeen(BankFiles store);
 
 // As BankFile, the file whole under an exclusive lock, taken before its
 // name is looked at: that look then also gives the length that other
 // nodes' writes left before the lock was had.
-OpenFile::Handle LockedBankFile(Door& door, const std::string& name, FileAccess access);
+OpenFile::Handle LockedBankFile(BankFiles store, const std::string& name, FileAccess access);
 
 // From now on, the run keeps a watch on the bank's directory, so that its
 // ledgers that find nothing done there since the last one need not look
 // again. Once a call is under way: making it costs more than a ledger of
 // the call's start-up saves.
-void WatchTheBanksFiles(Door& door);
+void WatchTheBanksFiles(BankFiles store);
 
 // Spans one ledger, from before its lock is had until after it goes: what
 // the ledger finds quiet is believed for exactly its life.
 class LedgerWatch {
  public:
-  explicit LedgerWatch(Door& door);
+  explicit LedgerWatch(BankFiles store);
   LedgerWatch(const LedgerWatch&) = delete;
   LedgerWatch& operator=(const LedgerWatch&) = delete;
   ~LedgerWatch();
 
  private:
-  Door& door_;
+  BankFiles store_;
 };
 
 // Whether the ledger held now found the bank's file `name` as the run's
 // last ledger left it: nobody has named or written it since.
-bool Unchanged(Door& door, const std::string& name);
+bool Unchanged(BankFiles store, const std::string& name);
 // At the end of a ledger, before its lock goes. `clean` when all it did
 // to the files went through what the run keeps of them (nothing failed on
 // the way); `image` is the account file's bytes as it leaves them, kept
 // for the next ledger to find quiet.
-void SettleLedger(Door& door, bool clean, int accountHandle, std::optional<UnclearedBytes>& image);
+void SettleLedger(BankFiles store, bool clean, int accountHandle, std::optional<UnclearedBytes>& image);
 // The account file's bytes as the last ledger left them, for a ledger
 // that finds the file unchanged; nothing otherwise.
-std::optional<UnclearedBytes> TakeAccountImage(Door& door, int accountHandle);
+std::optional<UnclearedBytes> TakeAccountImage(BankFiles store, int accountHandle);
 
 // As BankFile, for a file the door may not have made yet: nothing when
 // there is no regular file under the name as spelled.
-std::optional<OpenFile::Handle> BankFileIfThere(Door& door, const std::string& name, FileAccess access);
+std::optional<OpenFile::Handle> BankFileIfThere(BankFiles store, const std::string& name, FileAccess access);
 
 }  // namespace kelvorin

@@ -92,20 +92,20 @@ bool CheckpointDue(const JournalPlace& place) {
 
 // The history's line of `changes`: the one given, else the log line's
 // transaction; none for a commit that logs nothing.
-std::string HistoryLineOf(const Door& door, const Moment& at, const Changes& changes) {
+std::string HistoryLineOf(const BankFiles& store, const Moment& at, const Changes& changes) {
   if (!changes.historyLine.empty()) return changes.historyLine;
   if (changes.logWord.empty()) return "";
-  return HistoryLine(door, at, changes.logWord, changes.logAmount, changes.otherAccount);
+  return HistoryLine(store, at, changes.logWord, changes.logAmount, changes.otherAccount);
 }
 
 // An epoch for a journal with nothing to go on (no header, no commit at
 // its start: a journal of the versions before, or two power cuts in a row
 // that took both): above any that counting up from an earlier clock's gave,
 // so that no commit left in the file from an epoch gone reads as one of it.
-std::uint64_t EpochFromTheClock(Door& door) {
-  const std::string date = door.platform.clock->Date();  // MM-DD-YYYY
+std::uint64_t EpochFromTheClock(BankFiles store) {
+  const std::string date = store.platform.clock->Date();  // MM-DD-YYYY
   const std::uint64_t day = std::stoull(date.substr(6, 4) + date.substr(0, 2) + date.substr(3, 2));
-  const auto seconds = static_cast<std::uint64_t>(door.platform.clock->SecondsSinceMidnight());
+  const auto seconds = static_cast<std::uint64_t>(store.platform.clock->SecondsSinceMidnight());
   return (day * 100'000 + seconds) << 16;
 }
 
@@ -117,10 +117,10 @@ std::int64_t HistoryEnd(const JournalPlace& place, const std::string& name, Open
   return WroteTo(place, name) ? history.Length() : WholeLinesLength(history);
 }
 
-void SyncIfThere(Door& door, const std::string& name) {
-  if (const std::optional<OpenFile::Handle> there = BankFileIfThere(door, name, FileAccess::ReadWriteNoLink)) {
-    OpenFile file(*door.platform.files, *there);
-    door.platform.files->Sync(file.handle);
+void SyncIfThere(BankFiles store, const std::string& name) {
+  if (const std::optional<OpenFile::Handle> there = BankFileIfThere(store, name, FileAccess::ReadWriteNoLink)) {
+    OpenFile file(*store.platform.files, *there);
+    store.platform.files->Sync(file.handle);
   }
 }
 
@@ -134,39 +134,39 @@ bool CommitsToFinish(std::span<const std::uint8_t> journal) {
 }
 
 // The ledger's account file closes right behind its lock.
-Ledger::Ledger(Door& door)
-    : watch_(door),
-      accounts(door, AccountFile::LockedWhole{}),
+Ledger::Ledger(BankFiles store)
+    : watch_(store),
+      accounts(store, AccountFile::LockedWhole{}),
       lock_(accounts.file, 0, 0, LockRelease::WithTheFile, FileLock::Held{}),
-      door_(door),
+      store_(store),
       exceptionsAtStart_(std::uncaught_exceptions()) {
-  if (std::optional<UnclearedBytes> image = TakeAccountImage(door, accounts.file.handle))
+  if (std::optional<UnclearedBytes> image = TakeAccountImage(store, accounts.file.handle))
     accounts.image = std::move(image);
-  const std::optional<OpenFile::Handle> there = BankFileIfThere(door, kJournalName, FileAccess::ReadWriteNoLink);
+  const std::optional<OpenFile::Handle> there = BankFileIfThere(store, kJournalName, FileAccess::ReadWriteNoLink);
   if (!there) return;
-  books_.journal.emplace(*door.platform.files, *there);
-  FinishJournal(door, *this);  // should it fail, the ledger never stood: nothing is settled
+  books_.journal.emplace(*store.platform.files, *there);
+  FinishJournal(store, *this);  // should it fail, the ledger never stood: nothing is settled
 }
 
 Ledger::~Ledger() {
-  SettleLedger(door_, std::uncaught_exceptions() == exceptionsAtStart_, accounts.file.handle, accounts.image);
+  SettleLedger(store_, std::uncaught_exceptions() == exceptionsAtStart_, accounts.file.handle, accounts.image);
 }
 
-void Checkpoint(Door& door, Ledger& ledger) {
+void Checkpoint(BankFiles store, Ledger& ledger) {
   LedgerBooks& books = BooksOf(ledger);
-  Files& files = *door.platform.files;
-  const bool synced = DurabilityOf(door.call) == Durability::Synced;
+  Files& files = *store.platform.files;
+  const bool synced = store.durability == Durability::Synced;
   if (synced) {
     files.Sync(ledger.accounts.file.handle);
-    SyncIfThere(door, kDailyLogName);
-    for (const std::string& history : books.place.histories) SyncIfThere(door, history);
+    SyncIfThere(store, kDailyLogName);
+    for (const std::string& history : books.place.histories) SyncIfThere(store, history);
   }
   if (books.journal) {  // else the first commit writes the first header
-    const std::uint64_t epoch = books.place.epoch != 0 ? books.place.epoch + 1 : EpochFromTheClock(door);
+    const std::uint64_t epoch = books.place.epoch != 0 ? books.place.epoch + 1 : EpochFromTheClock(store);
     files.WriteAt(books.journal->handle, 0, EncodeHeader(Header{epoch, RunOf(files.BootId())}));
     if (synced) files.Sync(books.journal->handle);
     books.place = JournalPlace{epoch, kFirstCommitAt, 0, {}, {}};
-    SeeJournal(door, books.journal->handle, books.place);
+    SeeJournal(store, books.journal->handle, books.place);
   }
 }
 
@@ -181,34 +181,34 @@ struct LineFiles {
 // The commit as the journal is to hold it: its steps, its lines at the
 // places the files give them, its report, and the board's file prepared
 // (the new one made beside the old, where the directory takes it).
-Journal JournalOf(Door& door, Ledger& ledger, const Changes& changes, LineFiles& files) {
+Journal JournalOf(BankFiles store, Ledger& ledger, const Changes& changes, LineFiles& files) {
   Journal journal;
   journal.steps = changes.steps;
   // The clock read once, for all the commit's lines and the history's file.
-  const Moment at = changes.logWord.empty() && changes.historyLine.empty() ? Moment{} : ReadMoment(door);
+  const Moment at = changes.logWord.empty() && changes.historyLine.empty() ? Moment{} : ReadMoment(store);
   if (!changes.logWord.empty()) {
-    files.log.emplace(door);
+    files.log.emplace(store);
     journal.log =
-        LogPart{files.log->file.Length(), DailyLogLine(door, at.time, changes.logWord, changes.logAmount) + "\r\n"};
+        LogPart{files.log->file.Length(), DailyLogLine(store, at.time, changes.logWord, changes.logAmount) + "\r\n"};
   }
-  if (const std::string line = HistoryLineOf(door, at, changes); !line.empty()) {
+  if (const std::string line = HistoryLineOf(store, at, changes); !line.empty()) {
     const std::string name = HistoryFileName(at.date);
-    files.history.emplace(*door.platform.files, BankFile(door, name, FileAccess::ReadWriteNoLink));
+    files.history.emplace(*store.platform.files, BankFile(store, name, FileAccess::ReadWriteNoLink));
     journal.history = HistoryPart{name, HistoryEnd(BooksOf(ledger).place, name, *files.history), line};
   }
   journal.wholeFile = changes.reportFile;
   if (changes.boardFile)
-    journal.board = PrepareBoardFile(*door.platform.files, *changes.boardFile, changes.towardsBank,
-                                     DurabilityOf(door.call), SetAsideReport(*door.platform.process));
+    journal.board = PrepareBoardFile(*store.platform.files, *changes.boardFile, changes.towardsBank, store.durability,
+                                     SetAsideReport(*store.platform.process));
   return journal;
 }
 
 // The commit into the journal, which is made where there is none (or where
 // a link or a directory stands in its place). Nothing of it stands when
 // this fails: a new drop file waiting beside the old goes.
-Placed Journalize(Door& door, Ledger& ledger, const Journal& journal) {
+Placed Journalize(BankFiles store, Ledger& ledger, const Journal& journal) {
   LedgerBooks& books = BooksOf(ledger);
-  Files& files = *door.platform.files;
+  Files& files = *store.platform.files;
   const bool made = !books.journal;
   if (made) books.place = JournalPlace{1, kFirstCommitAt, 0, {}, {}};
   Placed commit = EncodeCommit(journal, books.place.epoch, books.place.end);
@@ -216,8 +216,8 @@ Placed Journalize(Door& door, Ledger& ledger, const Journal& journal) {
     // Made write-only: the next ledger opens it again, to keep it.
     if (made)
       books.journal.emplace(files,
-                            CreateInPlaceOfAnything(files, kJournalName, SetAsideReport(*door.platform.process)));
-    WriteCommit(files, ledger, commit, made, DurabilityOf(door.call));
+                            CreateInPlaceOfAnything(files, kJournalName, SetAsideReport(*store.platform.process)));
+    WriteCommit(files, ledger, commit, made, store.durability);
   } catch (const RunTimeError&) {
     if (made) books.journal.reset();
     if (journal.board && !journal.board->inPlace) RemoveQuietly(files, journal.board->temporary);
@@ -234,15 +234,15 @@ Placed Journalize(Door& door, Ledger& ledger, const Journal& journal) {
 // directory is synced, a mark of this run says the rename was made, so that
 // a kill then leaves nothing unknown; it cannot speak after a power cut,
 // which may keep it and lose the rename.
-std::optional<RunTimeError> DeliverAndMark(Door& door, Ledger& ledger, const Placed& commit, const BoardPart& board,
-                                           const FileUpdate& update) {
-  Files& files = *door.platform.files;
+std::optional<RunTimeError> DeliverAndMark(BankFiles store, Ledger& ledger, const Placed& commit,
+                                           const BoardPart& board, const FileUpdate& update) {
+  Files& files = *store.platform.files;
   OpenFile& journal = *BooksOf(ledger).journal;
-  const Durability durability = DurabilityOf(door.call);
+  const Durability durability = store.durability;
   std::optional<FileUpdate> oldFields;
   try {
     if (board.inPlace) oldFields = OldFields(files, update);
-    FollowDelivery(door.call.boardFileIdentity, update, Deliver(files, PreparedOf(board), update, durability));
+    FollowDelivery(store.boardFileIdentity, update, Deliver(files, PreparedOf(board), update, durability));
   } catch (const RunTimeError&) {
     UndoTheCommitsDelivery(files, journal, commit, board, oldFields, durability);
     throw;
@@ -272,42 +272,42 @@ std::optional<RunTimeError> DeliverAndMark(Door& door, Ledger& ledger, const Pla
 // the delivered mark; then the account file, the log and the history, and
 // the applied mark (now, or with the next commit where the journal stays
 // open), which a checkpoint puts on the disk with them.
-void Commit(Door& door, Ledger& ledger, const Changes& changes) {
+void Commit(BankFiles store, Ledger& ledger, const Changes& changes) {
   LedgerBooks& books = BooksOf(ledger);
   LineFiles lineFiles;
-  const Journal journal = JournalOf(door, ledger, changes, lineFiles);
-  const Placed commit = Journalize(door, ledger, journal);
+  const Journal journal = JournalOf(store, ledger, changes, lineFiles);
+  const Placed commit = Journalize(store, ledger, journal);
   std::optional<RunTimeError> failed;
-  if (journal.board) failed = DeliverAndMark(door, ledger, commit, *journal.board, *changes.boardFile);
+  if (journal.board) failed = DeliverAndMark(store, ledger, commit, *journal.board, *changes.boardFile);
   // From here the commit stands: a failure leaves it for the next ledger to
   // finish.
-  ApplySteps(door, ledger.accounts, journal, lineFiles.log ? &lineFiles.log->file : nullptr,
+  ApplySteps(store, ledger.accounts, journal, lineFiles.log ? &lineFiles.log->file : nullptr,
              lineFiles.history ? &*lineFiles.history : nullptr);
   if (failed) throw *failed;
   if (books.journal->owned)
-    WriteMark(*door.platform.files, *books.journal, commit.AppliedAt(), kApplied, commit.sum);
+    WriteMark(*store.platform.files, *books.journal, commit.AppliedAt(), kApplied, commit.sum);
   else
     books.place.markDue = JournalPlace::Mark{commit.AppliedAt(), commit.sum};
   books.place.end = commit.End();
   ++books.place.commits;
   AddHistory(books.place, journal);
-  if (CheckpointDue(books.place)) Checkpoint(door, ledger);
-  SeeJournal(door, books.journal->handle, books.place);
+  if (CheckpointDue(books.place)) Checkpoint(store, ledger);
+  SeeJournal(store, books.journal->handle, books.place);
 }
 
-void CommitWithCallerRecord(Door& door, Ledger& ledger, const AccountRecord& own, Changes changes) {
-  changes.steps.push_back(SetRecord{door.call.clientRecord, own});
-  Commit(door, ledger, changes);
-  door.call.accountPending = false;
-  BalanceFromFile(door.call, own.balance);
+void CommitWithCallerRecord(BankFiles store, Ledger& ledger, const AccountRecord& own, Changes changes) {
+  changes.steps.push_back(SetRecord{store.account.clientRecord, own});
+  Commit(store, ledger, changes);
+  store.account.accountPending = false;
+  BalanceFromFile(store.account, own.balance);
 }
 
-void MarkTheLastCommit(Door& door) {
-  const JournalPlace* const seen = LastJournalSeen(door);
+void MarkTheLastCommit(BankFiles store) {
+  const JournalPlace* const seen = LastJournalSeen(store);
   if (!seen || !seen->markDue) return;
   try {
-    Ledger ledger(door);  // which finds what other nodes did meanwhile
-    if (BooksOf(ledger).journal) WriteMarkDue(*door.platform.files, ledger);
+    Ledger ledger(store);  // which finds what other nodes did meanwhile
+    if (BooksOf(ledger).journal) WriteMarkDue(*store.platform.files, ledger);
   } catch (const RunTimeError&) {
     // The changes stand: the next ledger finds them so.
   } catch (const std::exception&) {
@@ -315,24 +315,24 @@ void MarkTheLastCommit(Door& door) {
   }
 }
 
-void SaveCallerRecord(Door& door) {
-  Ledger ledger(door);
-  const AccountRecord own = CallerRecord(door, ledger.accounts);
+void SaveCallerRecord(BankFiles store) {
+  Ledger ledger(store);
+  const AccountRecord own = CallerRecord(store, ledger.accounts);
   // A call that changed nothing writes nothing: it needs no writable
   // directory, and a local test's new caller gets no account.
   AccountRecord fresh;
   fresh.name = own.name;
   fresh.ticketsSold = own.ticketsSold;
   const bool unchanged =
-      door.call.accountPending
+      store.account.accountPending
           ? EncodeRecord(own) == EncodeRecord(fresh)
-          : door.call.clientRecord <= RecordCount(ledger.accounts) &&
-                EncodeRecord(own) == EncodeRecord(ReadRecord(ledger.accounts, door.call.clientRecord));
+          : store.account.clientRecord <= RecordCount(ledger.accounts) &&
+                EncodeRecord(own) == EncodeRecord(ReadRecord(ledger.accounts, store.account.clientRecord));
   if (unchanged) {
-    BalanceFromFile(door.call, own.balance);
+    BalanceFromFile(store.account, own.balance);
     return;
   }
-  CommitWithCallerRecord(door, ledger, own, Changes{});
+  CommitWithCallerRecord(store, ledger, own, Changes{});
 }
 
 }  // namespace kelvorin

@@ -31,9 +31,9 @@
 #include <vector>
 
 #include "door/delivery.h"
-#include "door/door.h"
 #include "platform/open_file.h"
 #include "store/account_file.h"
+#include "store/bank_files.h"
 #include "store/journal.h"
 #include "store/kept_files.h"
 
@@ -53,7 +53,7 @@ class Ledger {
  public:
   AccountFile accounts;
 
-  explicit Ledger(Door& door);
+  explicit Ledger(BankFiles store);
   Ledger(const Ledger&) = delete;
   Ledger& operator=(const Ledger&) = delete;
   ~Ledger();
@@ -62,7 +62,7 @@ class Ledger {
   friend LedgerBooks& BooksOf(Ledger& ledger);
   FileLock lock_;
   LedgerBooks books_;
-  Door& door_;
+  BankFiles store_;
   // A change that fails (a commit, a checkpoint) raises its error through
   // the ledger's end: the files are then as the run does not know them, and
   // the ledger ends unsettled.
@@ -86,12 +86,12 @@ struct Changes {
 // Commits `changes` under the ledger. Raises the error of a failed step;
 // when that happens before the commit's moment nothing has changed, after
 // it the next ledger finishes the commit.
-void Commit(Door& door, Ledger& ledger, const Changes& changes);
+void Commit(BankFiles store, Ledger& ledger, const Changes& changes);
 
 // Puts the account file, the log and the history on the disk and starts
 // the journal's next epoch: no commit before it is made again. Under the
 // ledger, before anything changes the bank's files outside a commit.
-void Checkpoint(Door& door, Ledger& ledger);
+void Checkpoint(BankFiles store, Ledger& ledger);
 
 // Whether the journal's bytes hold a commit that the next ledger finishes
 // within this run of the machine.
@@ -99,16 +99,16 @@ bool CommitsToFinish(std::span<const std::uint8_t> journal);
 
 // Commits `changes` with the caller's record `own` as their last step; the
 // call's balance is then the one the record holds.
-void CommitWithCallerRecord(Door& door, Ledger& ledger, const AccountRecord& own, Changes changes);
+void CommitWithCallerRecord(BankFiles store, Ledger& ledger, const AccountRecord& own, Changes changes);
 
 // At the end of a run that kept the bank's files open: the applied mark
 // its last commit waits for goes into the journal, under the ledger, so
 // that the run leaves no commit without. A mark that cannot be written
 // leaves the next ledger to find the commit's changes standing.
-void MarkTheLastCommit(Door& door);
+void MarkTheLastCommit(BankFiles store);
 
 // Reads, merges and writes the caller's record under the ledger; the call's
 // balance and the remembered balance become the merged one.
-void SaveCallerRecord(Door& door);
+void SaveCallerRecord(BankFiles store);
 
 }  // namespace kelvorin

@@ -13,8 +13,8 @@ namespace kelvorin {
 
 namespace {
 
-std::vector<AccountRecord> ReadOldRecords(Door& door) {
-  OpenFile old(*door.platform.files, kOldDataFileName, FileAccess::Read);
+std::vector<AccountRecord> ReadOldRecords(BankFiles store) {
+  OpenFile old(*store.platform.files, kOldDataFileName, FileAccess::Read);
   std::int64_t length = old.Length();
   // The count is rounded, so a last partial record counts; its missing bytes read as 0.
   std::int64_t count = (length + kOldRecordLength / 2) / kOldRecordLength;
@@ -33,10 +33,10 @@ std::vector<AccountRecord> ReadOldRecords(Door& door) {
 
 }  // namespace
 
-void ConvertOldData(Door& door) {
-  std::vector<AccountRecord> old = ReadOldRecords(door);
+void ConvertOldData(BankFiles store) {
+  std::vector<AccountRecord> old = ReadOldRecords(store);
   {
-    Ledger ledger(door);
+    Ledger ledger(store);
     AccountFile& accounts = ledger.accounts;
     std::vector<AccountRecord> records = ReadAllRecords(accounts);
     if (records.empty()) {
@@ -52,11 +52,11 @@ void ConvertOldData(Door& door) {
         WriteRecord(accounts, static_cast<int>(++next), r);
       }
     }
-    door.call.recordCount = RecordCount(accounts);
+    store.account.recordCount = RecordCount(accounts);
     // The accounts on the disk before the old file that held them goes.
-    Checkpoint(door, ledger);
+    Checkpoint(store, ledger);
   }
-  door.platform.files->Remove(kOldDataFileName);
+  store.platform.files->Remove(kOldDataFileName);
 }
 
 }  // namespace kelvorin

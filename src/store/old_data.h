@@ -2,7 +2,7 @@
 // ZEPTORA.DAT, the account file of versions 1.30 and lower: 37-byte records
 // of a name and a balance, turned into the account file once and deleted.
 
-#include "door/door.h"
+#include "store/bank_files.h"
 
 namespace kelvorin {
 
@@ -12,6 +12,6 @@ constexpr int kOldBalanceOffset = 35;  // behind the 35-byte name
 
 // Adds the old file's clients that the account file does not know yet, then
 // deletes the old file.
-void ConvertOldData(Door& door);
+void ConvertOldData(BankFiles store);
 
 }  // namespace kelvorin

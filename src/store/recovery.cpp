@@ -39,11 +39,11 @@ bool DeliveredWithoutMark(Files& files, const BoardPart& board) {
 // it after its moment. Its steps are made when the board has (or is taken
 // to have) its file; within `sameRun` the mark written right behind the
 // rename says so too.
-void FinishCommit(Door& door, AccountFile& accounts, const StoredCommit& commit, bool sameRun) {
+void FinishCommit(BankFiles store, AccountFile& accounts, const StoredCommit& commit, bool sameRun) {
   const Journal& journal = commit.journal;
   const bool delivered = commit.delivered || (sameRun && commit.deliveredInThisRun);
-  if (journal.board && !delivered && !DeliveredWithoutMark(*door.platform.files, *journal.board)) return;
-  ApplySteps(door, accounts, journal, nullptr, nullptr);
+  if (journal.board && !delivered && !DeliveredWithoutMark(*store.platform.files, *journal.board)) return;
+  ApplySteps(store, accounts, journal, nullptr, nullptr);
 }
 
 // The journal's whole bytes, read into a buffer that is not cleared first:
@@ -87,19 +87,19 @@ void AddHistory(JournalPlace& place, const Journal& journal) {
   if (journal.history && !WroteTo(place, journal.history->path)) place.histories.push_back(journal.history->path);
 }
 
-void FinishJournal(Door& door, Ledger& ledger) {
+void FinishJournal(BankFiles store, Ledger& ledger) {
   LedgerBooks& books = BooksOf(ledger);
-  Files& files = *door.platform.files;
-  const JournalPlace* const seen = JournalSeen(door, books.journal->handle);  // until it is seen anew
-  if (seen && Unchanged(door, kJournalName)) {
+  Files& files = *store.platform.files;
+  const JournalPlace* const seen = JournalSeen(store, books.journal->handle);  // until it is seen anew
+  if (seen && Unchanged(store, kJournalName)) {
     books.place = *seen;  // nobody has written the journal since this run saw it
     return;
   }
   const UnclearedBytes bytes = ReadJournal(files, *books.journal);
   if (IsSingleCommitJournal(bytes)) {
     if (const std::optional<StoredCommit> single = DecodeSingle(bytes))
-      FinishCommit(door, ledger.accounts, *single, false);
-    return Checkpoint(door, ledger);
+      FinishCommit(store, ledger.accounts, *single, false);
+    return Checkpoint(store, ledger);
   }
   const std::optional<Header> header = DecodeHeader(bytes);
   Commits found;
@@ -121,21 +121,21 @@ void FinishJournal(Door& door, Ledger& ledger) {
     books.place.markDue.reset();  // only the last commit's can be due
     AddHistory(books.place, commit.journal);
     if (commit.voided || (commit.applied && sameRun)) continue;
-    if (sameRun && !commit.applied && ChangesStand(door, ledger.accounts, commit.journal)) {
+    if (sameRun && !commit.applied && ChangesStand(store, ledger.accounts, commit.journal)) {
       books.place.markDue = JournalPlace::Mark{AppliedMarkAt(commit), commit.sum};
       continue;
     }
     finished = true;
     if (commit.applied)
-      ApplyToTheBank(door, ledger.accounts, commit.journal, nullptr, nullptr);  // its delivery and report stand
+      ApplyToTheBank(store, ledger.accounts, commit.journal, nullptr, nullptr);  // its delivery and report stand
     else
-      FinishCommit(door, ledger.accounts, commit, sameRun);
+      FinishCommit(store, ledger.accounts, commit, sameRun);
   }
-  if (finished || !sameRun) Checkpoint(door, ledger);
+  if (finished || !sameRun) Checkpoint(store, ledger);
   // A journal this ledger opened for itself is closed at its end: nothing
   // could write the mark later.
   if (books.journal->owned) WriteMarkDue(files, ledger);
-  SeeJournal(door, books.journal->handle, books.place);
+  SeeJournal(store, books.journal->handle, books.place);
 }
 
 }  // namespace kelvorin

@@ -16,7 +16,7 @@ namespace kelvorin {
 // every one since the checkpoint is applied again, and a checkpoint then
 // makes it all stand on the disk. Leaves the ledger's place where the
 // journal stands.
-void FinishJournal(Door& door, Ledger& ledger);
+void FinishJournal(BankFiles store, Ledger& ledger);
 
 // One of a commit's marks at `markAt` of the open journal.
 void WriteMark(Files& files, OpenFile& journal, std::int64_t markAt, char letter, std::uint64_t sum);

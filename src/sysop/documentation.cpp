@@ -81,7 +81,7 @@ int ShowDocumentation(Door& door) {
   SetWindow(door, 1, 1, 80, 25);
   WriteLines(door, DocumentationFirstPage());
   WriteWindow(door, "-- More --");
-  door.watch.lastKey = door.platform.clock->Monotonic();
+  door.terminal.watch.lastKey = door.platform.clock->Monotonic();
   for (;;) {
     std::string key = GetKey(door);
     if (key == "\r" || key == " ") break;

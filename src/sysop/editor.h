@@ -2,7 +2,7 @@
 // The sysop room: the program's two local modes, the account editor and the
 // documentation. Each gives the program's exit code.
 
-#include "door/door.h"
+#include "call/door.h"
 
 namespace kelvorin {
 

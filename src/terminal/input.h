@@ -4,19 +4,19 @@
 
 #include <string>
 
-#include "door/door.h"
+#include "terminal/terminal.h"
 
 namespace kelvorin {
 
 // One poll: "" (nothing yet), one byte, or NUL + scan code for an extended
 // local key. Waits for input, a board's signal or the inactivity limit
 // before it returns empty.
-std::string GetKey(Door& door);
+std::string GetKey(Terminal terminal);
 
 // Whole seconds; a key on the local keyboard ends the wait early.
-void WaitSeconds(Door& door, int seconds);
+void WaitSeconds(Terminal terminal, int seconds);
 
 // Polls GetKey until it returns `wanted`; every other key is ignored.
-void WaitForKey(Door& door, char wanted);
+void WaitForKey(Terminal terminal, char wanted);
 
 }  // namespace kelvorin

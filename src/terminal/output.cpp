@@ -42,33 +42,37 @@ void AppendForTheWire(std::string& wire, std::string_view text, bool ansiClear) 
   }
 }
 
-void Send(Door& door, std::string_view text, bool endsLine) {
-  std::string sequence = ColourSequence(door, endsLine);
-  if (door.call.baudRate > 0) {
+void Send(Terminal terminal, std::string_view text, bool endsLine) {
+  std::string sequence = ColourSequence(terminal, endsLine);
+  if (terminal.session.baudRate > 0) {
     std::string wire = sequence;
-    AppendForTheWire(wire, text, door.call.ansiClear);
+    AppendForTheWire(wire, text, terminal.session.ansiClear);
     if (endsLine) wire += "\r\n\r";
-    door.platform.line->Write(wire);
+    terminal.platform.line->Write(wire);
   }
   std::string local = sequence;
   local += text;
   if (endsLine) local += "\r\n";
-  WriteWindow(door, local);
-  door.colours.sentForeColour = door.colours.foreColour;
-  door.colours.sentBackColour = door.colours.backColour;
+  WriteWindow(terminal, local);
+  terminal.session.colours.sentForeColour = terminal.session.colours.foreColour;
+  terminal.session.colours.sentBackColour = terminal.session.colours.backColour;
 }
 
 }  // namespace
 
-void ForeColour(Door& door, int colour) { door.colours.foreColour = static_cast<std::int16_t>(colour); }
-void BackColour(Door& door, int colour) { door.colours.backColour = static_cast<std::int16_t>(colour); }
+void ForeColour(Terminal terminal, int colour) {
+  terminal.session.colours.foreColour = static_cast<std::int16_t>(colour);
+}
+void BackColour(Terminal terminal, int colour) {
+  terminal.session.colours.backColour = static_cast<std::int16_t>(colour);
+}
 
-std::string ColourSequence(const Door& door, bool endsLine) {
-  const Colours& c = door.colours;
+std::string ColourSequence(const Terminal& terminal, bool endsLine) {
+  const Colours& c = terminal.session.colours;
   bool foreChanged = c.foreColour != c.sentForeColour;
   bool backChanged = c.backColour != c.sentBackColour;
-  if (!door.call.ansiOn || (!foreChanged && !backChanged)) return "";
-  bool remote = door.call.baudRate > 0;
+  if (!terminal.session.ansiOn || (!foreChanged && !backChanged)) return "";
+  bool remote = terminal.session.baudRate > 0;
   std::string sequence = "\x1b[";
   if (remote && (foreChanged || !endsLine)) sequence += "1;";
   if (foreChanged) sequence += ForegroundCode(c.foreColour);
@@ -77,11 +81,11 @@ std::string ColourSequence(const Door& door, bool endsLine) {
   return sequence + "m";
 }
 
-void SendText(Door& door, std::string_view text) { Send(door, text, false); }
+void SendText(Terminal terminal, std::string_view text) { Send(terminal, text, false); }
 
-void SendLine(Door& door, std::string_view text) {
-  WatchCaller(door);
-  Send(door, text, true);
+void SendLine(Terminal terminal, std::string_view text) {
+  WatchCaller(terminal);
+  Send(terminal, text, true);
 }
 
 }  // namespace kelvorin

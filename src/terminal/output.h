@@ -8,19 +8,19 @@
 #include <string>
 #include <string_view>
 
-#include "door/door.h"
+#include "terminal/terminal.h"
 
 namespace kelvorin {
 
 // The colours wanted for the next SendText or SendLine (PC palette numbers).
-void ForeColour(Door& door, int colour);
-void BackColour(Door& door, int colour);
+void ForeColour(Terminal terminal, int colour);
+void BackColour(Terminal terminal, int colour);
 
-void SendText(Door& door, std::string_view text);
+void SendText(Terminal terminal, std::string_view text);
 // Runs WatchCaller first, so it can end the call; a line ends CR LF CR.
-void SendLine(Door& door, std::string_view text);
+void SendLine(Terminal terminal, std::string_view text);
 
 // The ANSI colour change for the next output; empty when none is due.
-std::string ColourSequence(const Door& door, bool endsLine);
+std::string ColourSequence(const Terminal& terminal, bool endsLine);
 
 }  // namespace kelvorin

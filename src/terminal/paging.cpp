@@ -12,17 +12,17 @@ namespace {
 constexpr int kLinesPerPage = 20;
 
 // Backs over everything left of the cursor on its row.
-void ErasePrompt(Door& door, bool resetBackColour) {
-  int column = CursorColumn(door);
+void ErasePrompt(Terminal terminal, bool resetBackColour) {
+  int column = CursorColumn(terminal);
   for (int i = 0; i < column - 1; ++i) {
-    if (resetBackColour) BackColour(door, kBlack);
-    SendText(door, "\b \b");
+    if (resetBackColour) BackColour(terminal, kBlack);
+    SendText(terminal, "\b \b");
   }
 }
 
-PageAnswer ReadPageAnswer(Door& door) {
+PageAnswer ReadPageAnswer(Terminal terminal) {
   for (;;) {
-    std::string key = GetKey(door);
+    std::string key = GetKey(terminal);
     if (key == "Y" || key == "y" || key == "\r") return PageAnswer::More;
     if (key == "N" || key == "n") return PageAnswer::Stop;
     if (key == "X" || key == "x") return PageAnswer::NonStop;
@@ -31,24 +31,24 @@ PageAnswer ReadPageAnswer(Door& door) {
 
 }  // namespace
 
-PageAnswer MorePrompt(Door& door, bool resetBackColour) {
-  const std::int16_t back = door.colours.backColour;
-  const std::int16_t fore = door.colours.foreColour;
-  BackColour(door, kBlue);
-  ForeColour(door, kLightGrey);
-  SendText(door, "More [Y]es/(N)o/(X)Non-stop? ");
-  BackColour(door, back);
-  ForeColour(door, fore);
-  const PageAnswer answer = ReadPageAnswer(door);
-  ErasePrompt(door, resetBackColour);
+PageAnswer MorePrompt(Terminal terminal, bool resetBackColour) {
+  const std::int16_t back = terminal.session.colours.backColour;
+  const std::int16_t fore = terminal.session.colours.foreColour;
+  BackColour(terminal, kBlue);
+  ForeColour(terminal, kLightGrey);
+  SendText(terminal, "More [Y]es/(N)o/(X)Non-stop? ");
+  BackColour(terminal, back);
+  ForeColour(terminal, fore);
+  const PageAnswer answer = ReadPageAnswer(terminal);
+  ErasePrompt(terminal, resetBackColour);
   return answer;
 }
 
-void PageLines(Door& door, int linesShown, bool resetBackColour, const std::function<bool()>& sendNextLine) {
+void PageLines(Terminal terminal, int linesShown, bool resetBackColour, const std::function<bool()>& sendNextLine) {
   bool nonStop = false;
   while (sendNextLine()) {
     if (nonStop || ++linesShown < kLinesPerPage) continue;
-    switch (MorePrompt(door, resetBackColour)) {
+    switch (MorePrompt(terminal, resetBackColour)) {
       case PageAnswer::More: linesShown = 0; break;
       case PageAnswer::Stop: return;
       case PageAnswer::NonStop: nonStop = true; break;
@@ -56,11 +56,11 @@ void PageLines(Door& door, int linesShown, bool resetBackColour, const std::func
   }
 }
 
-void PressEnterAndErase(Door& door) {
-  ForeColour(door, kLightMagenta);
-  SendText(door, "Press [Enter] to Continue: ");
-  WaitForKey(door, '\r');
-  ErasePrompt(door, true);
+void PressEnterAndErase(Terminal terminal) {
+  ForeColour(terminal, kLightMagenta);
+  SendText(terminal, "Press [Enter] to Continue: ");
+  WaitForKey(terminal, '\r');
+  ErasePrompt(terminal, true);
 }
 
 }  // namespace kelvorin

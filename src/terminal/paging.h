@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "door/door.h"
+#include "terminal/terminal.h"
 
 namespace kelvorin {
 
@@ -13,15 +13,15 @@ enum class PageAnswer { More, Stop, NonStop };
 // "More [Y]es/(N)o/(X)Non-stop? ", then the question erased again.
 // resetBackColour: the log viewer erases it on a black background, the
 // client list in the colours in force.
-PageAnswer MorePrompt(Door& door, bool resetBackColour);
+PageAnswer MorePrompt(Terminal terminal, bool resetBackColour);
 
 // Calls sendNextLine until it returns false (nothing left to show), asking
 // MorePrompt each time the lines on screen reach 20; `linesShown` counts
 // those already there. No stops the showing; Non-stop asks no more.
-void PageLines(Door& door, int linesShown, bool resetBackColour, const std::function<bool()>& sendNextLine);
+void PageLines(Terminal terminal, int linesShown, bool resetBackColour, const std::function<bool()>& sendNextLine);
 
 // Shows "Press [Enter] to Continue: " in light magenta, waits for Enter and
 // erases it again on a black background.
-void PressEnterAndErase(Door& door);
+void PressEnterAndErase(Terminal terminal);
 
 }  // namespace kelvorin

@@ -4,12 +4,12 @@
 #include <array>
 #include <string>
 
-#include "door/door.h"
+#include "terminal/terminal.h"
 
 namespace kelvorin {
 
 // Rows 1 and 25 of the local screen; the window becomes rows 2 to 24.
-void StatusBar(Door& door);
+void StatusBar(Terminal terminal);
 
 // What a hint on row 25 covers, to be put back when the hint goes.
 struct StatusHint {
@@ -19,7 +19,7 @@ struct StatusHint {
 
 // Writes `text` (with its own colour sequences) on row 25 from column 32,
 // leaving the window and the cursor as they were.
-StatusHint ShowStatusHint(Door& door, const std::string& text);
-void RemoveStatusHint(Door& door, const StatusHint& hint);
+StatusHint ShowStatusHint(Terminal terminal, const std::string& text);
+void RemoveStatusHint(Terminal terminal, const StatusHint& hint);
 
 }  // namespace kelvorin

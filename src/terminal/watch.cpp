@@ -7,15 +7,15 @@
 
 namespace kelvorin {
 
-bool CountMinutes(Door& door) {
-  CallState& call = door.call;
-  Watch& watch = door.watch;
-  const std::string time = door.platform.clock->Time();
-  const std::chrono::milliseconds now = door.platform.clock->Monotonic();
+bool CountMinutes(Terminal terminal) {
+  CallTime& callTime = terminal.time;
+  Watch& watch = terminal.session.watch;
+  const std::string time = terminal.platform.clock->Time();
+  const std::chrono::milliseconds now = terminal.platform.clock->Monotonic();
   const int minute = MinutesSinceMidnight(time);
   watch.countedTime = time;
   if (minute == watch.lastMinute) return false;
-  watch.countedDate = door.platform.clock->Date();  // the date turns only with a minute
+  watch.countedDate = terminal.platform.clock->Date();  // the date turns only with a minute
   // Every minute that passed. The clock's minutes count unless the steady
   // clock, which nobody sets, tells otherwise: a clock set back or forward
   // charges the time that really went by.
@@ -26,26 +26,28 @@ bool CountMinutes(Door& door) {
     const auto byTheSteadyClock = static_cast<int>(sinceTheMinute / std::chrono::minutes(1));
     minutes = std::abs(byTheClock - byTheSteadyClock) <= 1 ? byTheClock : byTheSteadyClock;
   }
-  call.minutesLeft = ToInt16(call.minutesLeft - minutes);
-  call.minutesUsed = ToInt16(call.minutesUsed + minutes);
+  callTime.minutesLeft = ToInt16(callTime.minutesLeft - minutes);
+  callTime.minutesUsed = ToInt16(callTime.minutesUsed + minutes);
   watch.lastMinute = minute;
   watch.lastSecond = static_cast<int>(NumberValue(time.substr(6, 2)));
   watch.lastCount = now;
-  return call.minutesLeft <= 0;
+  return callTime.minutesLeft <= 0;
 }
 
-void WatchCaller(Door& door) {
-  CallState& call = door.call;
-  if (CountMinutes(door)) throw EndOfCall{EndReason::TimeUp};
-  if (call.baudRate <= 0) return;
-  if (call.comPortDigit == "1" || call.comPortDigit == "2") door.watch.modemStatus = door.platform.line->ModemStatus();
-  if (door.watch.modemStatus < 127 || door.platform.line->Gone() || door.platform.process->EndRequested()) HangUp(door);
+void WatchCaller(Terminal terminal) {
+  if (CountMinutes(terminal)) throw EndOfCall{EndReason::TimeUp};
+  if (terminal.session.baudRate <= 0) return;
+  if (terminal.comPortDigit == "1" || terminal.comPortDigit == "2")
+    terminal.session.watch.modemStatus = terminal.platform.line->ModemStatus();
+  if (terminal.session.watch.modemStatus < 127 || terminal.platform.line->Gone() ||
+      terminal.platform.process->EndRequested())
+    HangUp(terminal);
 }
 
-void HangUp(Door& door) {
-  door.call.baudRate = 0;
-  door.watch.endRequestHandled = true;
-  door.platform.line->Close();
+void HangUp(Terminal terminal) {
+  terminal.session.baudRate = 0;
+  terminal.session.watch.endRequestHandled = true;
+  terminal.platform.line->Close();
   throw EndOfCall{EndReason::HungUp};
 }
 

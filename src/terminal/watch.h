@@ -4,20 +4,20 @@
 // the call must end it throws EndOfCall with the reason, and call/ says the
 // farewell.
 
-#include "door/door.h"
+#include "terminal/terminal.h"
 
 namespace kelvorin {
 
 // The minute count and time limit, then the carrier of a remote call.
-void WatchCaller(Door& door);
+void WatchCaller(Terminal terminal);
 
 // Charges the minutes that passed since the last count to minutesLeft and
 // minutesUsed (the first count charges one); true when that brought the
 // minutes left to 0 or below.
-bool CountMinutes(Door& door);
+bool CountMinutes(Terminal terminal);
 
 // The caller's line is gone: nothing more is sent on it, it is closed, and
 // the call ends.
-[[noreturn]] void HangUp(Door& door);
+[[noreturn]] void HangUp(Terminal terminal);
 
 }  // namespace kelvorin

@@ -6,9 +6,9 @@ namespace kelvorin {
 
 namespace {
 
-void WriteByte(Door& door, std::uint8_t byte) {
-  Screen& s = *door.platform.screen;
-  const LocalWindow& w = door.window;
+void WriteByte(Terminal terminal, std::uint8_t byte) {
+  Screen& s = *terminal.platform.screen;
+  const LocalWindow& w = terminal.session.window;
   switch (byte) {
     case 9: {
       int column = (s.column / 8) * 8 + 8;
@@ -59,9 +59,9 @@ bool IsPlain(char c) {
 // goes into the row's cells at once, as WriteByte would put it there byte by
 // byte, stopping before the row's last column (where wrapping begins).
 // Gives how many bytes it took; 0 when the next byte needs WriteByte.
-std::size_t CopyPlainRun(Door& door, std::string_view text) {
-  Screen& s = *door.platform.screen;
-  const LocalWindow& w = door.window;
+std::size_t CopyPlainRun(Terminal terminal, std::string_view text) {
+  Screen& s = *terminal.platform.screen;
+  const LocalWindow& w = terminal.session.window;
   const int last = std::min<int>(w.right, kScreenColumns - 1);
   if (s.ansiState != 0 || s.row < w.top || s.row > w.bottom || s.column < w.left || s.column >= last) return 0;
   const auto room = static_cast<std::size_t>(last - s.column);
@@ -75,48 +75,48 @@ std::size_t CopyPlainRun(Door& door, std::string_view text) {
 
 }  // namespace
 
-void SetWindow(Door& door, int left, int top, int right, int bottom) {
-  door.window =
+void SetWindow(Terminal terminal, int left, int top, int right, int bottom) {
+  terminal.session.window =
       LocalWindow{static_cast<std::uint8_t>((left & 0xFF) - 1), static_cast<std::uint8_t>((top & 0xFF) - 1),
                   static_cast<std::uint8_t>((right & 0xFF) - 1), static_cast<std::uint8_t>((bottom & 0xFF) - 1)};
 }
 
-void WriteWindow(Door& door, std::string_view text, int& column, int& row) {
+void WriteWindow(Terminal terminal, std::string_view text, int& column, int& row) {
   for (std::size_t i = 0; i < text.size();) {
-    const std::size_t copied = CopyPlainRun(door, text.substr(i));
+    const std::size_t copied = CopyPlainRun(terminal, text.substr(i));
     if (copied > 0) {
       i += copied;
       continue;
     }
-    WriteByte(door, static_cast<std::uint8_t>(text[i++]));
+    WriteByte(terminal, static_cast<std::uint8_t>(text[i++]));
   }
-  column = CursorColumn(door);
-  row = CursorRow(door);
+  column = CursorColumn(terminal);
+  row = CursorRow(terminal);
 }
 
-void WriteWindow(Door& door, std::string_view text) {
+void WriteWindow(Terminal terminal, std::string_view text) {
   int column = 0;
   int row = 0;
-  WriteWindow(door, text, column, row);
+  WriteWindow(terminal, text, column, row);
 }
 
-void TickDelay(Door& door, int ticks) {
+void TickDelay(Terminal terminal, int ticks) {
   ticks &= 0xFF;
   if (ticks == 0) return;
-  door.platform.waiter->Wait(std::chrono::microseconds(static_cast<std::int64_t>(ticks * 1'000'000 / 18.2)),
-                             Wake::Never);
+  terminal.platform.waiter->Wait(std::chrono::microseconds(static_cast<std::int64_t>(ticks * 1'000'000 / 18.2)),
+                                 Wake::Never);
 }
 
-void PlaceCursor(Door& door, int column, int row) {
-  door.platform.screen->column = column - 1;
-  door.platform.screen->row = row - 1;
+void PlaceCursor(Terminal terminal, int column, int row) {
+  terminal.platform.screen->column = column - 1;
+  terminal.platform.screen->row = row - 1;
 }
 
-int CursorColumn(const Door& door) { return door.platform.screen->column + 1; }
-int CursorRow(const Door& door) { return door.platform.screen->row + 1; }
+int CursorColumn(const Terminal& terminal) { return terminal.platform.screen->column + 1; }
+int CursorRow(const Terminal& terminal) { return terminal.platform.screen->row + 1; }
 
-void ShowCursor(Door& door, int topScanLine, int bottomScanLine) {
-  Screen& s = *door.platform.screen;
+void ShowCursor(Terminal terminal, int topScanLine, int bottomScanLine) {
+  Screen& s = *terminal.platform.screen;
   s.cursorTop = topScanLine;
   s.cursorBottom = bottomScanLine;
   s.cursorVisible = true;

@@ -17,9 +17,9 @@ namespace {
 constexpr int kKeyboardReads = 100;
 constexpr std::chrono::microseconds kBetweenReads{300};
 
-std::string RefusalText(const CallState& call, Refusal refusal) {
+std::string RefusalText(const Door& door, Refusal refusal) {
   switch (refusal) {
-    case Refusal::OverHouseLimit: return "House Limit is " + ShowNumber(call.houseLimit) + "!";
+    case Refusal::OverHouseLimit: return "House Limit is " + ShowNumber(door.switches.houseLimit) + "!";
     case Refusal::OverCeiling: return "House Limit is 30,000 possible minutes in accounts!";
     default: return "You dont have that much in storage to gamble with!";
   }
@@ -48,13 +48,13 @@ RollResult Roll(Door& door) {
 }
 
 std::string StakeAsked(Door& door) {
-  CallState& call = door.call;
   const std::string allowed = std::string(kDigits) + "\x01\x02";
   for (;;) {
-    std::string stake = AmountPrompt(door, "How much time do you wish to Gamble with [Limit ", call.balance, allowed);
+    std::string stake =
+        AmountPrompt(door, "How much time do you wish to Gamble with [Limit ", door.account.balance, allowed);
     if (stake.empty()) return stake;
-    if (Refusal refusal = CheckStake(call, stake); refusal != Refusal::None) {
-      Refuse(door, RefusalText(call, refusal));
+    if (Refusal refusal = CheckStake(door, stake); refusal != Refusal::None) {
+      Refuse(door, RefusalText(door, refusal));
     } else if (ConfirmPrompt(door)) {
       SendLine(door, "Yes");
       return stake;
@@ -65,7 +65,6 @@ std::string StakeAsked(Door& door) {
 }  // namespace
 
 void Gamble(Door& door) {
-  CallState& call = door.call;
   TransactionHeading(door, "Time Gamble");
   std::string stakeText = StakeAsked(door);
   if (stakeText.empty()) return;
@@ -79,7 +78,7 @@ void Gamble(Door& door) {
   const RollResult roll = Roll(door);
   int die = roll.lastDie;
   if (roll.spacePressed) die = DieValue(door, 3, 4);
-  if (AlwaysWins(door, call.callerName)) die = DieValue(door, 3, 1);
+  if (AlwaysWins(door, door.board.callerName)) die = DieValue(door, 3, 1);
   SendText(door, "\b");
   SendLine(door, ShowNumber(die));
 
@@ -87,17 +86,17 @@ void Gamble(Door& door) {
   SendLine(door, "");
   const bool won = StakeWins(die);
   if (Refusal refusal = SettleStake(door, won, stake); refusal != Refusal::None) {
-    Refuse(door, RefusalText(call, refusal));
+    Refuse(door, RefusalText(door, refusal));
     WaitSeconds(door, 1);
     RemoveStatusHint(door, hint);
     return;
   }
   if (won) {
     SendLine(door, "You WON!");
-    SendText(door, "Balance now " + ShowNumber(call.balance));
+    SendText(door, "Balance now " + ShowNumber(door.account.balance));
   } else {
     SendLine(door, "Too BAD!");
-    SendLine(door, "Balance now " + ShowNumber(call.balance));
+    SendLine(door, "Balance now " + ShowNumber(door.account.balance));
     SendText(door, "What a pity, take my sympathy");
   }
   WaitSeconds(door, 3);

@@ -24,20 +24,21 @@ std::string ClientLine(const AccountRecord& record) {
 }
 
 void ShowClientList(Door& door) {
-  CallState& call = door.call;
   SendLine(door, "\x0c");
   const ClientList list = ReadClientList(door);
   const UnclearedBytes& records = list.records;
   const Totals& totals = list.totals;
 
   ForeColour(door, kLightRed);
-  SendLine(door, Centred("The Bank of " + call.boardName));
+  SendLine(door, Centred("The Bank of " + door.board.boardName));
   ForeColour(door, kLightGreen);
-  SendLine(door, Centred("Manager " + call.sysopFirstName + " " + call.sysopLastName + " with a degree in Economics"));
-  SendLine(door, Centred("Number of clients in this BBS bank: " + ShowNumber(call.recordCount)));
+  SendLine(door, Centred("Manager " + door.board.sysopFirstName + " " + door.board.sysopLastName +
+                         " with a degree in Economics"));
+  SendLine(door, Centred("Number of clients in this BBS bank: " + ShowNumber(door.account.recordCount)));
   SendLine(door, Centred("Total Minutes in the bank: " + ShowNumber(totals.minutes)));
-  if (call.lotteryOn)
-    SendLine(door, Centred("Tickets Available: " + ShowNumber(std::int64_t{call.lotterySize} - totals.tickets)));
+  if (door.switches.lotteryOn)
+    SendLine(door,
+             Centred("Tickets Available: " + ShowNumber(std::int64_t{door.switches.lotterySize} - totals.tickets)));
   ForeColour(door, kYellow);
   SendLine(door, "");
   SendLine(door, "                 Name                    Lottery Tickets       Balance");

@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "door/door.h"
+#include "call/door.h"
 #include "store/account_file.h"
 
 namespace kelvorin {

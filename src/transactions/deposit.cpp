@@ -40,8 +40,10 @@ constexpr const char* kClosedInALocalTest = "A local test has no board: deposits
 
 // True, after saying so, where deposits and withdrawals are closed.
 bool ClosedHere(Door& door) {
-  if (door.call.depositsOpen) return false;
-  Refuse(door, door.call.localTest ? kClosedInALocalTest : door.call.unlimitedTime ? kClosedForUnlimited : kClosedHere);
+  if (door.board.depositsOpen) return false;
+  Refuse(door, door.switches.localTest    ? kClosedInALocalTest
+               : door.board.unlimitedTime ? kClosedForUnlimited
+                                          : kClosedHere);
   WaitSeconds(door, 1);
   return true;
 }
@@ -49,9 +51,9 @@ bool ClosedHere(Door& door) {
 void AskAndMove(Door& door, MinutesMove move, const MoveTexts& texts) {
   const bool withdrawal = move == MinutesMove::Withdrawal;
   for (;;) {
-    std::string amount = AmountPrompt(door, texts.question, MoveSource(door.call, move), kDigits, withdrawal);
+    std::string amount = AmountPrompt(door, texts.question, MoveSource(door, move), kDigits, withdrawal);
     if (amount.empty()) return;
-    if (Refusal refusal = CheckMinutesMove(door.call, move, amount); refusal != Refusal::None) {
+    if (Refusal refusal = CheckMinutesMove(door, move, amount); refusal != Refusal::None) {
       Refuse(door, RefusalText(texts, refusal));
       continue;
     }

@@ -1,7 +1,7 @@
 #pragma once
 // Deposit and withdrawal: minutes between the time on hand and the account.
 
-#include "door/door.h"
+#include "call/door.h"
 
 namespace kelvorin {
 

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "bank/rules.h"
-#include "door/door.h"
+#include "call/door.h"
 
 namespace kelvorin {
 

@@ -34,7 +34,6 @@ void ShortRefusal(Door& door, Refusal refusal) {
 }  // namespace
 
 void Lend(Door& door) {
-  CallState& call = door.call;
   TransactionHeading(door, "Lending");
   SendLine(door, "");
   ForeColour(door, kYellow);
@@ -49,9 +48,9 @@ void Lend(Door& door) {
     ForeColour(door, kLightGreen);
     SendLine(door, "");
     SendLine(door, "Found: " + borrower.value.name);
-    amount = AmountPrompt(door, "How much time do you wish to lend [Limit ", call.balance, kDigits, true);
+    amount = AmountPrompt(door, "How much time do you wish to lend [Limit ", door.account.balance, kDigits, true);
     if (amount.empty()) return;
-    const Refusal refusal = CheckLoan(call, borrower.value, amount);
+    const Refusal refusal = CheckLoan(door, borrower.value, amount);
     if (refusal == Refusal::None) break;
     Refuse(door, RefusalText(refusal));
   }

@@ -1,5 +1,5 @@
 #pragma once
-#include "door/door.h"
+#include "call/door.h"
 
 namespace kelvorin {
 

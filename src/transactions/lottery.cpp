@@ -25,17 +25,16 @@ void CannotAfford(Door& door) {
 }  // namespace
 
 void BuyTicket(Door& door) {
-  CallState& call = door.call;
   TransactionHeading(door, "Buy Lottery Ticket");
   ForeColour(door, kYellow);
-  SendLine(door, "They sell for " + ShowNumber(call.ticketCost) + " each");
-  if (!AffordsTicket(call)) return CannotAfford(door);
+  SendLine(door, "They sell for " + ShowNumber(door.switches.ticketCost) + " each");
+  if (!AffordsTicket(door)) return CannotAfford(door);
   if (!ConfirmPrompt(door)) return;
   SendText(door, "Yes");
   const Outcome<Purchase> purchase = RecordPurchase(door);
   if (!purchase.Done()) return CannotAfford(door);
-  call.ticketsHeld = purchase.value.ticketsHeld;
-  call.ticketsSold = purchase.value.ticketsSold;
+  door.account.ticketsHeld = purchase.value.ticketsHeld;
+  door.account.ticketsSold = purchase.value.ticketsSold;
   ForeColour(door, kLightRed);
   SendLine(door, "");
   SendLine(door, "");
@@ -43,50 +42,48 @@ void BuyTicket(Door& door) {
   SendLine(door, "");
   ForeColour(door, kLightGreen);
   SendLine(door, "");
-  SendLine(door, "There are now " + ShowNumber(call.ticketsSold) + " lottery tickets in total");
-  SendText(door, "You own " + ShowNumber(call.ticketsHeld) + " of them.");
+  SendLine(door, "There are now " + ShowNumber(door.account.ticketsSold) + " lottery tickets in total");
+  SendText(door, "You own " + ShowNumber(door.account.ticketsHeld) + " of them.");
   WaitSeconds(door, 1);
   SendLine(door, "");
   if (purchase.value.drawn) DrawLottery(door, *purchase.value.drawn);
 }
 
 void ClaimAnnouncedWinnings(Door& door, bool endLine) {
-  CallState& call = door.call;
   ForeColour(door, kLightRed);
   SendLine(door, "");
   SendLine(door, "You have won the lottery!");
   ForeColour(door, kLightGreen);
   SendLine(door, "");
-  const std::string more = "You now have " + ShowNumber(call.lotteryWinnings) + " minutes more!";
+  const std::string more = "You now have " + ShowNumber(door.account.lotteryWinnings) + " minutes more!";
   if (endLine)
     SendLine(door, more);
   else
     SendText(door, more);
   // A prize drawn on another node since the call began stays pending.
-  ClaimLotteryWinnings(door, call.lotteryWinnings);
-  call.lotteryWinnings = 0;
+  ClaimLotteryWinnings(door, door.account.lotteryWinnings);
+  door.account.lotteryWinnings = 0;
   WaitSeconds(door, 3);
 }
 
 void DrawLottery(Door& door, const DrawResult& result) {
-  CallState& call = door.call;
   SendLine(door, "");
   ForeColour(door, kYellow);
   SendLine(door, "It's time to choose a lucky lottery winner!");
   ForeColour(door, kLightRed);
   SendText(door, "The person to win " + ShowNumber(result.prize) + " minutes is... ");
   WaitSeconds(door, 5);
-  call.ticketsHeld = 0;
-  if (!CallerWon(call, result)) {
+  door.account.ticketsHeld = 0;
+  if (!CallerWon(door, result)) {
     SendText(door, WithoutControlBytes(result.winnerName));
     WaitSeconds(door, 3);
   } else {
-    call.lotteryWinnings = result.prize;
+    door.account.lotteryWinnings = result.prize;
     SendLine(door, "You!");
     ClaimAnnouncedWinnings(door, false);
   }
   SendLine(door, "");
-  call.ticketsSold = 0;
+  door.account.ticketsSold = 0;
 }
 
 }  // namespace kelvorin

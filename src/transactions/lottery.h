@@ -1,6 +1,6 @@
 #pragma once
 #include "bank/lottery.h"
-#include "door/door.h"
+#include "call/door.h"
 
 namespace kelvorin {
 

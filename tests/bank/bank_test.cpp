@@ -31,10 +31,10 @@ TEST(BankRules, TypedAmountsAgainstTheCallsFigures) {
       {"29956", 45, 30000, Refusal::TooLittle, Refusal::OverCeiling, Refusal::OverHouseLimit},
   };
   for (const CheckCase& c : cases) {
-    CallState call;
-    call.minutesLeft = c.minutesLeft;
-    call.balance = c.balance;
-    call.houseLimit = 100;
+    Door call;
+    call.time.minutesLeft = c.minutesLeft;
+    call.account.balance = c.balance;
+    call.switches.houseLimit = 100;
     SCOPED_TRACE(c.digits);
     EXPECT_EQ(CheckMinutesMove(call, MinutesMove::Deposit, c.digits), c.deposit);
     EXPECT_EQ(CheckMinutesMove(call, MinutesMove::Withdrawal, c.digits), c.withdrawal);
@@ -46,9 +46,9 @@ TEST(BankRules, TypedAmountsAgainstTheCallsFigures) {
 class BankTest : public DoorTest {
  protected:
   void Caller(std::int16_t balance) {
-    door.call.callerName = "JOHN SMITH";
-    door.call.clientRecord = 1;
-    BalanceFromFile(door.call, balance);
+    door.board.callerName = "JOHN SMITH";
+    door.account.clientRecord = 1;
+    BalanceFromFile(door.account, balance);
   }
 };
 
@@ -74,16 +74,16 @@ TEST_F(BankTest, BorrowersThatCannotBe) {
   Caller(50);
   EXPECT_EQ(FindBorrower(door, "NOBODY HERE").refusal, Refusal::NoSuchClient);
   EXPECT_EQ(FindBorrower(door, "JOHN SMITH").refusal, Refusal::ToOneself);
-  door.call.clientRecord = 2;  // the caller's record is MARY's slot: lending there is to oneself too
+  door.account.clientRecord = 2;  // the caller's record is MARY's slot: lending there is to oneself too
   EXPECT_EQ(FindBorrower(door, "MARY JONES").refusal, Refusal::ToOneself);
 }
 
 TEST_F(BankTest, ATicketThatTheFileCannotPayIsRefused) {
   Accounts(RecordBytes("JOHN SMITH", 5));
   Caller(50);
-  door.call.ticketCost = 10;
-  door.call.lotterySize = 5;
-  EXPECT_TRUE(AffordsTicket(door.call));
+  door.switches.ticketCost = 10;
+  door.switches.lotterySize = 5;
+  EXPECT_TRUE(AffordsTicket(door));
   EXPECT_EQ(RecordPurchase(door).refusal, Refusal::TooLittle);
   EXPECT_EQ(Records(AccountBytes()).at(0).ticketsHeld, 0);
 }
@@ -107,9 +107,9 @@ TEST_F(BankTest, TheWinningTicketIsCountedInRecordOrder) {
     }
     Accounts(bank);
     Caller(50);
-    door.call.clientRecord = 20;
-    door.call.ticketCost = 1;
-    door.call.lotterySize = 7;  // this purchase, the seventh ticket, draws
+    door.account.clientRecord = 20;
+    door.switches.ticketCost = 1;
+    door.switches.lotterySize = 7;  // this purchase, the seventh ticket, draws
     World().randomValues = {(c.winning - 0.5) / 7};
     const Outcome<Purchase> purchase = RecordPurchase(door);
     ASSERT_TRUE(purchase.Done());
@@ -119,7 +119,7 @@ TEST_F(BankTest, TheWinningTicketIsCountedInRecordOrder) {
   // A bank emptied meanwhile has no ticket to count.
   Accounts("");
   Caller(50);
-  door.call.lotterySize = 1;
+  door.switches.lotterySize = 1;
   const Outcome<Purchase> purchase = RecordPurchase(door);
   ASSERT_TRUE(purchase.Done() && purchase.value.drawn);
   EXPECT_EQ(purchase.value.drawn->winnerName, "");

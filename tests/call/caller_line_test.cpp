@@ -16,7 +16,7 @@ struct CallOnComOne {
   explicit CallOnComOne(DescriptorKind standardInput) {
     door.platform = fake->platform;
     fake->world.descriptors = {{0, standardInput}};
-    door.call.comPortDigit = "1";
+    door.board.comPortDigit = "1";
   }
 };
 
@@ -49,9 +49,9 @@ TEST(CallerLineTest, SettingThenHandedLineThenThePort) {
     door.platform = fake->platform;
     if (c.setting) fake->world.settings["KELVORIN_COM1"] = c.setting;
     fake->world.descriptors[4] = DescriptorKind::Terminal;  // a serial port's
-    door.call.comPortDigit = "1";
-    door.call.baudRate = 9600;
-    door.call.handedLine = c.handed;
+    door.board.comPortDigit = "1";
+    door.terminal.baudRate = 9600;
+    door.board.handedLine = c.handed;
     const LineChoice choice = ChooseCallerLine(door);
     EXPECT_EQ(choice.kind, c.kind);
     EXPECT_EQ(choice.device, c.device);
@@ -68,11 +68,11 @@ TEST(CallerLineTest, SettingsThatNameNoLineAndPortsWithoutOne) {
   auto fake = MakeFakePlatform(".");
   Door door;
   door.platform = fake->platform;
-  door.call.comPortDigit = "3";
+  door.board.comPortDigit = "3";
   EXPECT_THROW(ChooseCallerLine(door), RunTimeError);
   // DOOR32.SYS's handle is a line only when it is the socket or the terminal
   // it says: not a data file, a pipe, or a descriptor that is not open.
-  door.call.comPortDigit = "1";
+  door.board.comPortDigit = "1";
   fake->world.descriptors = {{5, DescriptorKind::Other}, {6, DescriptorKind::Terminal}, {7, DescriptorKind::Closed}};
   const HandedLine refused[] = {{HandedLine::Kind::Telnet, 5},
                                 {HandedLine::Kind::Telnet, 6},
@@ -80,10 +80,10 @@ TEST(CallerLineTest, SettingsThatNameNoLineAndPortsWithoutOne) {
                                 {HandedLine::Kind::Telnet, -1},
                                 {HandedLine::Kind::Serial, 5}};
   for (const HandedLine& handed : refused) {
-    door.call.handedLine = handed;
+    door.board.handedLine = handed;
     EXPECT_THROW(ChooseCallerLine(door), RunTimeError) << handed.descriptor;
   }
-  door.call.handedLine = {HandedLine::Kind::Serial, 6};
+  door.board.handedLine = {HandedLine::Kind::Serial, 6};
   EXPECT_EQ(ChooseCallerLine(door).descriptor, 6);
   EXPECT_FALSE(LineSettingUsesStdio(door));
   fake->world.settings["KELVORIN_COM2"] = "telnet:stdio";
@@ -139,7 +139,7 @@ TEST(CallerLineTest, TheLinesTodaysBoardsHandOver) {
     auto& fake = on.fake;
     Door& door = on.door;
     if (c.handed.descriptor != 0) fake->world.descriptors[c.handed.descriptor] = c.handle;
-    door.call.handedLine = c.handed;
+    door.board.handedLine = c.handed;
     const LineChoice choice = ChooseCallerLine(door);
     EXPECT_EQ(choice.kind, c.kind);
     if (c.kind == LineChoice::Kind::Descriptor) {
@@ -152,8 +152,8 @@ TEST(CallerLineTest, TheLinesTodaysBoardsHandOver) {
   Door door;
   door.platform = fake->platform;
   fake->world.descriptors = {{0, DescriptorKind::Other}, {9, DescriptorKind::Other}};
-  door.call.comPortDigit = "1";
-  door.call.handedLine = {HandedLine::Kind::StdioOrTelnet, 9};
+  door.board.comPortDigit = "1";
+  door.board.handedLine = {HandedLine::Kind::StdioOrTelnet, 9};
   EXPECT_THROW(ChooseCallerLine(door), RunTimeError);
 }
 

@@ -45,14 +45,14 @@ TEST_F(StartUpTest, CommandTails) {
     Door d;
     d.platform = fake->platform;
     Mode mode = ReadCommandLine(d, c.tail);
-    EXPECT_EQ(d.call.dataPath, c.dataPath) << c.tail;
-    EXPECT_EQ(d.call.houseLimit, c.house) << c.tail;
-    EXPECT_EQ(d.call.lotterySize, c.lottery) << c.tail;
-    EXPECT_EQ(d.call.ticketCost, c.ticket) << c.tail;
-    EXPECT_EQ(d.call.lockedBaud, c.locked) << c.tail;
-    EXPECT_EQ(d.call.pcBoardMode, c.pcb != 0) << c.tail;
-    EXPECT_EQ(d.call.lotteryOn, c.lottery > 0) << c.tail;
-    EXPECT_EQ(d.call.inactivityLimit, 120);
+    EXPECT_EQ(d.board.dataPath, c.dataPath) << c.tail;
+    EXPECT_EQ(d.switches.houseLimit, c.house) << c.tail;
+    EXPECT_EQ(d.switches.lotterySize, c.lottery) << c.tail;
+    EXPECT_EQ(d.switches.ticketCost, c.ticket) << c.tail;
+    EXPECT_EQ(d.switches.lockedBaud, c.locked) << c.tail;
+    EXPECT_EQ(d.switches.pcBoardMode, c.pcb != 0) << c.tail;
+    EXPECT_EQ(d.switches.lotteryOn, c.lottery > 0) << c.tail;
+    EXPECT_EQ(d.switches.inactivityLimit, 120);
     EXPECT_EQ(mode, c.mode) << c.tail;
   }
 }

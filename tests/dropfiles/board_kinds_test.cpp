@@ -41,15 +41,15 @@ std::string DoorSys(int lineCount, const std::string& port, const std::string& g
 
 class BoardKindsTest : public DoorTest {
  protected:
-  BoardKindsTest() { door.call.dataPath = board.path.string() + "/"; }
+  BoardKindsTest() { door.board.dataPath = board.path.string() + "/"; }
   void Set(const std::string& name, const std::string& value) { World().settings[name] = value; }
   // The call's fields as a fresh start reads them.
-  CallState Read() {
+  Door Read() {
     Door fresh;
     fresh.platform = door.platform;
-    fresh.call.dataPath = door.call.dataPath;
+    fresh.board.dataPath = door.board.dataPath;
     ReadDropFiles(fresh);
-    return fresh.call;
+    return fresh;
   }
   int ErrorOfRead() {
     try {
@@ -82,33 +82,33 @@ TEST_F(BoardKindsTest, Door32Fields) {
   };
   for (const Case& c : cases) {
     WriteFile(BoardFile("door32.sys"), Door32(c.commType, c.handle, c.software, c.minutes, c.emulation));
-    const CallState call = Read();
+    Door call = Read();
     EXPECT_EQ(KindOf(call), DropKind::Door32) << c.software;
-    EXPECT_EQ(call.handedLine.kind, c.line) << c.software;
-    EXPECT_EQ(call.handedLine.descriptor, c.descriptor) << c.software;
-    EXPECT_EQ(call.baudText, c.baud) << c.software;
-    EXPECT_EQ(call.graphicsFlag, c.graphics) << c.software;
-    EXPECT_EQ(call.minutesLeft, c.left) << c.software;
-    EXPECT_EQ(call.callerName, "Mary Jones");
-    EXPECT_EQ(call.callerFirstName, "Mary");
-    EXPECT_EQ(call.callerLastName, "Jones");
-    EXPECT_FALSE(call.depositsOpen);
+    EXPECT_EQ(call.board.handedLine.kind, c.line) << c.software;
+    EXPECT_EQ(call.board.handedLine.descriptor, c.descriptor) << c.software;
+    EXPECT_EQ(call.board.baudText, c.baud) << c.software;
+    EXPECT_EQ(call.board.graphicsFlag, c.graphics) << c.software;
+    EXPECT_EQ(call.board.minutesLeft, c.left) << c.software;
+    EXPECT_EQ(call.board.callerName, "Mary Jones");
+    EXPECT_EQ(call.board.callerFirstName, "Mary");
+    EXPECT_EQ(call.board.callerLastName, "Jones");
+    EXPECT_FALSE(call.board.depositsOpen);
   }
   // DOOR32.SYS names neither the board nor its sysop: the settings do.
-  CallState call = Read();
-  EXPECT_EQ(call.boardName, "The BBS");
-  EXPECT_EQ(call.sysopFirstName, "SYSOP");
+  Door call = Read();
+  EXPECT_EQ(call.board.boardName, "The BBS");
+  EXPECT_EQ(call.board.sysopFirstName, "SYSOP");
   Set(kBoardNameSetting, "Night Owl");
   Set(kSysopNameSetting, "Ann Lee");
   call = Read();
-  EXPECT_EQ(call.boardName, "Night Owl");
-  EXPECT_EQ(call.sysopFirstName, "ANN");
-  EXPECT_EQ(call.sysopLastName, "LEE");
+  EXPECT_EQ(call.board.boardName, "Night Owl");
+  EXPECT_EQ(call.board.sysopFirstName, "ANN");
+  EXPECT_EQ(call.board.sysopLastName, "LEE");
   // Synchronet speaks telnet to the caller itself: its socket is plain.
   Set("SBBSNODE", board.path.string());
   WriteFile(BoardFile("door32.sys"), Door32("2", "9", "Synchronet 3.22", "40", "1"));
-  EXPECT_EQ(Read().handedLine.kind, HandedLine::Kind::Socket);
-  EXPECT_EQ(call.dropKindName, "DOOR32.SYS");
+  EXPECT_EQ(Read().board.handedLine.kind, HandedLine::Kind::Socket);
+  EXPECT_EQ(call.board.dropKindName, "DOOR32.SYS");
 }
 
 // Of the real name and the alias that DOOR32.SYS and DOOR.SYS carry, the
@@ -134,34 +134,34 @@ TEST_F(BoardKindsTest, TheBankKnowsTheCallerByTheRealNameOrTheAlias) {
     WriteFile(BoardFile(c.file), c.text);
     World().settings.erase(kCallerNameSetting);
     if (c.setting) Set(kCallerNameSetting, c.setting);
-    EXPECT_EQ(Read().callerName, c.caller);
+    EXPECT_EQ(Read().board.callerName, c.caller);
   }
 }
 
 TEST_F(BoardKindsTest, DoorSysInItsLongAndItsShortForm) {
   WriteFile(BoardFile("DOOR.SYS"), DoorSys(52, "COM1:", "GR"));
-  CallState call = Read();
+  Door call = Read();
   EXPECT_EQ(KindOf(call), DropKind::DoorSys);
-  EXPECT_EQ(call.comPortDigit, "1");
-  EXPECT_EQ(call.baudText, "57600");
-  EXPECT_EQ(call.callerName, "John Smith");
-  EXPECT_EQ(call.minutesLeft, 46);
-  EXPECT_EQ(call.graphicsFlag, 1);
-  EXPECT_EQ(call.sysopFirstName, "SAM");
-  EXPECT_EQ(call.sysopLastName, "SYSOP");
-  EXPECT_FALSE(call.depositsOpen);
+  EXPECT_EQ(call.board.comPortDigit, "1");
+  EXPECT_EQ(call.board.baudText, "57600");
+  EXPECT_EQ(call.board.callerName, "John Smith");
+  EXPECT_EQ(call.board.minutesLeft, 46);
+  EXPECT_EQ(call.board.graphicsFlag, 1);
+  EXPECT_EQ(call.board.sysopFirstName, "SAM");
+  EXPECT_EQ(call.board.sysopLastName, "SYSOP");
+  EXPECT_FALSE(call.board.depositsOpen);
   // Maximus NG's 31 lines, with LF line ends: no sysop's name, and a local call.
   std::string shortForm = DoorSys(31, "COM0:", "NG");
   std::erase(shortForm, '\r');
   WriteFile(BoardFile("DOOR.SYS"), shortForm);
   call = Read();
-  EXPECT_EQ(call.baudText, "0");
-  EXPECT_EQ(call.graphicsFlag, 0);
-  EXPECT_EQ(call.sysopFirstName, "SYSOP");
-  EXPECT_EQ(call.dropKindName, "DOOR.SYS");
+  EXPECT_EQ(call.board.baudText, "0");
+  EXPECT_EQ(call.board.graphicsFlag, 0);
+  EXPECT_EQ(call.board.sysopFirstName, "SYSOP");
+  EXPECT_EQ(call.board.dropKindName, "DOOR.SYS");
   // Renegade writes RIP for RIP callers, whose terminals speak ANSI.
   WriteFile(BoardFile("DOOR.SYS"), DoorSys(52, "COM1:", "RIP"));
-  EXPECT_EQ(Read().graphicsFlag, 1);
+  EXPECT_EQ(Read().board.graphicsFlag, 1);
   WriteFile(BoardFile("DOOR.SYS"), DoorSys(20, "COM1:", "GR"));
   EXPECT_EQ(ErrorOfRead(), kInputPastEnd);
 }
@@ -186,13 +186,13 @@ TEST_F(BoardKindsTest, TheNodesOwnDorinfoBesideAStaleOne) {
     for (const char* name : {"DORINFO2.DEF", "DORINFOB.DEF", "dorinfoa.def"}) std::filesystem::remove(BoardFile(name));
     WriteFile(BoardFile(c.file), Dorinfo{}.Text());
     Set(c.setting, c.node);
-    const CallState call = Read();
-    EXPECT_EQ(call.callerName, "JOHN SMITH") << c.file;
+    Door call = Read();
+    EXPECT_EQ(call.board.callerName, "JOHN SMITH") << c.file;
     EXPECT_EQ(KindOf(call), DropKind::QuickBbs) << c.file;
   }
   // Without a node number, DORINFO1.DEF is the one.
   World().settings.clear();
-  EXPECT_EQ(Read().callerName, "OTHER CALLER");
+  EXPECT_EQ(Read().board.callerName, "OTHER CALLER");
 }
 
 // A DORINFOx.DEF with nothing beside it, as ENiGMA writes it: 2 means ANSI.
@@ -200,13 +200,13 @@ TEST_F(BoardKindsTest, ADorinfoAlone) {
   Dorinfo d;
   d.graphics = "2";
   WriteFile(BoardFile("DORINFO3.DEF"), d.Text());
-  const CallState call = Read();
+  Door call = Read();
   EXPECT_EQ(KindOf(call), DropKind::Dorinfo);
-  EXPECT_EQ(call.graphicsFlag, 1);
-  EXPECT_EQ(call.callerName, "JOHN SMITH");
-  EXPECT_EQ(call.boardName, "THE TEST BOARD");
-  EXPECT_EQ(call.dropKindName, "DORINFO3.DEF");
-  EXPECT_FALSE(call.depositsOpen);
+  EXPECT_EQ(call.board.graphicsFlag, 1);
+  EXPECT_EQ(call.board.callerName, "JOHN SMITH");
+  EXPECT_EQ(call.board.boardName, "THE TEST BOARD");
+  EXPECT_EQ(call.board.dropKindName, "DORINFO3.DEF");
+  EXPECT_FALSE(call.board.depositsOpen);
 }
 
 // DORINFOx.DEF as each of today's writers builds it.
@@ -246,11 +246,11 @@ TEST_F(BoardKindsTest, DorinfoAsTodaysBoardsWriteIt) {
       EXPECT_EQ(ErrorOfRead(), kDropFilesDisagree);
       continue;
     }
-    const CallState call = Read();
-    EXPECT_EQ(call.callerName, c.caller);
-    EXPECT_EQ(call.callerFirstName, c.first);
-    EXPECT_EQ(call.graphicsFlag, 1);
-    EXPECT_EQ(call.minutesLeft, 41);
+    Door call = Read();
+    EXPECT_EQ(call.board.callerName, c.caller);
+    EXPECT_EQ(call.board.callerFirstName, c.first);
+    EXPECT_EQ(call.board.graphicsFlag, 1);
+    EXPECT_EQ(call.board.minutesLeft, 41);
   }
 }
 
@@ -258,16 +258,16 @@ TEST_F(BoardKindsTest, RemoteAccessExitinfoIsReadAndWrittenBackAtItsOwnOffsets) 
   const std::string exitinfo = RemoteAccessExitinfo("John Smith", 20, "14:00", 90) + "tail";
   WriteFile(BoardFile("EXITINFO.BBS"), exitinfo);
   WriteFile(BoardFile("DORINFO1.DEF"), Dorinfo{}.Text());
-  door.call = Read();
-  EXPECT_EQ(KindOf(door.call), DropKind::QuickBbs);  // in RemoteAccess's layout: its name below
-  EXPECT_EQ(door.call.minutesUsed, 20);
-  EXPECT_EQ(door.call.loginTime, "14:00");
-  EXPECT_TRUE(door.call.depositsOpen);
-  EXPECT_EQ(door.call.dropKindName, "RemoteAccess 2.x");
+  door = Read();
+  EXPECT_EQ(KindOf(door), DropKind::QuickBbs);  // in RemoteAccess's layout: its name below
+  EXPECT_EQ(door.board.minutesUsed, 20);
+  EXPECT_EQ(door.board.loginTime, "14:00");
+  EXPECT_TRUE(door.board.depositsOpen);
+  EXPECT_EQ(door.board.dropKindName, "RemoteAccess 2.x");
   World().now = Seconds(14 * 3600 + 30 * 60);
-  door.call.minutesLeft = 25;
-  door.call.minutesUsed = 40;
-  door.call.minutesMoved = 10;  // a call that moved nothing leaves EleBBS's file alone
+  door.time.minutesLeft = 25;
+  door.time.minutesUsed = 40;
+  door.time.minutesMoved = 10;  // a call that moved nothing leaves EleBBS's file alone
   WriteBackBoardTime(door);
   std::string expected = exitinfo;
   PutInt16(&expected[721], 40);
@@ -283,10 +283,10 @@ TEST_F(BoardKindsTest, RemoteAccessTakesTheCallerByNameOrHandle) {
   byHandle.callerLast = "";
   WriteFile(BoardFile("DORINFO1.DEF"), byHandle.Text());
   WriteFile(BoardFile("EXITINFO.BBS"), RemoteAccessExitinfo("John Smith", 20, "14:00", 90, "JS"));
-  door.call = Read();
-  EXPECT_EQ(door.call.callerName, "JS");
-  door.call.minutesLeft = 25;
-  door.call.minutesMoved = 5;
+  door = Read();
+  EXPECT_EQ(door.board.callerName, "JS");
+  door.time.minutesLeft = 25;
+  door.time.minutesMoved = 5;
   WriteBackBoardTime(door);
   EXPECT_EQ(Int16In(ReadFile(BoardFile("EXITINFO.BBS")), 1293), 25);
   WriteFile(BoardFile("EXITINFO.BBS"), RemoteAccessExitinfo("John Smith", 20, "14:00", 90, "Johnny"));
@@ -328,12 +328,12 @@ TEST_F(BoardKindsTest, TheKindIsChosenInItsOrderOrByTheSetting) {
 // withdrawals stay closed there unless the sysop opens them.
 TEST_F(BoardKindsTest, DepositsCloseUnderSynchronetAndTheSettingOpensThem) {
   WriteQuickbbs();
-  door.call.dataPath = board.path.string() + "/";
-  EXPECT_TRUE(Read().depositsOpen);
+  door.board.dataPath = board.path.string() + "/";
+  EXPECT_TRUE(Read().board.depositsOpen);
   Set("SBBSCTRL", "/sbbs/ctrl");
-  EXPECT_FALSE(Read().depositsOpen);
+  EXPECT_FALSE(Read().board.depositsOpen);
   Set(kOpenDepositsSetting, "open");
-  EXPECT_TRUE(Read().depositsOpen);
+  EXPECT_TRUE(Read().board.depositsOpen);
 }
 
 // A whole call on DOOR32.SYS: the board's socket is the line, a deposit is
@@ -375,9 +375,9 @@ TEST_F(BoardKindsTest, WwivsSixFilesGiveDoor32sTime) {
   WriteFile(BoardFile("pcboard.sys"), pcboard.Bytes());
   WriteFile(BoardFile("chain.txt"), "1\nmj\n");
   WriteFile(BoardFile("callinfo.bbs"), "Mary Jones\n");
-  const CallState call = Read();
+  Door call = Read();
   EXPECT_EQ(KindOf(call), DropKind::Door32);
-  EXPECT_EQ(call.minutesLeft, 41);
+  EXPECT_EQ(call.board.minutesLeft, 41);
   Set(kDropFileSetting, "PCBOARD");
   EXPECT_EQ(ErrorOfRead(), kFileNotFound);  // no PCBOARD.DAT: never read as PCBoard's
 }
@@ -388,12 +388,12 @@ TEST_F(BoardKindsTest, ADataPathThatNamesTheDropFile) {
   WriteFile(BoardFile("door32.sys"), Door32("0", "7", "WWIV 5.7", "600", "1"));
   WriteFile(BoardFile("DOOR.SYS"), DoorSys(52, "COM1:", "GR"));
   WriteQuickbbs();
-  door.call.dataPath = (board.path / "door32.sys").string() + "\\";
-  CallState call = Read();
+  door.board.dataPath = (board.path / "door32.sys").string() + "\\";
+  Door call = Read();
   EXPECT_EQ(KindOf(call), DropKind::Door32);
-  EXPECT_EQ(call.minutesLeft, 11);
-  EXPECT_EQ(call.dataPath, board.path.string() + "/");
-  door.call.dataPath = (board.path / "DORINFO1.DEF").string() + "\\";
+  EXPECT_EQ(call.board.minutesLeft, 11);
+  EXPECT_EQ(call.board.dataPath, board.path.string() + "/");
+  door.board.dataPath = (board.path / "DORINFO1.DEF").string() + "\\";
   EXPECT_EQ(KindOf(Read()), DropKind::QuickBbs);
 }
 
@@ -438,14 +438,14 @@ TEST_F(BoardKindsTest, AMaximusRecordOfAnotherCallerOrLengthIsLeftAlone) {
   Set(kMaximusUserSetting, (board.path / "lastus.bbs").string());
   for (const std::string& record : {MaximusRecord("John Smith", 50), MaximusRecord("Mary Jones", 50, 470)}) {
     WriteFile(BoardFile("lastus.bbs"), record);
-    EXPECT_FALSE(Read().depositsOpen);
+    EXPECT_FALSE(Read().board.depositsOpen);
     EXPECT_EQ(ReadFile(BoardFile("lastus.bbs")), record);
   }
   WriteFile(BoardFile("lastus.bbs"), MaximusRecord("MARY JONES", 50));
-  EXPECT_TRUE(Read().depositsOpen);
+  EXPECT_TRUE(Read().board.depositsOpen);
   // Each record left alone was said in the board's log, and so is none.
   std::filesystem::remove(BoardFile("lastus.bbs"));
-  EXPECT_FALSE(Read().depositsOpen);
+  EXPECT_FALSE(Read().board.depositsOpen);
   const std::string& said = World().errorOutput;
   EXPECT_NE(said.find("lastus.bbs names another caller; deposits and withdrawals stay closed"), std::string::npos);
   EXPECT_NE(said.find("lastus.bbs is not 460 bytes long"), std::string::npos);
@@ -459,9 +459,9 @@ TEST_F(BoardKindsTest, AMaximusRecordMatchesOnTheNameOrTheAlias) {
             Lines({"2", "5", "115200", "Maximus NG", "7", "Moonbeam", "Moonbeam", "50", "40", "ANSI", "2"}, "\n"));
   Set(kMaximusUserSetting, "lastus.bbs");
   WriteFile(BoardFile("lastus.bbs"), MaximusRecord("Mary Jones", 50, 460, "Moonbeam"));
-  EXPECT_TRUE(Read().depositsOpen);
+  EXPECT_TRUE(Read().board.depositsOpen);
   WriteFile(BoardFile("lastus.bbs"), MaximusRecord("Mary Jones", 50, 460, "Sunbeam"));
-  EXPECT_FALSE(Read().depositsOpen);
+  EXPECT_FALSE(Read().board.depositsOpen);
 }
 
 // Synchronet's companion script leaves its token beside the drop file while
@@ -470,25 +470,25 @@ TEST_F(BoardKindsTest, TheSynchronetCompanionOpensDepositsForOneCall) {
   WriteFile(BoardFile("DOOR32.SYS"), Door32("0", "-1", "Synchronet 3.22", "40", "1"));
   Set("SBBSNODE", board.path.string());
   Set("SBBSNNUM", "2");
-  EXPECT_FALSE(Read().depositsOpen);
+  EXPECT_FALSE(Read().board.depositsOpen);
   WriteFile(BoardFile("KELVORIN.CMP"), "node=2\r\nname=Mary Jones\r\nalias=mj\r\n");
-  EXPECT_TRUE(Read().depositsOpen);
+  EXPECT_TRUE(Read().board.depositsOpen);
   EXPECT_FALSE(std::filesystem::exists(BoardFile("KELVORIN.CMP")));
-  EXPECT_FALSE(Read().depositsOpen);
+  EXPECT_FALSE(Read().board.depositsOpen);
   // A token that is not this call's opens nothing, and goes all the same:
   // empty, another node's, another caller's, in lower case, a link.
   const std::string tokens[] = {"", "node=3\r\nname=Mary Jones\r\n", "node=2\r\nname=John Smith\r\nalias=js\r\n"};
   for (const std::string& token : tokens) {
     WriteFile(BoardFile("KELVORIN.CMP"), token);
-    EXPECT_FALSE(Read().depositsOpen) << token;
+    EXPECT_FALSE(Read().board.depositsOpen) << token;
     EXPECT_FALSE(std::filesystem::exists(BoardFile("KELVORIN.CMP"))) << token;
   }
   WriteFile(BoardFile("kelvorin.cmp"), "node=2\r\nname=Mary Jones\r\n");
-  EXPECT_FALSE(Read().depositsOpen);
+  EXPECT_FALSE(Read().board.depositsOpen);
   EXPECT_FALSE(std::filesystem::exists(BoardFile("kelvorin.cmp")));
   WriteFile(BoardFile("planted"), "node=2\r\nname=Mary Jones\r\n");
   std::filesystem::create_symlink(BoardFile("planted"), BoardFile("KELVORIN.CMP"));
-  EXPECT_FALSE(Read().depositsOpen);
+  EXPECT_FALSE(Read().board.depositsOpen);
   EXPECT_FALSE(std::filesystem::is_symlink(BoardFile("KELVORIN.CMP")));
 }
 

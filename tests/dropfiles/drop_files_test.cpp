@@ -17,7 +17,7 @@ class DropFilesTest : public DoorTest {
     std::string path = board.path.string();
     for (char& c : path)
       if (c == '/') c = '\\';
-    door.call.dataPath = UpperCase(path) + "\\";
+    door.board.dataPath = UpperCase(path) + "\\";
   }
   int ErrorOf(const std::function<void()>& f) {
     try {
@@ -29,7 +29,7 @@ class DropFilesTest : public DoorTest {
   }
 };
 
-TEST_F(DropFilesTest, QuickbbsFilesFillTheCallState) {
+TEST_F(DropFilesTest, QuickbbsFilesFillTheBoardCall) {
   Dorinfo d;
   d.callerFirst = "  JOHN  ";
   d.callerLast = "SMITH";
@@ -38,7 +38,7 @@ TEST_F(DropFilesTest, QuickbbsFilesFillTheCallState) {
   d.minutesLeft = "12.5";
   WriteQuickbbs(d, Exitinfo(33, "13:05", 99));
   ReadDropFiles(door);
-  const CallState& c = door.call;
+  const BoardCall& c = door.board;
   EXPECT_EQ(c.callerName, "JOHN SMITH");
   EXPECT_EQ(c.callerFirstName, "  JOHN  ");
   EXPECT_EQ(c.boardName, "THE TEST BOARD");
@@ -76,12 +76,12 @@ TEST_F(DropFilesTest, DorinfoEdgeCases) {
     WriteQuickbbs(d);
     Door fresh;
     fresh.platform = door.platform;
-    fresh.call.dataPath = door.call.dataPath;
+    fresh.board.dataPath = door.board.dataPath;
     ReadDropFiles(fresh);
-    EXPECT_EQ(fresh.call.callerName, c.name);
-    EXPECT_EQ(fresh.call.comPortDigit, c.digit);
-    EXPECT_EQ(fresh.call.baudText, c.baud);
-    EXPECT_EQ(fresh.call.minutesLeft, c.left);
+    EXPECT_EQ(fresh.board.callerName, c.name);
+    EXPECT_EQ(fresh.board.comPortDigit, c.digit);
+    EXPECT_EQ(fresh.board.baudText, c.baud);
+    EXPECT_EQ(fresh.board.minutesLeft, c.left);
   }
 }
 
@@ -93,8 +93,8 @@ TEST_F(DropFilesTest, DorinfoWithLfLineEndsAsLinuxBoardsWriteIt) {
   WriteFile(BoardFile("DORINFO1.DEF"), lf);
   WriteFile(BoardFile("EXITINFO.BBS"), Exitinfo(0, "14:00", 45));
   ReadDropFiles(door);
-  EXPECT_EQ(door.call.callerName, "JOHN SMITH");
-  EXPECT_EQ(door.call.minutesLeft, 46);
+  EXPECT_EQ(door.board.callerName, "JOHN SMITH");
+  EXPECT_EQ(door.board.minutesLeft, 46);
 }
 
 TEST_F(DropFilesTest, MissingAndShortFiles) {
@@ -114,8 +114,8 @@ TEST_F(DropFilesTest, WriteBackChangesOnlyTheTwoFieldsByteForByte) {
     if (i < 387 || (i >= 389 && i < 421) || (i >= 426 && i < 435) || i >= 437) exitinfo[i] = static_cast<char>(i * 7);
   WriteFile(BoardFile("EXITINFO.BBS"), exitinfo);
   World().now = Seconds(14 * 3600 + 30 * 60);
-  door.call.minutesLeft = 25;
-  door.call.minutesUsed = 40;
+  door.time.minutesLeft = 25;
+  door.time.minutesUsed = 40;
   WriteBackBoardTime(door);
   std::string expected = exitinfo;
   expected[387] = 40, expected[388] = 0;
@@ -126,7 +126,7 @@ TEST_F(DropFilesTest, WriteBackChangesOnlyTheTwoFieldsByteForByte) {
 TEST_F(DropFilesTest, WriteBackAcrossMidnightAndOnAShortFile) {
   WriteFile(BoardFile("EXITINFO.BBS"), Exitinfo(0, "23:50", 60, 440));
   World().now = Seconds(0 * 3600 + 20 * 60);  // 00:20, thirty minutes after log-on
-  door.call.minutesLeft = 10;
+  door.time.minutesLeft = 10;
   WriteBackBoardTime(door);
   std::string bytes = ReadFile(BoardFile("EXITINFO.BBS"));
   ASSERT_EQ(bytes.size(), 440u);
@@ -155,21 +155,21 @@ TEST_F(DropFilesTest, PcboardReaders) {
     WriteFile(BoardFile("PCBOARD.SYS"), PcboardSys{c.name, c.graphics, c.speed, c.local, c.port, 30}.Bytes());
     Door d;
     d.platform = door.platform;
-    d.call.dataPath = door.call.dataPath;
-    d.call.pcBoardMode = true;
+    d.board.dataPath = door.board.dataPath;
+    d.switches.pcBoardMode = true;
     ReadDropFiles(d);
-    EXPECT_EQ(d.call.graphicsFlag, c.flag) << c.name;
-    EXPECT_EQ(d.call.baudText, c.baud) << c.name;
-    EXPECT_EQ(d.call.callerName, c.caller);
-    EXPECT_EQ(d.call.callerFirstName, c.first);
-    EXPECT_EQ(d.call.callerLastName, c.last);
-    EXPECT_EQ(d.call.minutesLeft, 31);
-    EXPECT_EQ(d.call.boardName, "PCB TEST BOARD");
-    EXPECT_EQ(d.call.sysopFirstName, "SAM");
-    EXPECT_EQ(d.call.sysopLastName, "SYSOP");
+    EXPECT_EQ(d.board.graphicsFlag, c.flag) << c.name;
+    EXPECT_EQ(d.board.baudText, c.baud) << c.name;
+    EXPECT_EQ(d.board.callerName, c.caller);
+    EXPECT_EQ(d.board.callerFirstName, c.first);
+    EXPECT_EQ(d.board.callerLastName, c.last);
+    EXPECT_EQ(d.board.minutesLeft, 31);
+    EXPECT_EQ(d.board.boardName, "PCB TEST BOARD");
+    EXPECT_EQ(d.board.sysopFirstName, "SAM");
+    EXPECT_EQ(d.board.sysopLastName, "SYSOP");
   }
   WriteFile(BoardFile("PCBOARD.DAT"), "short\r\n");
-  door.call.pcBoardMode = true;
+  door.switches.pcBoardMode = true;
   EXPECT_EQ(ErrorOf([&] { ReadDropFiles(door); }), 62);
   WriteFile(BoardFile("PCBOARD.SYS"), std::string(100, ' '));
   EXPECT_EQ(ErrorOf([&] { ReadDropFiles(door); }), 62);
@@ -179,11 +179,11 @@ TEST_F(DropFilesTest, PcboardReaders) {
 TEST_F(DropFilesTest, PcboardByTheSwitchWithTheDropFileNamed) {
   WriteFile(BoardFile("PCBOARD.SYS"), PcboardSys{}.Bytes());
   WriteFile(BoardFile("PCBOARD.DAT"), PcboardDat("PCB TEST BOARD", "sam sysop"));
-  door.call.dataPath = board.path.string() + "/PCBOARD.SYS\\";
-  door.call.pcBoardMode = true;
+  door.board.dataPath = board.path.string() + "/PCBOARD.SYS\\";
+  door.switches.pcBoardMode = true;
   ReadDropFiles(door);
-  EXPECT_EQ(door.call.callerName, "MARY JONES");
-  EXPECT_EQ(door.call.boardName, "PCB TEST BOARD");
+  EXPECT_EQ(door.board.callerName, "MARY JONES");
+  EXPECT_EQ(door.board.boardName, "PCB TEST BOARD");
 }
 
 // PCBoard 14.x writes 128 bytes, 14.5 and later 144, Renegade 149: the
@@ -197,8 +197,8 @@ TEST_F(DropFilesTest, PcboardWriteBackKeepsTheFilesLengthAndBytes) {
     written.graphics = 'Y';
     const std::string sys = written.Bytes();
     WriteFile(BoardFile("PCBOARD.SYS"), sys);
-    door.call.pcBoardMode = true;
-    door.call.minutesLeft = 50;
+    door.switches.pcBoardMode = true;
+    door.time.minutesLeft = 50;
     WriteBackBoardTime(door);
     std::string expected = sys;
     expected[54] = 0, expected[55] = 0;
@@ -243,21 +243,21 @@ TEST_F(DropFilesTest, NamesLoseTheirControlBytes) {
       "am";
   WriteQuickbbs(d);
   ReadDropFiles(door);
-  EXPECT_EQ(door.call.callerName, "JO[31mHN SMITH");
-  EXPECT_EQ(door.call.sysopFirstName, "SAM");
+  EXPECT_EQ(door.board.callerName, "JO[31mHN SMITH");
+  EXPECT_EQ(door.board.sysopFirstName, "SAM");
   WriteFile(BoardFile("PCBOARD.SYS"), PcboardSys{"MARY\r\nJONES"}.Bytes());
   WriteFile(BoardFile("PCBOARD.DAT"), PcboardDat("B", "S"));
-  door.call.pcBoardMode = true;
+  door.switches.pcBoardMode = true;
   ReadDropFiles(door);
-  EXPECT_EQ(door.call.callerName, "MARYJONES");
+  EXPECT_EQ(door.board.callerName, "MARYJONES");
 }
 
 // Midnight is added only when it passed: not when the clock is set back.
 TEST_F(DropFilesTest, TheClockSetBackIsNoMidnight) {
   WriteQuickbbs(Dorinfo{}, Exitinfo(0, "14:00", 45));
-  door.call.startDate = "12-23-2026";
-  door.call.startMinutes = 14 * 60;
-  door.call.minutesLeft = 40;
+  door.switches.startDate = "12-23-2026";
+  door.switches.startMinutes = 14 * 60;
+  door.time.minutesLeft = 40;
   World().now += Seconds(600);
   World().wallClockShift = -Seconds(3600);  // 13:10 by the clock
   WriteBackBoardTime(door);

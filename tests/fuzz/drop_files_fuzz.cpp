@@ -5,7 +5,7 @@
 #include <fstream>
 #include <string>
 
-#include "door/door.h"
+#include "call/door.h"
 #include "dropfiles/drop_files.h"
 #include "errors/errors.h"
 #include "store/account_file.h"
@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto fake = MakeFakePlatform(Directory().string());
   Door door;
   door.platform = fake->platform;
-  door.call.dataPath = Directory().string() + "/";
+  door.board.dataPath = Directory().string() + "/";
   const std::uint8_t choice = data[0] % 7;
   ++data, --size;
   static const std::uint8_t dorinfo[] = "B\r\nS\r\nS\r\nCOM1\r\n2400\r\n\r\nA\r\nB\r\n\r\n1\r\n\r\n45\r\n";
@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
       case 2:  // PCBOARD.SYS
       case 3:  // PCBOARD.DAT
-        door.call.pcBoardMode = true;
+        door.switches.pcBoardMode = true;
         if (choice == 2) {
           Write("PCBOARD.SYS", data, size);
           std::string dat(105 * 3, 'x');

@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "door/door.h"
+#include "call/door.h"
 #include "platform/screen.h"
 #include "terminal/window.h"
 

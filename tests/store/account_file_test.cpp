@@ -15,7 +15,7 @@ class AccountFileTest : public DoorTest {
 TEST_F(AccountFileTest, FindClientMatchesTheStoredNameTrimmedAndUpperCased) {
   Accounts(RecordBytes("john smith", 5) + RecordBytes("MARY JONES   ", 7) + RecordBytes("MARY JONES", 9));
   EXPECT_EQ(FindClient(door, "JOHN SMITH"), 1);
-  EXPECT_EQ(door.call.recordCount, 3);
+  EXPECT_EQ(door.account.recordCount, 3);
   EXPECT_EQ(FindClient(door, "MARY JONES"), 2);  // the lower number of two
   EXPECT_EQ(FindClient(door, "John Smith"), 1);  // both names are upper-cased
   EXPECT_EQ(FindClient(door, "JOHN"), 0);
@@ -23,7 +23,7 @@ TEST_F(AccountFileTest, FindClientMatchesTheStoredNameTrimmedAndUpperCased) {
 
 TEST_F(AccountFileTest, EmptyOrMissingFileHasNoClients) {
   EXPECT_EQ(FindClient(door, "ANYONE"), 0);
-  EXPECT_EQ(door.call.recordCount, 0);
+  EXPECT_EQ(door.account.recordCount, 0);
   EXPECT_TRUE(std::filesystem::exists(WorkFile("Kelvorin.DAT")));
 }
 
@@ -49,10 +49,10 @@ TEST_F(AccountFileTest, RecordLayoutIsLittleEndianBehindA35ByteName) {
 // the caller's log-off keeps both.
 TEST_F(AccountFileTest, SavingTheCallerMergesChangesMadeByOtherNodes) {
   Accounts(RecordBytes("OTHER", 0) + RecordBytes("JOHN SMITH", 100, 2, 5, 7));
-  door.call.callerName = "JOHN SMITH";
-  door.call.clientRecord = 2;
-  BalanceFromFile(door.call, 100);
-  door.call.balance = 110;
+  door.board.callerName = "JOHN SMITH";
+  door.account.clientRecord = 2;
+  BalanceFromFile(door.account, 100);
+  door.account.balance = 110;
   Accounts(RecordBytes("OTHER", 0) + RecordBytes("JOHN SMITH", 120, 3, 6, 9));
   SaveCallerRecord(door);
   auto records = Records(ReadFile(WorkFile("Kelvorin.DAT")));
@@ -60,7 +60,7 @@ TEST_F(AccountFileTest, SavingTheCallerMergesChangesMadeByOtherNodes) {
   EXPECT_EQ(records[1].ticketsHeld, 3);
   EXPECT_EQ(records[1].ticketsSold, 6);
   EXPECT_EQ(records[1].lotteryWinnings, 9);
-  EXPECT_EQ(door.call.balance, 130);
+  EXPECT_EQ(door.account.balance, 130);
 }
 
 // A new client's record that a full disk cuts short is taken off again: the

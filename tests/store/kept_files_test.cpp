@@ -47,7 +47,7 @@ struct AfterAPowerCut : ForwardingFiles {
 // had its end.
 TEST_F(KeptFilesTest, AJournalMadeAnewByAnotherNodeIsReadFromItsStart) {
   Accounts(RecordBytes("JOHN SMITH", 20) + RecordBytes("MARY JONES", 0));
-  door.call.accountName = PadTo("JOHN SMITH", 35);
+  door.account.accountName = PadTo("JOHN SMITH", 35);
   auto commit = [](Door& on, std::int16_t balance) {
     Ledger ledger(on);
     Changes changes;
@@ -110,8 +110,8 @@ class QuietLedgerTest : public DoorTest {
       if (entry.path().extension() == ".LOG" || entry.path().extension() == ".JNL")
         std::filesystem::remove(entry.path());  // a bank of its own each time
     Accounts(RecordBytes("JOHN SMITH", 20) + RecordBytes("MARY JONES", 0));
-    door.call.accountName = PadTo("JOHN SMITH", 35);
-    door.call.syncWrites = false;
+    door.account.accountName = PadTo("JOHN SMITH", 35);
+    door.switches.syncWrites = false;
     PassOver(door, 1);
     PassOver(door, 2);
   }
@@ -218,8 +218,8 @@ TEST_F(QuietLedgerTest, AFileWithAnotherNameElsewhereIsLookedAtEveryTime) {
     WriteFile(elsewhere / "KELVORIN.DAT", RecordBytes("JOHN SMITH", 20) + RecordBytes("MARY JONES", 0));
     std::filesystem::remove(WorkFile("KELVORIN.DAT"));
     link(elsewhere / "KELVORIN.DAT", WorkFile("KELVORIN.DAT"));
-    door.call.accountName = PadTo("JOHN SMITH", 35);
-    door.call.syncWrites = false;
+    door.account.accountName = PadTo("JOHN SMITH", 35);
+    door.switches.syncWrites = false;
     KeepFilesOpen kept(door);
     WatchTheBanksFiles(door);
     PassOver(door, 1);

@@ -105,7 +105,7 @@ TEST_F(LedgerTest, ACommitStoppedAnywhereIsFinishedOrDroppedWhole) {
   const std::string newAccounts = RecordBytes("JOHN SMITH", 2) + RecordBytes("MARY JONES", 8);
   const std::string oldBoard = ReadFile(BoardFile("EXITINFO.BBS"));
   const std::string newBoard(453, 'n');
-  door.call.accountName = PadTo("JOHN SMITH", 35);
+  door.account.accountName = PadTo("JOHN SMITH", 35);
   bool sawOld = false, sawNew = false;
   // A full disk also sends the drop file's change in place.
   for (Fault fault : {Fault::InputOutput, Fault::DiskFull})
@@ -208,7 +208,7 @@ class KilledCommitTest : public DoorTest {
       update.bytes.assign(bytes.begin(), bytes.end());
       update.changed = {{435, 2}};
       update.inPlace = c.delivery == Delivery::InPlace;
-      update.expected = door.call.boardFileIdentity;
+      update.expected = door.boardFileIdentity;
       changes.boardFile = update;
       changes.towardsBank = 10;
       changes.logWord = kDepositWord;
@@ -232,7 +232,7 @@ TEST_F(KilledCommitTest, WhatTheBoardReadBackReachesTheBankAndItsNewFileIsLeftAl
       {Delivery::InPlace, BoardRewrite::SameFile},       {Delivery::InPlace, BoardRewrite::NewFile},
       {Delivery::DirectoryFull, BoardRewrite::SameFile}, {Delivery::DirectoryFull, BoardRewrite::NewFile},
   };
-  door.call.accountName = PadTo("JOHN SMITH", kNameLength);
+  door.account.accountName = PadTo("JOHN SMITH", kNameLength);
   for (const KillCase& c : cases) {
     int windows = 0;
     for (long stopAt = 1;; ++stopAt) {
@@ -244,7 +244,7 @@ TEST_F(KilledCommitTest, WhatTheBoardReadBackReachesTheBankAndItsNewFileIsLeftAl
       WriteFile(work.path / "Kelvorin.LOG", "12-23-2026\r\n");
       std::filesystem::remove(BoardPath());
       WriteFile(BoardPath(), BoardBytes("JOHN SMITH", 45));
-      door.call.boardFileIdentity = IdentityOfTheBoardFile();
+      door.boardFileIdentity = IdentityOfTheBoardFile();
       const long faults = KilledDeposit(c, stopAt);
 
       // The door has ended: the board reads its time back, then writes the
@@ -328,7 +328,7 @@ TEST(CheckpointTest, EveryFewCommitsTheBanksFilesGoToTheDisk) {
   DoorHarness h;
   h.Accounts(RecordBytes("JOHN SMITH", 20));
   WriteFile(h.work.path / "Kelvorin.LOG", "12-23-2026\r\n");
-  h.door.call.accountName = PadTo("JOHN SMITH", 35);
+  h.door.account.accountName = PadTo("JOHN SMITH", 35);
   SyncCountingFiles files(*h.fake->files);
   h.door.platform.files = &files;
   std::vector<long> syncs;

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "call/door.h"
 #include "call/start_up.h"
-#include "door/door.h"
 #include "platform/posix.h"
 #include "support/forwarding_files.h"
 

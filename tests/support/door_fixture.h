@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "door/door.h"
+#include "call/door.h"
 #include "door/little_endian.h"
 #include "door/numbers.h"
 #include "door/text.h"

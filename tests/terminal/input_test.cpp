@@ -17,12 +17,12 @@ class InputTest : public DoorTest {
   InputTest() {
     SetWindow(door, 1, 2, 80, 24);
     PlaceCursor(door, 1, 2);
-    door.call.baudRate = 2400;
-    door.call.comPortDigit = "1";
-    door.call.minutesLeft = 30;
-    door.call.inactivityLimit = 120;
+    door.terminal.baudRate = 2400;
+    door.board.comPortDigit = "1";
+    door.time.minutesLeft = 30;
+    door.switches.inactivityLimit = 120;
     World().lineOpen = true;
-    door.watch.lastKey = std::chrono::milliseconds(World().now / 1000);
+    door.terminal.watch.lastKey = std::chrono::milliseconds(World().now / 1000);
   }
   // Polls GetKey until a key or the end of the call, which the call answers
   // with its farewell.
@@ -46,42 +46,42 @@ class InputTest : public DoorTest {
 
 TEST_F(InputTest, FirstLineCountsAMinuteAndLaterEveryMinuteThatPassed) {
   SendLine(door, "a");
-  EXPECT_EQ(door.call.minutesLeft, 29);
-  EXPECT_EQ(door.call.minutesUsed, 1);
+  EXPECT_EQ(door.time.minutesLeft, 29);
+  EXPECT_EQ(door.time.minutesUsed, 1);
   SendLine(door, "b");
-  EXPECT_EQ(door.call.minutesLeft, 29);
+  EXPECT_EQ(door.time.minutesLeft, 29);
   World().now += Seconds(600);  // ten silent minutes are ten minutes
   Type("k", 600);
   EXPECT_EQ(NextKey(), "k");
-  EXPECT_EQ(door.call.minutesLeft, 19);
-  EXPECT_EQ(door.call.minutesUsed, 11);
+  EXPECT_EQ(door.time.minutesLeft, 19);
+  EXPECT_EQ(door.time.minutesUsed, 11);
   // A key every 110 seconds: 59 minutes cost 59, not one per key.
-  door.call.minutesLeft = 200;
+  door.time.minutesLeft = 200;
   for (int i = 1; i <= 32; ++i) {
     World().now += Seconds(110);
     SendLine(door, "k");
   }
-  EXPECT_EQ(door.call.minutesUsed, 11 + 58);  // 14:10 to 15:08:40
+  EXPECT_EQ(door.time.minutesUsed, 11 + 58);  // 14:10 to 15:08:40
 }
 
 TEST_F(InputTest, AClockSetBackChargesOnlyTheTimeThatPassed) {
-  door.call.minutesLeft = 100;
+  door.time.minutesLeft = 100;
   SendLine(door, "a");
   World().now += Seconds(61);
   World().wallClockShift -= Seconds(3600);  // summer time ends: an hour back
   SendLine(door, "b");
-  EXPECT_EQ(door.call.minutesLeft, 98);
+  EXPECT_EQ(door.time.minutesLeft, 98);
   World().now += Seconds(60);
   World().wallClockShift += Seconds(7200);  // and two forward
   SendLine(door, "c");
-  EXPECT_EQ(door.call.minutesLeft, 97);
+  EXPECT_EQ(door.time.minutesLeft, 97);
 }
 
 TEST_F(InputTest, TimeLimitEndsTheCallWhenTheCountReachesZero) {
-  door.call.minutesLeft = 1;
+  door.time.minutesLeft = 1;
   EXPECT_TRUE(Ends([&] { SendLine(door, "x"); }));
-  EXPECT_EQ(door.call.minutesLeft, 0);
-  EXPECT_EQ(door.call.minutesUsed, 1);
+  EXPECT_EQ(door.time.minutesLeft, 0);
+  EXPECT_EQ(door.time.minutesUsed, 1);
   EXPECT_NE(PlainWire().find("Your time limit has expired."), std::string::npos);
 }
 
@@ -92,15 +92,15 @@ TEST_F(InputTest, CarrierIsPresentFrom127Up) {
     bool hangUp;
   } cases[] = {{0x80, "1", false}, {0x7F, "1", false}, {0x7E, "1", true}, {0x7E, "2", true}, {0xB0, "3", true}};
   for (const Case& c : cases) {
-    door.call.baudRate = 2400;
-    door.call.comPortDigit = c.port;
-    door.watch.modemStatus = 0;
+    door.terminal.baudRate = 2400;
+    door.board.comPortDigit = c.port;
+    door.terminal.watch.modemStatus = 0;
     World().modemStatus = c.status;
     World().wire.clear();
     World().lineOpen = true;
     EXPECT_EQ(Ends([&] { WatchCaller(door); }), c.hangUp) << int(c.status) << " port " << c.port;
     if (c.hangUp) {
-      EXPECT_EQ(door.call.baudRate, 0);
+      EXPECT_EQ(door.terminal.baudRate, 0);
       EXPECT_EQ(WireText(), "");  // the hang-up lines reach only the local screen
       EXPECT_NE(ScreenText().find("User Hungup. SLIME!"), std::string::npos);
     }
@@ -118,7 +118,7 @@ TEST_F(InputTest, LocalKeysAndEscape) {
 }
 
 TEST_F(InputTest, InactivityCountsFromTheLastKey) {
-  door.watch.lastKey = std::chrono::milliseconds(World().now / 1000);
+  door.terminal.watch.lastKey = std::chrono::milliseconds(World().now / 1000);
   Type("a", 100);
   EXPECT_EQ(NextKey(), "a");
   std::int64_t lastKey = World().now;
@@ -133,7 +133,7 @@ TEST_F(InputTest, SilentHangUpAtAPromptEndsTheCallAtOnce) {
   std::int64_t start = World().now;
   EXPECT_TRUE(Ends([&] { NextKey(); }));
   EXPECT_LT(World().now - start, Seconds(6));
-  EXPECT_EQ(door.call.baudRate, 0);
+  EXPECT_EQ(door.terminal.baudRate, 0);
 }
 
 TEST_F(InputTest, BoardSignalEndsARemoteCallAsAHangUpAndALocalOneAsEscape) {
@@ -141,14 +141,14 @@ TEST_F(InputTest, BoardSignalEndsARemoteCallAsAHangUpAndALocalOneAsEscape) {
   EXPECT_TRUE(Ends([&] { NextKey(); }));
   EXPECT_NE(ScreenText().find("User Hungup."), std::string::npos);
 
-  door.call.baudRate = 0;
-  door.watch.endRequestHandled = false;
+  door.terminal.baudRate = 0;
+  door.terminal.watch.endRequestHandled = false;
   EXPECT_TRUE(Ends([&] { NextKey(); }));
   EXPECT_NE(ScreenText().find("User Logoff Kelvorin complete"), std::string::npos);
 }
 
 TEST_F(InputTest, WaitingForAKeyDoesNotSpin) {
-  door.watch.lastKey = std::chrono::milliseconds(World().now / 1000);
+  door.terminal.watch.lastKey = std::chrono::milliseconds(World().now / 1000);
   Type("z", 1);
   int polls = 0;
   while (GetKey(door).empty()) ++polls;

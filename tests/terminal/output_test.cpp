@@ -11,10 +11,10 @@ class OutputTest : public DoorTest {
   OutputTest() {
     SetWindow(door, 1, 2, 80, 24);
     PlaceCursor(door, 1, 2);
-    door.call.ansiOn = true;
-    door.call.baudRate = 2400;
-    door.call.minutesLeft = 100;
-    door.call.comPortDigit = "1";
+    door.terminal.ansiOn = true;
+    door.terminal.baudRate = 2400;
+    door.time.minutesLeft = 100;
+    door.board.comPortDigit = "1";
     World().lineOpen = true;
   }
 };
@@ -33,9 +33,9 @@ TEST_F(OutputTest, ColourSequencesOnTheWire) {
       {10, 4, 7, 0, true, 0, ESC "32;41m"},
   };
   for (const Case& c : cases) {
-    door.call.baudRate = c.baud;
-    door.colours = Colours{static_cast<std::int16_t>(c.fore), static_cast<std::int16_t>(c.back),
-                           static_cast<std::int16_t>(c.sentFore), static_cast<std::int16_t>(c.sentBack)};
+    door.terminal.baudRate = c.baud;
+    door.terminal.colours = Colours{static_cast<std::int16_t>(c.fore), static_cast<std::int16_t>(c.back),
+                                    static_cast<std::int16_t>(c.sentFore), static_cast<std::int16_t>(c.sentBack)};
     EXPECT_EQ(ColourSequence(door, c.line), c.sequence) << c.fore << "/" << c.back;
   }
 }
@@ -47,21 +47,21 @@ TEST_F(OutputTest, RemoteLinesEndCrLfCrAndAreMirrored) {
   SendLine(door, "");
   EXPECT_EQ(WireText(), ESC "1;33mHi there\r\n\r");
   EXPECT_EQ(Row(2).substr(0, 8), "Hi there");
-  EXPECT_EQ(door.colours.sentForeColour, 14);
+  EXPECT_EQ(door.terminal.colours.sentForeColour, 14);
 }
 
 TEST_F(OutputTest, WithoutAnsiNoEscapeBytesAndSentColoursStillFollow) {
-  door.call.ansiOn = false;
+  door.terminal.ansiOn = false;
   ForeColour(door, 12);
   BackColour(door, 1);
   SendText(door, "plain");
   EXPECT_EQ(WireText(), "plain");
-  EXPECT_EQ(door.colours.sentForeColour, 12);
-  EXPECT_EQ(door.colours.sentBackColour, 1);
+  EXPECT_EQ(door.terminal.colours.sentForeColour, 12);
+  EXPECT_EQ(door.terminal.colours.sentBackColour, 1);
 }
 
 TEST_F(OutputTest, LocalCallWritesNothingToTheLine) {
-  door.call.baudRate = 0;
+  door.terminal.baudRate = 0;
   ForeColour(door, 11);
   SendLine(door, "local");
   EXPECT_EQ(WireText(), "");
