@@ -23,7 +23,7 @@ int DieValue(Door& door, int faces, int first) {
 std::vector<std::string> AlwaysWinNames(Door& door) {
   // Nobody is let win unless the sysop names them: a name built in would
   // win on any board for whoever registered under it.
-  std::optional<std::string> setting = door.platform.process->Setting(kAlwaysWinSetting);
+  std::optional<std::string> setting = door.switches.settings.Get(kAlwaysWinSetting);
   if (!setting) return {};
   std::vector<std::string> names;
   std::size_t start = 0;

@@ -64,10 +64,10 @@ void UndoMinutesMoved(Door& door) {
   // The call's result says what stands: nothing moved, the time as the board keeps it.
   changes.reportFile = CallResultFor(door, minutesLeft, minutesUsed, 0);
   CommitWithCallerRecord(door, ledger, own, std::move(changes));
-  ReportToSysop(*door.platform.process, "Kelvorin: " + WithoutControlBytes(door.board.callerName) +
-                                            " hung up; the board keeps " +
-                                            "its time from before the door, so the call's net move of " +
-                                            ShowNumber(door.time.minutesMoved) + " minutes into the bank is undone\n");
+  ReportToSysop(*door.platform.process, door.switches.settings,
+                "Kelvorin: " + WithoutControlBytes(door.board.callerName) + " hung up; the board keeps " +
+                    "its time from before the door, so the call's net move of " + ShowNumber(door.time.minutesMoved) +
+                    " minutes into the bank is undone\n");
   door.time.minutesLeft = minutesLeft;
   door.time.minutesUsed = minutesUsed;
   door.time.minutesMoved = 0;

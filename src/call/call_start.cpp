@@ -170,7 +170,7 @@ void StartCall(Door& door) {
   door.terminal.ansiOn = door.board.graphicsFlag == 1;
   // Today's terminals ignore a form feed: after each one, the ANSI clear,
   // by default for today's boards; the DOS boards' callers get their bytes.
-  const std::optional<std::string> clear = door.platform.process->Setting(kAnsiClearSetting);
+  const std::optional<std::string> clear = door.switches.settings.Get(kAnsiClearSetting);
   door.terminal.ansiClear = door.terminal.ansiOn && (clear ? SettingIsOn(clear) : BoardOfToday(door));
   StatusBar(door);
   PlaceCursor(door, CursorColumn(door), 2);

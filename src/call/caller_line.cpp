@@ -12,7 +12,7 @@ namespace kelvorin {
 namespace {
 
 std::optional<std::string> PortSetting(Door& door, char digit) {
-  return door.platform.process->Setting(std::string(kLinePortSetting) + digit);
+  return door.switches.settings.Get(std::string(kLinePortSetting) + digit);
 }
 
 bool IsSocketOrTerminal(DescriptorKind kind) {

@@ -38,8 +38,8 @@ struct Door {
         platform, terminal, time, board.callerName, board.dropKindName, board.comPortDigit, switches.inactivityLimit};
   }
   operator BankFiles() {  // NOLINT(google-explicit-constructor)
-    return BankFiles{platform,         keptFiles,  DurabilityOf(switches), account,
-                     board.callerName, board.node, switches.localTest,     boardFileIdentity};
+    return BankFiles{platform,   keptFiles,          DurabilityOf(switches), account,          board.callerName,
+                     board.node, switches.localTest, switches.settings,      boardFileIdentity};
   }
   operator BoardFiles() {  // NOLINT(google-explicit-constructor)
     return BoardFiles{

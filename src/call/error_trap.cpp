@@ -73,7 +73,7 @@ int ErrorTrap(Door& door, int code, const std::string& cause) {
   };
   for (const std::string& piece : pieces) WriteWindow(door, piece + "\r\n");
   ShowCursor(door, 7, 7);
-  ReportToSysop(process, FaultLine(door, code, cause));
+  ReportToSysop(process, door.switches.settings, FaultLine(door, code, cause));
   TellTheCaller(door, code);
   return 1;
 }

@@ -30,7 +30,7 @@ LocalCall::LocalCall(Door& door, const std::vector<std::string>& words) : door_(
     std::string& into = word[0] == '/' || !switches.empty() ? switches : name;
     into += (into.empty() ? "" : " ") + word;
   }
-  if (name.empty()) name = door.platform.process->Setting(kSysopNameSetting).value_or("Sysop");
+  if (name.empty()) name = door.switches.settings.Get(kSysopNameSetting).value_or("Sysop");
   directory_ = door.platform.process->MakeScratchDirectory();
   const std::string dropFile = directory_ + "/DOOR32.SYS";
   const std::string text = LocalDoor32(WithoutControlBytes(name));

@@ -70,7 +70,7 @@ void ReportSwitchProblems(Door& door, const std::string& asTyped) {
   auto say = [&](const std::string& what, const std::string& problem) {
     if (std::find(said.begin(), said.end(), what) != said.end()) return;
     said.push_back(what);
-    ReportToSysop(*door.platform.process, "Kelvorin: \"" + what + "\" " + problem + "\n");
+    ReportToSysop(*door.platform.process, door.switches.settings, "Kelvorin: \"" + what + "\" " + problem + "\n");
   };
   const std::vector<std::string> words = Words(asTyped);
   for (std::size_t i = 1; i < words.size(); ++i) {  // the first is the data path
@@ -169,7 +169,7 @@ Mode ReadCommandLine(Door& door, const std::string& tail) {
   SetWindow(door, 1, 2, 80, 24);
   ShowCursor(door, 0, 7);
   door.switches.inactivityLimit = 120;
-  door.switches.syncWrites = !SettingIsOff(door.platform.process->Setting(kSyncSetting));
+  door.switches.syncWrites = !SettingIsOff(door.switches.settings.Get(kSyncSetting));
   std::size_t first = tail.find_first_not_of(' ');
   const std::string asTyped = first == std::string::npos ? "" : tail.substr(first);
   door.switches.commandLine = UpperCase(asTyped);
@@ -204,22 +204,18 @@ Mode ReadCommandLine(Door& door, const std::string& tail) {
 }
 
 int RunProgram(Door& door, const std::string& tail) {
-  // The settings file's values stand behind the environment's for the run.
-  SettingsFile file = ReadSettingsFile(*door.platform.files);
-  Process& environment = *door.platform.process;
-  SettingsWithFile settings(environment, std::move(file.values));
-  door.platform.process = &settings;
-  struct Restore {
-    Door& door;
-    Process& process;
-    ~Restore() { door.platform.process = &process; }
-  } restore{door, environment};
+  // The settings, once for the run: the settings file's values stand
+  // behind the environment's.
+  const SettingsFile file = ReadSettingsFile(*door.platform.files);
+  door.switches.settings = ReadSettings(*door.platform.process, file.values);
+  Process& process = *door.platform.process;
+  const Settings& settings = door.switches.settings;
 
   // From the first moment: on a board's standard I/O, the sysop's reports
   // go to the board's log, not to the caller.
-  if (CallerSeemsOnStandardIo(door)) settings.CallerIsOnStandardIo();
+  if (CallerSeemsOnStandardIo(door)) process.CallerIsOnStandardIo();
   if (!file.problems.empty() && SettingsProblemsToSay(*door.platform.files))
-    for (const std::string& problem : file.problems) ReportToSysop(settings, "Kelvorin: " + problem + "\n");
+    for (const std::string& problem : file.problems) ReportToSysop(process, settings, "Kelvorin: " + problem + "\n");
   const std::vector<std::string> words = Words(tail);
   if (std::optional<int> code = AnswerUnixCommandLine(door, words)) return *code;
 
@@ -227,8 +223,8 @@ int RunProgram(Door& door, const std::string& tail) {
   std::optional<LocalCall> local;
   std::string callTail = tail;
   if (IsLocalCallWord(words[0])) {
-    if (!settings.ScreenShown()) {
-      ReportToSysop(settings, "Kelvorin: kelvorin --local runs on the sysop's terminal, and there is none\n");
+    if (!process.ScreenShown()) {
+      ReportToSysop(process, settings, "Kelvorin: kelvorin --local runs on the sysop's terminal, and there is none\n");
       return 1;
     }
     try {

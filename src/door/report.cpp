@@ -4,8 +4,8 @@
 
 namespace kelvorin {
 
-void ReportToSysop(Process& process, std::string_view text) {
-  const std::string logFile = process.Setting(kErrorLogSetting).value_or("");
+void ReportToSysop(Process& process, const Settings& settings, std::string_view text) {
+  const std::string logFile = settings.Get(kErrorLogSetting).value_or("");
   if (!logFile.empty()) process.WriteToLog(text, logFile);
   if (!process.ErrorsReachTheCaller())
     process.WriteError(text);
@@ -13,9 +13,9 @@ void ReportToSysop(Process& process, std::string_view text) {
     process.WriteToLog(text, "");
 }
 
-SetAsideNotice SetAsideReport(Process& process) {
-  return [&process](const std::string& name, const std::string& movedTo) {
-    ReportToSysop(process, "Kelvorin: " + name + " was in the door's way and is now " + movedTo + "\n");
+SetAsideNotice SetAsideReport(Process& process, const Settings& settings) {
+  return [&process, &settings](const std::string& name, const std::string& movedTo) {
+    ReportToSysop(process, settings, "Kelvorin: " + name + " was in the door's way and is now " + movedTo + "\n");
   };
 }
 

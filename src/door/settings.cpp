@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <iterator>
+#include <vector>
 
 namespace kelvorin {
 
@@ -41,6 +42,26 @@ bool IsLineSettingName(const std::string& name) {
 }  // namespace
 
 std::span<const SettingRow> SettingRows() { return kRows; }
+
+std::optional<std::string> Settings::Get(const std::string& name) const {
+  if (auto it = values.find(name); it != values.end()) return it->second;
+  return std::nullopt;
+}
+
+Settings ReadSettings(Process& environment, const std::map<std::string, std::string>& file) {
+  std::vector<std::string> names;
+  for (char digit = '0'; digit <= '9'; ++digit) names.push_back(kLinePortSetting + std::string(1, digit));
+  for (const SettingRow& row : kRows)
+    if (IsSettingName(row.name)) names.emplace_back(row.name);
+  Settings settings;
+  for (const std::string& name : names) {
+    std::optional<std::string> value = environment.Setting(name);
+    if (!value)
+      if (auto it = file.find(name); it != file.end()) value = it->second;
+    if (value) settings.values[name] = std::move(*value);
+  }
+  return settings;
+}
 
 bool IsSettingName(const std::string& name) {
   if (IsLineSettingName(name)) return true;

@@ -3,11 +3,13 @@
 // settings file, beside the command line's switches: what the board's drop
 // files do not say.
 
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
 
 #include "door/text.h"
+#include "platform/platform.h"
 
 namespace kelvorin {
 
@@ -44,6 +46,15 @@ bool IsSettingName(const std::string& name);
 // Empty when `value` suits the setting `name`; else what is wrong, to
 // follow the name in a sentence.
 std::string SettingProblem(const std::string& name, const std::string& value);
+
+// The door's settings as a run reads them, once, at its start: for every
+// name of the table, the environment's value, else the settings file's.
+struct Settings {
+  std::map<std::string, std::string> values;  // by the setting's name
+  std::optional<std::string> Get(const std::string& name) const;
+};
+// `file`: the settings file's values by name (ReadSettingsFile).
+Settings ReadSettings(Process& environment, const std::map<std::string, std::string>& file);
 
 // "off", "no" or "0", in any case.
 inline bool SettingIsOff(const std::optional<std::string>& value) {

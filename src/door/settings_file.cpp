@@ -64,12 +64,6 @@ SettingsFile ReadSettingsFile(Files& files) {
   return settings;
 }
 
-std::optional<std::string> SettingsWithFile::Setting(const std::string& name) {
-  if (std::optional<std::string> value = environment_.Setting(name)) return value;
-  if (auto it = file_.find(name); it != file_.end()) return it->second;
-  return std::nullopt;
-}
-
 bool SettingsProblemsToSay(Files& files) {
   try {
     const std::optional<FileIdentity> identity = files.IdentityOf(kSettingsFileName);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "door/settings.h"
 #include "platform/open_file.h"
 
 namespace kelvorin {
@@ -24,6 +25,7 @@ struct Switches {
   // turns that off for a bank on a RAM disk.
   bool syncWrites = true;
   bool localTest = false;  // kelvorin --local: no board takes the time back
+  Settings settings;
 
   // When the door's call began, by the wall clock.
   std::string startDate;

@@ -81,7 +81,7 @@ FoundFiles NamedKind(BoardFiles drop, const std::string& named) {
 FoundFiles ChooseDropFiles(BoardFiles drop) {
   std::optional<std::string> named = DropFileNamedByThePath(drop);
   if (drop.switches.pcBoardMode) return FoundFiles{DropKind::PcBoard};
-  if (!named) named = drop.platform.process->Setting(kDropFileSetting);
+  if (!named) named = drop.switches.settings.Get(kDropFileSetting);
   if (named && !named->empty()) return NamedKind(drop, *named);
   return FoundKind(drop);
 }

@@ -33,8 +33,9 @@ std::vector<std::string> DorinfoNamesOfNode(int node) {
 }  // namespace
 
 int NodeNumber(BoardFiles drop) {
-  for (const char* name : {kNodeSetting, "SBBSNNUM"}) {
-    std::optional<std::string> value = drop.platform.process->Setting(name);
+  // The door's setting, else Synchronet's node number in the environment.
+  for (std::optional<std::string> value :
+       {drop.switches.settings.Get(kNodeSetting), drop.platform.process->Setting("SBBSNNUM")}) {
     if (value && NumberValue(*value) > 0) return static_cast<int>(std::min<std::int64_t>(NumberValue(*value), 999));
   }
   return 0;

@@ -63,7 +63,7 @@ void ReadDropFiles(BoardFiles drop) {
   drop.boardFileIdentity = carrier != nullptr ? carrier->identity : std::nullopt;
   call.dropFiles = state;
   call.depositsOpen = DropFileCarriesTime(drop, *state) || state->resultCarriesTime ||
-                      UpperCase(drop.platform.process->Setting(kOpenDepositsSetting).value_or("")) == "OPEN";
+                      UpperCase(drop.switches.settings.Get(kOpenDepositsSetting).value_or("")) == "OPEN";
   if (drop.switches.localTest) call.depositsOpen = false;
   // A board's unlimited time is no overflow: the call runs, and its
   // caller's deposits stay closed.
@@ -74,7 +74,7 @@ void ReadDropFiles(BoardFiles drop) {
   call.unlimitedTime = unlimited || companion.exempt;
   if (call.unlimitedTime) call.depositsOpen = false;
   if (unlimited) {
-    ReportToSysop(*drop.platform.process,
+    ReportToSysop(*drop.platform.process, drop.switches.settings,
                   "Kelvorin: " + WithoutControlBytes(call.callerName) +
                       " has unlimited time on the board; deposits and withdrawals stay closed\n");
   } else {
@@ -128,7 +128,7 @@ bool LeftAsTheBoardWroteIt(const BoardFiles& drop) {
 
 void WriteBackBoardTime(BoardFiles drop) {
   const CallTime& time = drop.time;
-  const SetAsideNotice notice = SetAsideReport(*drop.platform.process);
+  const SetAsideNotice notice = SetAsideReport(*drop.platform.process, drop.switches.settings);
   if (LeftAsTheBoardWroteIt(drop)) {
     ReplaceFileIfItCan(*drop.platform.files, CallResultFor(drop, time.minutesLeft, time.minutesUsed, 0),
                        DurabilityOf(drop.switches), notice);

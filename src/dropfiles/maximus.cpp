@@ -44,7 +44,7 @@ std::string AliasIn(const std::uint8_t* bytes) {
 
 // Deposits stay closed without the record: the sysop hears why.
 std::shared_ptr<const KindState> NoRecord(BoardFiles drop, const std::string& path, const char* why) {
-  ReportToSysop(*drop.platform.process,
+  ReportToSysop(*drop.platform.process, drop.switches.settings,
                 "Kelvorin: the Maximus user record " + path + " " + why + "; deposits and withdrawals stay closed\n");
   return nullptr;
 }
@@ -53,7 +53,7 @@ std::shared_ptr<const KindState> NoRecord(BoardFiles drop, const std::string& pa
 
 std::shared_ptr<const KindState> FindMaximusRecord(BoardFiles drop) {
   const BoardCall& call = drop.board;
-  std::optional<std::string> named = drop.platform.process->Setting(kMaximusUserSetting);
+  std::optional<std::string> named = drop.switches.settings.Get(kMaximusUserSetting);
   if (!named || Trim(*named).empty()) return nullptr;
   std::string path = Trim(*named);
   if (path[0] != '/' && path[0] != '\\') path = call.dataPath + path;

@@ -33,7 +33,7 @@ std::vector<std::uint8_t> ReadWholeFile(BoardFiles drop, const std::string& path
 }
 
 std::string NameForTheBank(BoardFiles drop, const std::string& realName, const std::string& alias) {
-  const bool byAlias = UpperCase(Trim(drop.platform.process->Setting(kCallerNameSetting).value_or(""))) == "ALIAS";
+  const bool byAlias = UpperCase(Trim(drop.switches.settings.Get(kCallerNameSetting).value_or(""))) == "ALIAS";
   const std::string& chosen = byAlias ? alias : realName;
   return Trim(chosen).empty() ? Trim(byAlias ? realName : alias) : Trim(chosen);
 }
@@ -88,8 +88,8 @@ void SetCallerName(DropFileData& data, const std::string& name) {
 }
 
 void NamesFromSettings(BoardFiles drop, DropFileData& data) {
-  data.boardName = drop.platform.process->Setting(kBoardNameSetting).value_or("The BBS");
-  const std::string sysop = Trim(drop.platform.process->Setting(kSysopNameSetting).value_or("Sysop"));
+  data.boardName = drop.switches.settings.Get(kBoardNameSetting).value_or("The BBS");
+  const std::string sysop = Trim(drop.switches.settings.Get(kSysopNameSetting).value_or("Sysop"));
   data.sysopFirstName = BeforeBlank(sysop);
   data.sysopLastName = SecondWord(sysop);
 }

@@ -20,9 +20,9 @@ void KeepTheDayBeforesAccounts(BankFiles store) {
     copy.bytes.resize(static_cast<std::size_t>(length));
     copy.bytes.resize(files.ReadAt(ledger.accounts.file.handle, 0, copy.bytes));
     copy.changed = {{0, copy.bytes.size()}};
-    ReplaceFile(files, copy, store.durability, SetAsideReport(*store.platform.process));
+    ReplaceFile(files, copy, store.durability, SetAsideReport(*store.platform.process, store.settings));
   } catch (const RunTimeError& error) {
-    ReportToSysop(*store.platform.process,
+    ReportToSysop(*store.platform.process, store.settings,
                   std::string("Kelvorin: no copy of the accounts in ") + kAccountCopyName +
                       " today: " + (error.cause.empty() ? ErrorText(error.code) : error.cause) + "\n");
   }

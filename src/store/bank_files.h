@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "door/settings.h"
 #include "platform/open_file.h"
 #include "platform/platform.h"
 
@@ -51,6 +52,7 @@ struct BankFiles {
   const std::string& callerName;  // as the drop files name the caller
   int node;                       // the board's node; 0 where nothing said
   bool localTest;
+  const Settings& settings;
   // The board's file as this call's deliveries left it (dropfiles/board_call.h).
   std::optional<FileIdentity>& boardFileIdentity;
 };

@@ -118,7 +118,7 @@ std::int64_t WholeLinesLength(OpenFile& file) {
 }
 
 void PruneHistory(BankFiles store) {
-  const std::optional<std::string> setting = store.platform.process->Setting(kHistoryDaysSetting);
+  const std::optional<std::string> setting = store.settings.Get(kHistoryDaysSetting);
   if (!setting || NumberValue(*setting) <= 0) return;
   using namespace std::chrono;
   const sys_days oldestKept = sys_days{DayOf(store.platform.clock->Date())} - days{NumberValue(*setting)};

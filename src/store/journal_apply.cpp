@@ -139,7 +139,7 @@ void ApplySteps(BankFiles store, AccountFile& accounts, const Journal& journal, 
   if (journal.wholeFile)
     FollowDelivery(store.boardFileIdentity, *journal.wholeFile,
                    ReplaceFileIfItCan(*store.platform.files, *journal.wholeFile, Durability::Unsynced,
-                                      SetAsideReport(*store.platform.process)));
+                                      SetAsideReport(*store.platform.process, store.settings)));
   ApplyToTheBank(store, accounts, journal, log, history);
 }
 

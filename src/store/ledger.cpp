@@ -199,7 +199,7 @@ Journal JournalOf(BankFiles store, Ledger& ledger, const Changes& changes, LineF
   journal.wholeFile = changes.reportFile;
   if (changes.boardFile)
     journal.board = PrepareBoardFile(*store.platform.files, *changes.boardFile, changes.towardsBank, store.durability,
-                                     SetAsideReport(*store.platform.process));
+                                     SetAsideReport(*store.platform.process, store.settings));
   return journal;
 }
 
@@ -215,8 +215,8 @@ Placed Journalize(BankFiles store, Ledger& ledger, const Journal& journal) {
   try {
     // Made write-only: the next ledger opens it again, to keep it.
     if (made)
-      books.journal.emplace(files,
-                            CreateInPlaceOfAnything(files, kJournalName, SetAsideReport(*store.platform.process)));
+      books.journal.emplace(
+          files, CreateInPlaceOfAnything(files, kJournalName, SetAsideReport(*store.platform.process, store.settings)));
     WriteCommit(files, ledger, commit, made, store.durability);
   } catch (const RunTimeError&) {
     if (made) books.journal.reset();

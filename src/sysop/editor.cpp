@@ -155,7 +155,8 @@ int EditAccounts(Door& door, EditedFile edited) {
   }
   // Without the sysop's terminal no key could ever come.
   if (!door.platform.process->ScreenShown()) {
-    ReportToSysop(*door.platform.process, "Kelvorin: the account editor needs a terminal (run it at the prompt)\n");
+    ReportToSysop(*door.platform.process, door.switches.settings,
+                  "Kelvorin: the account editor needs a terminal (run it at the prompt)\n");
     return 1;
   }
   if (!copy) CheckTheBankIsWritable(door);

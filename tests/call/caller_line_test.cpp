@@ -2,6 +2,7 @@
 // platform opens anything.
 #include "call/caller_line.h"
 
+#include "door/settings.h"
 #include "errors/errors.h"
 #include "support/door_fixture.h"
 
@@ -48,7 +49,8 @@ TEST(CallerLineTest, SettingThenHandedLineThenThePort) {
     Door door;
     door.platform = fake->platform;
     if (c.setting) fake->world.settings["KELVORIN_COM1"] = c.setting;
-    fake->world.descriptors[4] = DescriptorKind::Terminal;  // a serial port's
+    door.switches.settings = ReadSettings(*door.platform.process, {});  // as a run reads them
+    fake->world.descriptors[4] = DescriptorKind::Terminal;              // a serial port's
     door.board.comPortDigit = "1";
     door.terminal.baudRate = 9600;
     door.board.handedLine = c.handed;
@@ -87,6 +89,7 @@ TEST(CallerLineTest, SettingsThatNameNoLineAndPortsWithoutOne) {
   EXPECT_EQ(ChooseCallerLine(door).descriptor, 6);
   EXPECT_FALSE(LineSettingUsesStdio(door));
   fake->world.settings["KELVORIN_COM2"] = "telnet:stdio";
+  door.switches.settings = ReadSettings(*door.platform.process, {});  // as a run reads them
   EXPECT_TRUE(LineSettingUsesStdio(door));
 }
 
@@ -181,6 +184,7 @@ TEST(CallerLineTest, UnderAStdioBoardACommPortOpensNoDevice) {
     Door& door = on.door;
     if (c.synchronet) on.fake->world.settings["SBBSNODE"] = "/sbbs/node1/";
     if (c.setting) on.fake->world.settings["KELVORIN_COM1"] = c.setting;
+    door.switches.settings = ReadSettings(*door.platform.process, {});  // as a run reads them
     const LineChoice choice = ChooseCallerLine(door);
     EXPECT_EQ(choice.kind, c.kind);
     EXPECT_EQ(choice.device, c.device);

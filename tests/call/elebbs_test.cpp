@@ -54,14 +54,14 @@ TEST_F(EleBbsTest, AHangUpAfterADepositLeavesTheBankAsBeforeTheCall) {
   Accounts(RecordBytes("JANE DOE", 20));
   Type("\rD10\rY");
   Type("W3\rY", 5);
-  World().events.emplace_back(At(9), [&] { std::filesystem::remove(BoardFile("exitinfo.bbs")); });
+  World().events.emplace_back(At(9), [&] { Remove(BoardFile("exitinfo.bbs")); });
   World().hangUpAt = At(9);
   EXPECT_EQ(Run(), 0) << ScreenText();
   EXPECT_EQ(Records(AccountBytes()).at(0).balance, 20);
   EXPECT_TRUE(LogHas("DEPOSIT"));
   EXPECT_TRUE(LogHas("WITHDRAWL"));
   EXPECT_TRUE(LogHas(" UNDONE    7"));
-  EXPECT_FALSE(std::filesystem::exists(BoardFile("exitinfo.bbs")));  // never written again
+  EXPECT_FALSE(Exists(BoardFile("exitinfo.bbs")));  // never written again
   EXPECT_FALSE(JournalToFinish(WorkFile("KELVORIN.JNL")));
   EXPECT_NE(World().errorOutput.find("net move of 7 minutes into the bank is undone"), std::string::npos)
       << World().errorOutput;

@@ -39,8 +39,8 @@ TEST_F(ErrorTrapTest, DamagedAccountFileIsReportedAndNotTouched) {
     DoorHarness h;
     h.WriteQuickbbs();
     h.World().screenShown = false;
-    WriteFile(h.work.path / "KELVORIN.DAT", std::string(44, 'x'));
-    if (copyKept) WriteFile(h.work.path / "Kelvorin.BAK", std::string(43, 'y'));
+    h.WriteFile(h.work.path / "KELVORIN.DAT", std::string(44, 'x'));
+    if (copyKept) h.WriteFile(h.work.path / "Kelvorin.BAK", std::string(43, 'y'));
     const std::int64_t began = h.World().now;
     EXPECT_EQ(h.Run(), 1);
     const std::string& report = h.World().errorOutput;
@@ -54,8 +54,8 @@ TEST_F(ErrorTrapTest, DamagedAccountFileIsReportedAndNotTouched) {
       EXPECT_NE(report.find("restore it from Kelvorin.BAK, the last good copy of the day before"), std::string::npos);
     else
       EXPECT_NE(report.find("there is no Kelvorin.BAK to restore yet"), std::string::npos) << report;
-    EXPECT_EQ(ReadFile(h.work.path / "KELVORIN.DAT"), std::string(44, 'x'));
-    EXPECT_EQ(ReadFile(h.BoardFile("EXITINFO.BBS")), Exitinfo(10, "14:00", 45));
+    EXPECT_EQ(h.ReadFile(h.work.path / "KELVORIN.DAT"), std::string(44, 'x'));
+    EXPECT_EQ(h.ReadFile(h.BoardFile("EXITINFO.BBS")), Exitinfo(10, "14:00", 45));
     // The caller is not handed back without a word, and has the time to read it.
     EXPECT_TRUE(h.WireText().ends_with("\r\nThe bank is closed for now; the sysop has been told.\r\n")) << h.WireText();
     EXPECT_GE(h.World().now - began, Seconds(3));

@@ -52,7 +52,7 @@ TEST_F(WholeCallTest, PcboardCallWritesPcboardSysBack) {
 // followed, and a directory that takes no new file gets the time in place.
 TEST_F(WholeCallTest, TheNodeDirectoryIsSharedGround) {
   for (const char* planted : {"link", "fifo", "no new file"}) {
-    DoorHarness h;
+    DoorHarness h(FakeFiles::Real);  // links, FIFOs and modes as Linux has them
     h.WriteQuickbbs();
     h.Accounts(RecordBytes("JOHN SMITH", 0));
     const std::string accounts = h.AccountBytes();
@@ -75,7 +75,7 @@ TEST_F(WholeCallTest, TheNodeDirectoryIsSharedGround) {
     EXPECT_EQ(Records(h.AccountBytes()).at(0).balance, 10) << planted;
     EXPECT_EQ(h.AccountBytes().size(), accounts.size()) << planted;
     EXPECT_FALSE(std::filesystem::is_symlink(h.BoardFile("EXITINFO.BBS"))) << planted;
-    EXPECT_EQ(Int16In(ReadFile(h.BoardFile("EXITINFO.BBS")), 435), 35) << planted;
+    EXPECT_EQ(Int16In(h.ReadFile(h.BoardFile("EXITINFO.BBS")), 435), 35) << planted;
   }
 }
 
@@ -175,7 +175,7 @@ namespace {
 // not truncated, and a dangling one's is not made.
 TEST(OwnFilesTest, TheLogIsNeverWrittenThroughALink) {
   for (const bool dangling : {false, true}) {
-    DoorHarness h;
+    DoorHarness h(FakeFiles::Real);
     h.WriteQuickbbs();
     h.Accounts(RecordBytes("JOHN SMITH", 0));
     const auto target = h.board.path / "elsewhere.txt";
@@ -196,7 +196,7 @@ TEST(OwnFilesTest, ACallThatChangesNothingNeedsNoWritableDirectory) {
   DoorHarness h;
   h.WriteQuickbbs();
   h.Accounts(RecordBytes("JOHN SMITH", 12));
-  WriteFile(h.work.path / "Kelvorin.LOG", "12-23-2026\r\n");
+  h.WriteFile(h.work.path / "Kelvorin.LOG", "12-23-2026\r\n");
   struct ReadOnlyDirectory : ForwardingFiles {
     using ForwardingFiles::ForwardingFiles;
     int Open(const std::string& name, FileAccess access) override {
@@ -219,7 +219,7 @@ namespace {
 // A directory planted under one of the door's own names, or a link at its
 // journal, is set aside or passed over, never obeyed, and blocks nothing.
 TEST(OwnFilesTest, ThingsPlantedUnderTheDoorsOwnNamesBlockNothing) {
-  DoorHarness h;
+  DoorHarness h(FakeFiles::Real);
   h.WriteQuickbbs();
   h.Accounts(RecordBytes("JOHN SMITH", 0));
   std::filesystem::create_directory(h.BoardFile("KELVORIN.$$$"));
@@ -228,12 +228,12 @@ TEST(OwnFilesTest, ThingsPlantedUnderTheDoorsOwnNamesBlockNothing) {
   h.Type("\rD10\rYQ");
   EXPECT_EQ(h.Run(), 0) << h.ScreenText();
   EXPECT_EQ(Records(h.AccountBytes()).at(0).balance, 10);
-  EXPECT_EQ(Int16In(ReadFile(h.BoardFile("EXITINFO.BBS")), 435), 35);
+  EXPECT_EQ(Int16In(h.ReadFile(h.BoardFile("EXITINFO.BBS")), 435), 35);
   EXPECT_TRUE(std::filesystem::is_directory(h.BoardFile("KELVORIN.$$$.1")));
   EXPECT_NE(h.World().errorOutput.find("KELVORIN.$$$ was in the door's way and is now "), std::string::npos)
       << h.World().errorOutput;
   EXPECT_FALSE(std::filesystem::is_symlink(h.work.path / "KELVORIN.JNL"));  // passed over, and made anew
-  EXPECT_FALSE(JournalToFinish(h.work.path / "KELVORIN.JNL"));
+  EXPECT_FALSE(h.JournalToFinish(h.work.path / "KELVORIN.JNL"));
 }
 
 }  // namespace

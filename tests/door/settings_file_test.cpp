@@ -10,6 +10,7 @@ namespace {
 
 class SettingsFileTest : public DoorTest {
  protected:
+  SettingsFileTest() : DoorTest(FakeFiles::Real) {}  // the file's time stamp is set back and forth
   // A stake of 10 that the die loses unless the caller is let win.
   bool CallerWins() {
     Accounts(RecordBytes("JOHN SMITH", 100));

@@ -41,13 +41,20 @@ std::string DoorSys(int lineCount, const std::string& port, const std::string& g
 
 class BoardKindsTest : public DoorTest {
  protected:
-  BoardKindsTest() { door.board.dataPath = board.path.string() + "/"; }
-  void Set(const std::string& name, const std::string& value) { World().settings[name] = value; }
+  explicit BoardKindsTest(FakeFiles files = FakeFiles::Memory) : DoorTest(files) {
+    door.board.dataPath = board.path.string() + "/";
+  }
+  // A setting of the environment, and the door's settings as a run reads them then.
+  void Set(const std::string& name, const std::string& value) {
+    World().settings[name] = value;
+    door.switches.settings = ReadSettings(*door.platform.process, {});
+  }
   // The call's fields as a fresh start reads them.
   Door Read() {
     Door fresh;
     fresh.platform = door.platform;
     fresh.board.dataPath = door.board.dataPath;
+    fresh.switches.settings = ReadSettings(*fresh.platform.process, {});
     ReadDropFiles(fresh);
     return fresh;
   }
@@ -129,8 +136,8 @@ TEST_F(BoardKindsTest, TheBankKnowsTheCallerByTheRealNameOrTheAlias) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.file) + " " + (c.setting ? c.setting : "(unset)"));
-    std::filesystem::remove(BoardFile("DOOR32.SYS"));
-    std::filesystem::remove(BoardFile("DOOR.SYS"));
+    Remove(BoardFile("DOOR32.SYS"));
+    Remove(BoardFile("DOOR.SYS"));
     WriteFile(BoardFile(c.file), c.text);
     World().settings.erase(kCallerNameSetting);
     if (c.setting) Set(kCallerNameSetting, c.setting);
@@ -183,7 +190,7 @@ TEST_F(BoardKindsTest, TheNodesOwnDorinfoBesideAStaleOne) {
       {"SBBSNNUM", "2", "DORINFO2.DEF"}, {kNodeSetting, "11", "DORINFOB.DEF"}, {kNodeSetting, "11", "dorinfoa.def"}};
   for (const Case& c : cases) {
     World().settings.clear();
-    for (const char* name : {"DORINFO2.DEF", "DORINFOB.DEF", "dorinfoa.def"}) std::filesystem::remove(BoardFile(name));
+    for (const char* name : {"DORINFO2.DEF", "DORINFOB.DEF", "dorinfoa.def"}) Remove(BoardFile(name));
     WriteFile(BoardFile(c.file), Dorinfo{}.Text());
     Set(c.setting, c.node);
     Door call = Read();
@@ -444,7 +451,7 @@ TEST_F(BoardKindsTest, AMaximusRecordOfAnotherCallerOrLengthIsLeftAlone) {
   WriteFile(BoardFile("lastus.bbs"), MaximusRecord("MARY JONES", 50));
   EXPECT_TRUE(Read().board.depositsOpen);
   // Each record left alone was said in the board's log, and so is none.
-  std::filesystem::remove(BoardFile("lastus.bbs"));
+  Remove(BoardFile("lastus.bbs"));
   EXPECT_FALSE(Read().board.depositsOpen);
   const std::string& said = World().errorOutput;
   EXPECT_NE(said.find("lastus.bbs names another caller; deposits and withdrawals stay closed"), std::string::npos);
@@ -465,15 +472,21 @@ TEST_F(BoardKindsTest, AMaximusRecordMatchesOnTheNameOrTheAlias) {
 }
 
 // Synchronet's companion script leaves its token beside the drop file while
-// it runs the door: deposits open for that call, and the token goes.
-TEST_F(BoardKindsTest, TheSynchronetCompanionOpensDepositsForOneCall) {
+// it runs the door: deposits open for that call, and the token goes. On the
+// disk, where a link can be planted in its place.
+class CompanionTokenTest : public BoardKindsTest {
+ protected:
+  CompanionTokenTest() : BoardKindsTest(FakeFiles::Real) {}
+};
+
+TEST_F(CompanionTokenTest, TheSynchronetCompanionOpensDepositsForOneCall) {
   WriteFile(BoardFile("DOOR32.SYS"), Door32("0", "-1", "Synchronet 3.22", "40", "1"));
   Set("SBBSNODE", board.path.string());
   Set("SBBSNNUM", "2");
   EXPECT_FALSE(Read().board.depositsOpen);
   WriteFile(BoardFile("KELVORIN.CMP"), "node=2\r\nname=Mary Jones\r\nalias=mj\r\n");
   EXPECT_TRUE(Read().board.depositsOpen);
-  EXPECT_FALSE(std::filesystem::exists(BoardFile("KELVORIN.CMP")));
+  EXPECT_FALSE(Exists(BoardFile("KELVORIN.CMP")));
   EXPECT_FALSE(Read().board.depositsOpen);
   // A token that is not this call's opens nothing, and goes all the same:
   // empty, another node's, another caller's, in lower case, a link.
@@ -481,11 +494,11 @@ TEST_F(BoardKindsTest, TheSynchronetCompanionOpensDepositsForOneCall) {
   for (const std::string& token : tokens) {
     WriteFile(BoardFile("KELVORIN.CMP"), token);
     EXPECT_FALSE(Read().board.depositsOpen) << token;
-    EXPECT_FALSE(std::filesystem::exists(BoardFile("KELVORIN.CMP"))) << token;
+    EXPECT_FALSE(Exists(BoardFile("KELVORIN.CMP"))) << token;
   }
   WriteFile(BoardFile("kelvorin.cmp"), "node=2\r\nname=Mary Jones\r\n");
   EXPECT_FALSE(Read().board.depositsOpen);
-  EXPECT_FALSE(std::filesystem::exists(BoardFile("kelvorin.cmp")));
+  EXPECT_FALSE(Exists(BoardFile("kelvorin.cmp")));
   WriteFile(BoardFile("planted"), "node=2\r\nname=Mary Jones\r\n");
   std::filesystem::create_symlink(BoardFile("planted"), BoardFile("KELVORIN.CMP"));
   EXPECT_FALSE(Read().board.depositsOpen);
@@ -518,21 +531,21 @@ TEST_F(BoardKindsTest, AFileOfAnotherCallGetsNothing) {
 
 TEST(PcboardNextCallerTest, KeepsTheirOwnNameAndAccount) {
   DoorHarness h;
-  WriteFile(h.BoardFile("PCBOARD.SYS"), PcboardSys{}.Bytes());
-  WriteFile(h.BoardFile("PCBOARD.DAT"), PcboardDat("PCB TEST BOARD", "sam sysop"));
+  h.WriteFile(h.BoardFile("PCBOARD.SYS"), PcboardSys{}.Bytes());
+  h.WriteFile(h.BoardFile("PCBOARD.DAT"), PcboardDat("PCB TEST BOARD", "sam sysop"));
   h.Accounts(RecordBytes("MARY JONES", 5) + RecordBytes("JOHN SMITH", 100));
   PcboardSys next;
   next.callerName = "JOHN SMITH";
   const std::string nextFile = next.Bytes();
   h.World().events.emplace_back(h.At(2), [&] {
-    std::filesystem::remove(h.BoardFile("PCBOARD.SYS"));
-    WriteFile(h.BoardFile("PCBOARD.SYS"), nextFile);
+    h.Remove(h.BoardFile("PCBOARD.SYS"));
+    h.WriteFile(h.BoardFile("PCBOARD.SYS"), nextFile);
   });
   h.Type("\r");
   h.Type("D10\rY", 3);
   EXPECT_EQ(h.Run("/PCB14"), 1);
   EXPECT_NE(h.ScreenText().find("Code #79)"), std::string::npos);
-  EXPECT_EQ(ReadFile(h.BoardFile("PCBOARD.SYS")), nextFile);
+  EXPECT_EQ(h.ReadFile(h.BoardFile("PCBOARD.SYS")), nextFile);
   const auto records = Records(h.AccountBytes());
   EXPECT_EQ(records.at(0).balance, 5);
   EXPECT_EQ(records.at(1).balance, 100);

@@ -24,8 +24,8 @@ class CallResultTest : public DoorTest {
   // Synchronet runs the door on DOOR32.SYS under its companion, whose
   // token for this call (node 1, John Smith) is `token`.
   void UnderTheCompanion(const std::string& token) {
-    std::filesystem::remove(BoardFile("EXITINFO.BBS"));
-    std::filesystem::remove(BoardFile("DORINFO1.DEF"));
+    Remove(BoardFile("EXITINFO.BBS"));
+    Remove(BoardFile("DORINFO1.DEF"));
     WriteFile(BoardFile("DOOR32.SYS"), "0\n-1\n38400\nSynchronet 3.22\n1\nJohn Smith\njs\n10\n40\n1\n1\n");
     WriteFile(BoardFile("KELVORIN.CMP"), token);
     World().settings["SBBSNODE"] = board.path.string();
@@ -51,7 +51,7 @@ TEST_F(CallResultTest, DepositsAndWithdrawalsNet) {
       {"\rD10\rYW4\rYQ", 6, 40, 16},
   };
   for (const Case& c : cases) {
-    std::filesystem::remove(BoardFile("KELVORIN.RES"));
+    Remove(BoardFile("KELVORIN.RES"));
     WriteQuickbbs();
     Accounts(RecordBytes("JOHN SMITH", 50));
     World().wire.clear();
@@ -59,7 +59,7 @@ TEST_F(CallResultTest, DepositsAndWithdrawalsNet) {
     Type(c.keys);
     EXPECT_EQ(Run(), 0) << c.keys;
     EXPECT_EQ(Result(), Expected(c.moved, c.left, c.used)) << c.keys;
-    EXPECT_FALSE(std::filesystem::exists(BoardFile("KELVORIN.RE$")));
+    EXPECT_FALSE(Exists(BoardFile("KELVORIN.RE$")));
   }
 }
 
@@ -113,7 +113,7 @@ TEST_F(CallResultTest, AResultThatCannotBeWrittenStopsNothingWhereTheDropFileCar
   EXPECT_EQ(Records(AccountBytes()).at(0).balance, 10);
   EXPECT_EQ(Int16In(ReadFile(BoardFile("EXITINFO.BBS")), 435), 35);
   EXPECT_FALSE(JournalToFinish(WorkFile("KELVORIN.JNL")));
-  EXPECT_FALSE(std::filesystem::exists(BoardFile("KELVORIN.RES")));
+  EXPECT_FALSE(Exists(BoardFile("KELVORIN.RES")));
 }
 
 // Under the companion the result is the board's only news of a move, even

@@ -13,7 +13,7 @@ namespace {
 
 class DropFilesTest : public DoorTest {
  protected:
-  DropFilesTest() {
+  explicit DropFilesTest(FakeFiles files = FakeFiles::Memory) : DoorTest(files) {
     std::string path = board.path.string();
     for (char& c : path)
       if (c == '/') c = '\\';
@@ -27,6 +27,12 @@ class DropFilesTest : public DoorTest {
     }
     return 0;
   }
+};
+
+// What only a disk can hold in a drop file's place: a FIFO, a link.
+class DropFilesOnDiskTest : public DropFilesTest {
+ protected:
+  DropFilesOnDiskTest() : DropFilesTest(FakeFiles::Real) {}
 };
 
 TEST_F(DropFilesTest, QuickbbsFilesFillTheBoardCall) {
@@ -101,7 +107,7 @@ TEST_F(DropFilesTest, MissingAndShortFiles) {
   EXPECT_EQ(ErrorOf([&] { ReadDropFiles(door); }), 53);
   WriteFile(BoardFile("EXITINFO.BBS"), "x");
   EXPECT_EQ(ErrorOf([&] { ReadDropFiles(door); }), 53);
-  EXPECT_FALSE(std::filesystem::exists(BoardFile("EXITINFO.BBS")));  // the 1-byte file is gone
+  EXPECT_FALSE(Exists(BoardFile("EXITINFO.BBS")));  // the 1-byte file is gone
   WriteFile(BoardFile("EXITINFO.BBS"), Exitinfo(0, "14:00", 45));
   EXPECT_EQ(ErrorOf([&] { ReadDropFiles(door); }), 53);  // no DORINFO1.DEF
   WriteFile(BoardFile("DORINFO1.DEF"), "BOARD\r\nSAM\r\n");
@@ -191,7 +197,7 @@ TEST_F(DropFilesTest, PcboardByTheSwitchWithTheDropFileNamed) {
 TEST_F(DropFilesTest, PcboardWriteBackKeepsTheFilesLengthAndBytes) {
   for (const std::size_t length : {128u, 144u, 149u}) {
     SCOPED_TRACE(length);
-    std::filesystem::remove(BoardFile("KELVORIN.RES"));
+    Remove(BoardFile("KELVORIN.RES"));
     PcboardSys written;
     written.length = length;
     written.graphics = 'Y';
@@ -206,20 +212,20 @@ TEST_F(DropFilesTest, PcboardWriteBackKeepsTheFilesLengthAndBytes) {
     expected[109] = 50, expected[110] = 0;
     EXPECT_EQ(ReadFile(BoardFile("PCBOARD.SYS")), expected);
     // No temporary left: the drop file and the call's result alone.
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(board.path), {}), 2);
-    EXPECT_TRUE(std::filesystem::exists(BoardFile("KELVORIN.RES")));
+    EXPECT_EQ(static_cast<int>(Names(board.path).size()), 2);
+    EXPECT_TRUE(Exists(BoardFile("KELVORIN.RES")));
   }
 }
 
 // What no board writes is refused at once with the report: a drop file far
 // larger than any, a FIFO or a directory in its place.
-TEST_F(DropFilesTest, OversizedFilesAndFilesThatAreNotFilesAreRefused) {
+TEST_F(DropFilesOnDiskTest, OversizedFilesAndFilesThatAreNotFilesAreRefused) {
   struct Case {
     const char* name;
     std::function<void(const std::filesystem::path&)> make;
   } cases[] = {
-      {"a huge DORINFO1.DEF", [](const auto& p) { WriteFile(p / "DORINFO1.DEF", std::string(70000, 'x')); }},
-      {"a huge EXITINFO.BBS", [](const auto& p) { WriteFile(p / "EXITINFO.BBS", std::string(70000, 'x')); }},
+      {"a huge DORINFO1.DEF", [this](const auto& p) { WriteFile(p / "DORINFO1.DEF", std::string(70000, 'x')); }},
+      {"a huge EXITINFO.BBS", [this](const auto& p) { WriteFile(p / "EXITINFO.BBS", std::string(70000, 'x')); }},
       {"a FIFO for DORINFO1.DEF", [](const auto& p) { mkfifo((p / "DORINFO1.DEF").c_str(), 0600); }},
       {"a directory for DORINFO1.DEF", [](const auto& p) { std::filesystem::create_directory(p / "DORINFO1.DEF"); }},
   };
@@ -228,7 +234,7 @@ TEST_F(DropFilesTest, OversizedFilesAndFilesThatAreNotFilesAreRefused) {
     std::filesystem::create_directory(board.path);
     WriteFile(BoardFile("DORINFO1.DEF"), Dorinfo{}.Text());
     WriteFile(BoardFile("EXITINFO.BBS"), Exitinfo(0, "14:00", 45));
-    std::filesystem::remove(
+    Remove(
         BoardFile(std::string(c.name).find("EXITINFO") != std::string::npos ? "EXITINFO.BBS" : "DORINFO1.DEF"));
     c.make(board.path);
     EXPECT_EQ(ErrorOf([&] { ReadDropFiles(door); }), 75) << c.name;

@@ -8,7 +8,11 @@
 namespace kelvorin::testing {
 namespace {
 
-class OpenFileTest : public DoorTest {};
+// The platform's own files, on the disk: links, FIFOs and directories as Linux has them.
+class OpenFileTest : public DoorTest {
+ protected:
+  OpenFileTest() : DoorTest(FakeFiles::Real) {}
+};
 
 TEST_F(OpenFileTest, FilesShorterThanTwoBytesCountAsMissingAndAreRemoved) {
   struct Case {

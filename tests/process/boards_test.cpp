@@ -19,6 +19,7 @@ namespace {
 
 class BoardsTest : public DoorTest {
  protected:
+  BoardsTest() : DoorTest(FakeFiles::Real) {}  // the executable runs on the disk
   std::string BoardPath() const { return board.path.string(); }
 
   // The door started as a board starts it: the caller's socket (the second

@@ -14,6 +14,7 @@ namespace {
 
 class CommandLineTest : public DoorTest {
  protected:
+  CommandLineTest() : DoorTest(FakeFiles::Real) {}  // the executable runs on the disk
   std::string BoardPath() const { return board.path.string(); }
   std::filesystem::path Log() const { return work.path / "board.log"; }
   std::string LogSetting() const { return "KELVORIN_ERROR_LOG=" + Log().string(); }

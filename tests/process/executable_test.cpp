@@ -18,6 +18,7 @@ namespace {
 
 class ExecutableTest : public DoorTest {
  protected:
+  ExecutableTest() : DoorTest(FakeFiles::Real) {}  // the executable runs on the disk
   std::string BoardPath() const { return board.path.string(); }
 };
 

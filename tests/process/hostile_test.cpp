@@ -20,6 +20,7 @@ using Clock = std::chrono::steady_clock;
 
 class HostileTest : public DoorTest {
  protected:
+  HostileTest() : DoorTest(FakeFiles::Real) {}  // the executable runs on the disk
   std::string BoardPath() const { return board.path.string(); }
 
   // Sends SIGTERM and gives the exit code and how long the door took to end.
@@ -40,7 +41,7 @@ TEST_F(HostileTest, DropFilesThatNoBoardWritesEndInTheReportAtOnce) {
       {"a link to /dev/zero", [](const auto& p) { std::filesystem::create_symlink("/dev/zero", p); }},
       {"2 GB",
        [](const auto& p) {
-         WriteFile(p, "x");
+         testing::WriteFile(p, "x");
          std::filesystem::resize_file(p, std::uintmax_t{2} << 30);
        }},
   };

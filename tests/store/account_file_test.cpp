@@ -24,7 +24,7 @@ TEST_F(AccountFileTest, FindClientMatchesTheStoredNameTrimmedAndUpperCased) {
 TEST_F(AccountFileTest, EmptyOrMissingFileHasNoClients) {
   EXPECT_EQ(FindClient(door, "ANYONE"), 0);
   EXPECT_EQ(door.account.recordCount, 0);
-  EXPECT_TRUE(std::filesystem::exists(WorkFile("Kelvorin.DAT")));
+  EXPECT_TRUE(Exists(WorkFile("Kelvorin.DAT")));
 }
 
 TEST_F(AccountFileTest, DamagedLengthIsError78) {

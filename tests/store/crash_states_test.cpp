@@ -313,8 +313,8 @@ std::optional<int> MovedByTheResult(const std::vector<std::uint8_t>* file) {
 
 // Synchronet's companion runs the door on DOOR32.SYS and applies the result.
 void WriteSynchronetCall(DoorHarness& h) {
-  WriteFile(h.BoardFile("DOOR32.SYS"), "2\n5\n38400\nSynchronet 3.22\n1\nMary Jones\nmj\n10\n40\n1\n1\n");
-  WriteFile(h.BoardFile("KELVORIN.CMP"), "node=1\nname=Mary Jones\nalias=mj\n");
+  h.WriteFile(h.BoardFile("DOOR32.SYS"), "2\n5\n38400\nSynchronet 3.22\n1\nMary Jones\nmj\n10\n40\n1\n1\n");
+  h.WriteFile(h.BoardFile("KELVORIN.CMP"), "node=1\nname=Mary Jones\nalias=mj\n");
   h.World().settings["SBBSNODE"] = h.board.path.string();
   h.World().settings["SBBSNNUM"] = "1";
 }
@@ -332,14 +332,14 @@ const Board kBoards[] = {
      std::string(453, '\x33'), true, "", "JOHN SMITH"},
     {"PCBoard",
      [](DoorHarness& h) {
-       WriteFile(h.BoardFile("PCBOARD.SYS"), PcboardSys{}.Bytes());
-       WriteFile(h.BoardFile("PCBOARD.DAT"), PcboardDat("PCB TEST BOARD", "sam sysop"));
+       h.WriteFile(h.BoardFile("PCBOARD.SYS"), PcboardSys{}.Bytes());
+       h.WriteFile(h.BoardFile("PCBOARD.DAT"), PcboardDat("PCB TEST BOARD", "sam sysop"));
      },
      "PCBOARD.SYS", MinutesLeftAt(128, 109, 30), std::string(128, '\x33'), true, "/PCB14", "MARY JONES"},
     {"Maximus",
      [](DoorHarness& h) {
-       WriteFile(h.BoardFile("DOOR32.SYS"), "2\n5\n38400\nMaximus NG\n1\nMary Jones\nmj\n10\n40\n1\n1\n");
-       WriteFile(h.BoardFile("LASTUS.BBS"), MaximusRecord(60));
+       h.WriteFile(h.BoardFile("DOOR32.SYS"), "2\n5\n38400\nMaximus NG\n1\nMary Jones\nmj\n10\n40\n1\n1\n");
+       h.WriteFile(h.BoardFile("LASTUS.BBS"), MaximusRecord(60));
        h.World().settings["KELVORIN_MAXIMUS_USER"] = "LASTUS.BBS";
      },
      "LASTUS.BBS", MinutesLeftAt(460, 110, 60), std::string(460, '\x33'), true, "", "MARY JONES"},
@@ -356,7 +356,7 @@ const Board kBoards[] = {
        lines[19] = "GR";
        std::string text;
        for (const std::string& line : lines) text += line + "\r\n";
-       WriteFile(h.BoardFile("DOOR.SYS"), text);
+       h.WriteFile(h.BoardFile("DOOR.SYS"), text);
        h.World().settings["KELVORIN_DEPOSITS"] = "open";
      },
      "KELVORIN.RES", MovedByTheResult, "", false, "", "MARY JONES"},
@@ -365,7 +365,7 @@ const Board kBoards[] = {
        Dorinfo dorinfo;
        dorinfo.callerFirst = "MARY";
        dorinfo.callerLast = "JONES";
-       WriteFile(h.BoardFile("DORINFO1.DEF"), dorinfo.Text());
+       h.WriteFile(h.BoardFile("DORINFO1.DEF"), dorinfo.Text());
        h.World().settings["KELVORIN_DEPOSITS"] = "open";
      },
      "KELVORIN.RES", MovedByTheResult, "", false, "", "MARY JONES"},
@@ -423,7 +423,7 @@ TEST(CrashStatesTest, APowerCutAtAnyMomentLeavesTheBooksWhole) {
   for (const Board& b : kBoards)
     for (const CallCase& c : calls) {
       if (c.directoryFull && !b.inPlace) continue;  // no time to write in place: the commit is refused
-      DoorHarness h;
+      DoorHarness h(FakeFiles::Real);
       b.write(h);
       const std::string caller = b.caller;
       const std::string other = caller == "JOHN SMITH" ? "MARY JONES" : "JOHN SMITH";
@@ -431,7 +431,7 @@ TEST(CrashStatesTest, APowerCutAtAnyMomentLeavesTheBooksWhole) {
       std::string keys = c.keys;
       if (const std::size_t at = keys.find("BORROWER"); at != std::string::npos) keys.replace(at, 8, other);
       h.Accounts(accounts);
-      WriteFile(h.work.path / "Kelvorin.LOG", "12-23-2026\r\n");
+      h.WriteFile(h.work.path / "Kelvorin.LOG", "12-23-2026\r\n");
       if (c.atACheckpoint) FillTheJournalsEpoch(h);
       const std::vector<std::filesystem::path> directories = {h.work.path, h.board.path};
       RecordingFiles recorder(*h.fake->files, h.work.path.string());
@@ -505,13 +505,13 @@ TEST(CrashStatesTest, APowerCutAtAnyMomentLeavesTheBooksWhole) {
           PutFiles(directories, state);
           if (rewritten) {
             std::filesystem::remove(h.BoardFile(b.timeFile));
-            if (!b.next.empty()) WriteFile(h.BoardFile(b.timeFile), b.next);
+            if (!b.next.empty()) h.WriteFile(h.BoardFile(b.timeFile), b.next);
             state.erase(exitinfo);  // a new file of the board's own
           }
 
-          DoorHarness replay;
+          DoorHarness replay(FakeFiles::Real);
           replay.door.platform = replay.fake->platform;
-          auto platform = MakeFakePlatform(h.work.path.string());
+          auto platform = MakeFakePlatform(h.work.path.string(), FakeFiles::Real);
           StateFiles files(*platform->files, recorder, state);
           files.afterAPowerCut = !killed;
           replay.door.platform.files = &files;
@@ -544,12 +544,12 @@ TEST(CrashStatesTest, APowerCutAtAnyMomentLeavesTheBooksWhole) {
             EXPECT_FALSE(killed && afterTheRunsMark(cut)) << why;
             ++unknowable;
           }
-          EXPECT_FALSE(JournalToFinish(h.WorkFile("KELVORIN.JNL"))) << why;
+          EXPECT_FALSE(h.JournalToFinish(h.WorkFile("KELVORIN.JNL"))) << why;
           if (rewritten) {
             if (b.next.empty())
               EXPECT_FALSE(std::filesystem::exists(h.BoardFile(b.timeFile))) << why;
             else
-              EXPECT_EQ(ReadFile(h.BoardFile(b.timeFile)), b.next) << why;
+              EXPECT_EQ(h.ReadFile(h.BoardFile(b.timeFile)), b.next) << why;
           }
           for (const std::string& line : h.LogLines()) EXPECT_TRUE(line.size() == 10 || line.size() >= 55) << why;
         }

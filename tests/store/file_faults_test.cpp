@@ -31,7 +31,7 @@ bool RunWithFault(FaultPlan plan, Totals& totals) {
   h.WriteQuickbbs();
   h.Accounts(InitialAccounts());
   h.World().screenShown = false;
-  const std::string board = ReadFile(h.BoardFile("EXITINFO.BBS"));
+  const std::string board = h.ReadFile(h.BoardFile("EXITINFO.BBS"));
   auto faulty = MakeFaultyFiles(*h.fake->files, plan);
   h.door.platform.files = faulty.get();
   h.Type("\rD5\rYLMARY JONES\r4\rYSX\rT\rQ");
@@ -59,7 +59,7 @@ bool RunWithFault(FaultPlan plan, Totals& totals) {
   if (records.size() >= 3) {
     EXPECT_TRUE(records[2].balance == 10 || records[2].balance == 14) << why;
   }
-  std::string exitinfo = ReadFile(h.BoardFile("EXITINFO.BBS"));
+  std::string exitinfo = h.ReadFile(h.BoardFile("EXITINFO.BBS"));
   EXPECT_EQ(exitinfo.size(), 453u) << why;
   if (exitinfo != board) {
     // As the write-back writes it: only the two fields differ.
@@ -75,17 +75,17 @@ bool RunWithFault(FaultPlan plan, Totals& totals) {
   // The next start of any node finishes or drops what the run left.
   h.door.platform.files = h.fake->files.get();
   { Ledger next(h.door); }
-  EXPECT_FALSE(JournalToFinish(h.WorkFile("KELVORIN.JNL"))) << why;
-  for (const auto& entry : std::filesystem::directory_iterator(h.board.path)) {
+  EXPECT_FALSE(h.JournalToFinish(h.WorkFile("KELVORIN.JNL"))) << why;
+  for (const std::string& entry : h.Names(h.board.path)) {
     // A temporary file that a failure could not remove is replaced at the next use.
-    const std::string name = UpperCase(entry.path().filename().string());
+    const std::string name = UpperCase(entry);
     EXPECT_TRUE(name == "EXITINFO.BBS" || name == "DORINFO1.DEF" || name == "KELVORIN.$$$" || name == "KELVORIN.RES" ||
                 name == "KELVORIN.RE$")
         << why << name;
   }
   int bank = 0;
   for (const AccountRecord& record : Records(h.AccountBytes())) bank += record.balance;
-  const int givenToTheBoard = Int16In(ReadFile(h.BoardFile("EXITINFO.BBS")), 435) - 45;
+  const int givenToTheBoard = Int16In(h.ReadFile(h.BoardFile("EXITINFO.BBS")), 435) - 45;
   EXPECT_EQ(bank + givenToTheBoard, 137) << why;
   return plan.faults > 0;
 }

@@ -25,18 +25,18 @@ TEST_F(HistoryTest, YesterdaysLinesStayWithTheirNodeAndBorrower) {
   DoorHarness next;
   next.Accounts(AccountBytes());
   next.WriteQuickbbs();
-  WriteFile(next.WorkFile("Kelvorin.LOG"), dayOne);
-  WriteFile(next.WorkFile("Kelvorin-2026-12.LOG"), History());
+  next.WriteFile(next.WorkFile("Kelvorin.LOG"), dayOne);
+  next.WriteFile(next.WorkFile("Kelvorin-2026-12.LOG"), History());
   next.World().day = 24;
   next.Type("\rD1\rYQ");
   ASSERT_EQ(next.Run(), 0);
 
-  EXPECT_EQ(ReadFile(next.WorkFile("Kelvorin-2026-12.LOG")),
+  EXPECT_EQ(next.ReadFile(next.WorkFile("Kelvorin-2026-12.LOG")),
             "2026-12-23\t14:00:01\tnode 3\tJOHN SMITH\tDEPOSIT\t5\n"
             "2026-12-23\t14:00:03\tnode 3\tJOHN SMITH\tLENT OUT\t4\tMARY JONES\n"
             "2026-12-24\t14:00:01\tnode 1\tJOHN SMITH\tDEPOSIT\t1\n");
   // Today's file holds today alone, in its own format.
-  const std::string today = ReadFile(next.WorkFile("Kelvorin.LOG"));
+  const std::string today = next.ReadFile(next.WorkFile("Kelvorin.LOG"));
   EXPECT_TRUE(today.starts_with("12-24-2026\r\n")) << today;
   EXPECT_EQ(today.find("LENT OUT"), std::string::npos);
   EXPECT_NE(today.find(" JOHN SMITH                          DEPOSIT   1\r\n"), std::string::npos) << today;
@@ -61,10 +61,10 @@ TEST_F(HistoryTest, TheSettingKeepsTheMonthsItsDaysReach) {
   WriteQuickbbs();
   Type("\rQ");
   ASSERT_EQ(Run(), 0);
-  EXPECT_FALSE(std::filesystem::exists(WorkFile("Kelvorin-2026-08.LOG")));
-  EXPECT_FALSE(std::filesystem::exists(WorkFile("Kelvorin-2026-10.LOG")));
-  EXPECT_TRUE(std::filesystem::exists(WorkFile("Kelvorin-2026-11.LOG")));
-  EXPECT_TRUE(std::filesystem::exists(WorkFile("Kelvorin-2026-12.LOG")));
+  EXPECT_FALSE(Exists(WorkFile("Kelvorin-2026-08.LOG")));
+  EXPECT_FALSE(Exists(WorkFile("Kelvorin-2026-10.LOG")));
+  EXPECT_TRUE(Exists(WorkFile("Kelvorin-2026-11.LOG")));
+  EXPECT_TRUE(Exists(WorkFile("Kelvorin-2026-12.LOG")));
 }
 
 // The purchase that fills the lottery draws it: the history says where the

@@ -15,7 +15,12 @@ namespace {
 
 // The bank's files stay open for a call, but a file the sysop renames away
 // or replaces meanwhile is not written: the one under the name is.
-class KeptFilesTest : public DoorTest {};
+// On the disk: another node's platform and the directory's watch see the
+// same files.
+class KeptFilesTest : public DoorTest {
+ protected:
+  KeptFilesTest() : DoorTest(FakeFiles::Real) {}
+};
 
 TEST_F(KeptFilesTest, AFileRenamedAwayMidCallIsNotTheOneWritten) {
   Accounts(RecordBytes("JOHN SMITH", 20) + RecordBytes("MARY JONES", 0));
@@ -60,7 +65,7 @@ TEST_F(KeptFilesTest, AJournalMadeAnewByAnotherNodeIsReadFromItsStart) {
     std::filesystem::remove(WorkFile("KELVORIN.JNL"));
     DoorHarness other;
     other.door.platform = other.fake->platform;
-    auto otherFiles = MakeFakePlatform(work.path.string());
+    auto otherFiles = MakeFakePlatform(work.path.string(), FakeFiles::Real);
     other.door.platform.files = otherFiles->files.get();
     commit(other.door, 4);
     commit(door, 5);
@@ -103,6 +108,7 @@ void PassOver(Door& on, std::int16_t sold) {
 // in the file now under the name.
 class QuietLedgerTest : public DoorTest {
  public:
+  QuietLedgerTest() : DoorTest(FakeFiles::Real) {}  // the directory's watch hears the disk
   // The call's files kept and watched, as at its menu.
   void Settle() {
     WatchTheBanksFiles(door);
@@ -131,7 +137,7 @@ class QuietLedgerTest : public DoorTest {
   Door& AnotherNode(const std::filesystem::path& directory) {
     auto& other = others_.emplace_back(std::make_unique<OtherNode>());
     other->harness.door.platform = other->harness.fake->platform;
-    other->platform = MakeFakePlatform(directory.string());
+    other->platform = MakeFakePlatform(directory.string(), FakeFiles::Real);
     other->harness.door.platform.files = other->platform->files.get();
     other->kept.emplace(other->harness.door);
     return other->harness.door;
@@ -173,7 +179,7 @@ TEST_F(QuietLedgerTest, WhatAnotherHandDoesMeanwhileIsSeen) {
        }},
       {"a file renamed over it",
        [](QuietLedgerTest& t) {
-         WriteFile(t.work.path / "new.dat", RecordBytes("JOHN SMITH", 20, 0, 2) + RecordBytes("MARY JONES", 7, 0, 2));
+         t.WriteFile(t.work.path / "new.dat", RecordBytes("JOHN SMITH", 20, 0, 2) + RecordBytes("MARY JONES", 7, 0, 2));
          std::filesystem::rename(t.work.path / "new.dat", t.WorkFile("KELVORIN.DAT"));
        }},
   };

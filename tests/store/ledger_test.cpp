@@ -240,9 +240,9 @@ TEST_F(KilledCommitTest, WhatTheBoardReadBackReachesTheBankAndItsNewFileIsLeftAl
                               std::to_string(static_cast<int>(c.rewrite)) + ", killed at operation " +
                               std::to_string(stopAt);
       Accounts(RecordBytes("JOHN SMITH", 0));
-      std::filesystem::remove(WorkFile("KELVORIN.JNL"));
+      Remove(WorkFile("KELVORIN.JNL"));
       WriteFile(work.path / "Kelvorin.LOG", "12-23-2026\r\n");
-      std::filesystem::remove(BoardPath());
+      Remove(BoardPath());
       WriteFile(BoardPath(), BoardBytes("JOHN SMITH", 45));
       door.boardFileIdentity = IdentityOfTheBoardFile();
       const long faults = KilledDeposit(c, stopAt);
@@ -251,7 +251,7 @@ TEST_F(KilledCommitTest, WhatTheBoardReadBackReachesTheBankAndItsNewFileIsLeftAl
       // file for its next caller.
       const int takenFromTheBoard = 45 - TimeOnTheBoard();
       const std::string next = BoardBytes("MARY JONES", 60);
-      if (c.rewrite == BoardRewrite::NewFile) std::filesystem::remove(BoardPath());
+      if (c.rewrite == BoardRewrite::NewFile) Remove(BoardPath());
       WriteFile(BoardPath(), next);
       { Ledger nextLedger(door); }
 
@@ -299,7 +299,7 @@ TEST(SyncTest, EachStepOfACommitIsOnTheDiskBeforeTheNext) {
     DoorHarness h;
     h.WriteQuickbbs();
     h.Accounts(RecordBytes("JOHN SMITH", 20) + RecordBytes("MARY JONES", 0));
-    if (!c.firstCommit) WriteFile(h.WorkFile("KELVORIN.JNL"), "");  // the call's first ledger gives it its header
+    if (!c.firstCommit) h.WriteFile(h.WorkFile("KELVORIN.JNL"), "");  // the call's first ledger gives it its header
     if (c.setting) h.World().settings["KELVORIN_SYNC"] = c.setting;
     SyncCountingFiles files(*h.fake->files);
     h.door.platform.files = &files;
@@ -327,7 +327,7 @@ namespace {
 TEST(CheckpointTest, EveryFewCommitsTheBanksFilesGoToTheDisk) {
   DoorHarness h;
   h.Accounts(RecordBytes("JOHN SMITH", 20));
-  WriteFile(h.work.path / "Kelvorin.LOG", "12-23-2026\r\n");
+  h.WriteFile(h.work.path / "Kelvorin.LOG", "12-23-2026\r\n");
   h.door.account.accountName = PadTo("JOHN SMITH", 35);
   SyncCountingFiles files(*h.fake->files);
   h.door.platform.files = &files;
@@ -342,7 +342,7 @@ TEST(CheckpointTest, EveryFewCommitsTheBanksFilesGoToTheDisk) {
     changes.logAmount = "1";
     Commit(h.door, ledger, changes);
     syncs.push_back(files.syncs - before);
-    lengths.push_back(std::filesystem::file_size(h.WorkFile("KELVORIN.JNL")));
+    lengths.push_back(h.ReadFile(h.WorkFile("KELVORIN.JNL")).size());
   }
   // The first commit makes the journal (and syncs its directory); each
   // 64th syncs the account file, the log, the history and the new header.
@@ -353,7 +353,7 @@ TEST(CheckpointTest, EveryFewCommitsTheBanksFilesGoToTheDisk) {
   EXPECT_EQ(lengths[127], lengths[63]);
   EXPECT_EQ(Records(h.AccountBytes()).at(0).balance, 127);
   EXPECT_EQ(h.LogLines().size(), 129u);
-  EXPECT_FALSE(JournalToFinish(h.WorkFile("KELVORIN.JNL")));
+  EXPECT_FALSE(h.JournalToFinish(h.WorkFile("KELVORIN.JNL")));
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ TEST_F(OldDataTest, ConvertsOntoAMissingAccountFile) {
   ASSERT_EQ(records.size(), 3u);
   EXPECT_EQ(AccountBytes().substr(0, 129),
             RecordBytes("MARY JONES", 120) + RecordBytes("ALAN", -5) + RecordBytes("JOHN SMITH", 7));
-  EXPECT_FALSE(std::filesystem::exists(WorkFile("ZEPTORA.DAT")));
+  EXPECT_FALSE(Exists(WorkFile("ZEPTORA.DAT")));
   ASSERT_TRUE(World().snapshot);
   EXPECT_EQ(TrimRight(RowText(*World().snapshot, 2)),
             "Converting versions 1.30 and lower to 1.41 data files... (Done)");
@@ -56,13 +56,13 @@ TEST_F(OldDataTest, NeverOverwritesExistingAccounts) {
   EXPECT_EQ(records[1].ticketsHeld, 1);
   EXPECT_EQ(TrimRight(records[2].name), "MARY JONES");
   EXPECT_EQ(TrimRight(records[3].name), "ALAN");
-  EXPECT_FALSE(std::filesystem::exists(WorkFile("ZEPTORA.DAT")));
+  EXPECT_FALSE(Exists(WorkFile("ZEPTORA.DAT")));
 }
 
 TEST_F(OldDataTest, TinyOldFileCountsAsAbsent) {
   WriteFile(work.path / "ZEPTORA.DAT", "x");
   Call();
-  EXPECT_FALSE(std::filesystem::exists(WorkFile("ZEPTORA.DAT")));
+  EXPECT_FALSE(Exists(WorkFile("ZEPTORA.DAT")));
   EXPECT_EQ(Records(AccountBytes()).size(), 1u);  // only the caller
 }
 

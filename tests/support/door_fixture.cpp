@@ -3,6 +3,7 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -113,9 +114,44 @@ std::vector<AccountRecord> Records(const std::string& bytes) {
   return records;
 }
 
-DoorHarness::DoorHarness() : fake(MakeFakePlatform(work.path.string())) {
+DoorHarness::DoorHarness(FakeFiles files) : fake(MakeFakePlatform(work.path.string(), files)) {
   door.platform = fake->platform;
   testStart = fake->world.now;
+  if (fake->memory) fake->memory->MakeDirectories(board.path.string());
+}
+
+std::string DoorHarness::ReadFile(const std::filesystem::path& path) const {
+  if (fake->memory) return fake->memory->Get(path.string()).value_or("");
+  return testing::ReadFile(path);
+}
+
+void DoorHarness::WriteFile(const std::filesystem::path& path, const std::string& bytes) {
+  if (fake->memory) return fake->memory->Put(path.string(), bytes);
+  testing::WriteFile(path, bytes);
+}
+
+bool DoorHarness::Exists(const std::filesystem::path& path) const {
+  if (fake->memory) return fake->memory->Has(path.string());
+  return std::filesystem::exists(std::filesystem::symlink_status(path));
+}
+
+void DoorHarness::Remove(const std::filesystem::path& path) {
+  if (fake->memory) return fake->memory->Erase(path.string());
+  std::filesystem::remove(path);
+}
+
+std::vector<std::string> DoorHarness::Names(const std::filesystem::path& directory) const {
+  if (fake->memory) return fake->memory->Names(directory.string());
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(directory))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool DoorHarness::JournalToFinish(const std::filesystem::path& path) const {
+  if (!Exists(path)) return false;
+  return CommitsToFinish(BytesOf(ReadFile(path)));
 }
 
 void DoorHarness::WriteQuickbbs(const Dorinfo& dorinfo, const std::string& exitinfo) {
@@ -136,8 +172,8 @@ int DoorHarness::RunTail(const std::string& tail) {
 }
 
 std::filesystem::path DoorHarness::WorkFile(const std::string& name) const {
-  for (const auto& entry : std::filesystem::directory_iterator(work.path))
-    if (strcasecmp(entry.path().filename().c_str(), name.c_str()) == 0) return entry.path();
+  for (const std::string& entry : Names(work.path))
+    if (strcasecmp(entry.c_str(), name.c_str()) == 0) return work.path / entry;
   return work.path / name;
 }
 

@@ -90,7 +90,7 @@ inline std::int16_t Int16In(const std::string& bytes, std::size_t at) {
 // Everything a test needs for one run of the program; a test that wants
 // several runs makes more of these.
 struct DoorHarness {
-  DoorHarness();
+  explicit DoorHarness(FakeFiles files = FakeFiles::Memory);
   DoorHarness(const DoorHarness&) = delete;
   DoorHarness& operator=(const DoorHarness&) = delete;
 
@@ -100,11 +100,20 @@ struct DoorHarness {
   int Run(const std::string& switches = "");
   int RunTail(const std::string& tail);
 
+  // The files of the board and of the door's working directory, in memory
+  // or on the disk as the harness keeps them.
+  std::string ReadFile(const std::filesystem::path& path) const;
+  void WriteFile(const std::filesystem::path& path, const std::string& bytes);
+  bool Exists(const std::filesystem::path& path) const;
+  void Remove(const std::filesystem::path& path);
+  std::vector<std::string> Names(const std::filesystem::path& directory) const;  // in byte order
+  bool JournalToFinish(const std::filesystem::path& path) const;
+
   std::filesystem::path BoardFile(const std::string& name) const { return board.path / name; }
   // A file of the door's working directory, whatever the case of its name.
   std::filesystem::path WorkFile(const std::string& name) const;
   std::string AccountBytes() const { return ReadFile(WorkFile("KELVORIN.DAT")); }
-  void Accounts(const std::string& bytes) const { WriteFile(work.path / "KELVORIN.DAT", bytes); }
+  void Accounts(const std::string& bytes) { WriteFile(work.path / "KELVORIN.DAT", bytes); }
   std::vector<std::string> LogLines() const;
   std::string Row(int row) const;  // 1-based, 80 bytes
   std::string ScreenText() const;  // all rows, right-trimmed, joined by "\n"
@@ -128,6 +137,10 @@ struct DoorHarness {
 class DoorTest : public ::testing::Test, public DoorHarness {
  public:
   using DoorHarness::Run;
+
+ protected:
+  DoorTest() = default;
+  explicit DoorTest(FakeFiles files) : DoorHarness(files) {}
 };
 
 }  // namespace kelvorin::testing

@@ -144,7 +144,7 @@ class FakeRandom final : public Random {
 
 class FakeProcess final : public Process {
  public:
-  explicit FakeProcess(FakeWorld& w) : w_(w) {}
+  FakeProcess(FakeWorld& w, MemoryFiles* memory) : w_(w), memory_(memory) {}
   bool EndRequested() override { return w_.endRequestedAt >= 0 && w_.now >= w_.endRequestedAt; }
   bool ScreenShown() override { return w_.screenShown; }
   void WriteError(std::string_view text) override { w_.errorOutput += text; }
@@ -172,27 +172,38 @@ class FakeProcess final : public Process {
     std::string path = (std::filesystem::temp_directory_path() / "kelvorin-scratch-XXXXXX").string();
     if (mkdtemp(path.data()) == nullptr) throw RunTimeError{kPathNotFound};
     w_.scratchDirectories.push_back(path);
+    if (memory_) memory_->MakeDirectories(path);
     return path;
   }
-  void RemoveScratchDirectory(const std::string& path) override { std::filesystem::remove_all(path); }
+  void RemoveScratchDirectory(const std::string& path) override {
+    std::filesystem::remove_all(path);
+    if (memory_) memory_->Erase(path);
+  }
 
  private:
   FakeWorld& w_;
+  MemoryFiles* memory_;  // where the files are, when they are not on the disk
 };
 
 }  // namespace
 
-std::unique_ptr<FakePlatform> MakeFakePlatform(const std::string& workingDirectory) {
+std::unique_ptr<FakePlatform> MakeFakePlatform(const std::string& workingDirectory, FakeFiles kind) {
   auto fake = std::make_unique<FakePlatform>();
   FakeWorld& w = fake->world;
-  fake->files = MakePosixFiles(workingDirectory);
+  if (kind == FakeFiles::Memory) {
+    auto memory = std::make_unique<MemoryFiles>(std::filesystem::absolute(workingDirectory).lexically_normal());
+    fake->memory = memory.get();
+    fake->files = std::move(memory);
+  } else {
+    fake->files = MakePosixFiles(workingDirectory);
+    fake->watch = MakePosixDirectoryWatch(workingDirectory);
+  }
   fake->line = std::make_unique<FakeLine>(w);
   fake->keyboard = std::make_unique<FakeKeyboard>(w);
   fake->clock = std::make_unique<FakeClock>(w);
   fake->waiter = std::make_unique<FakeWaiter>(w);
   fake->random = std::make_unique<FakeRandom>(w);
-  fake->process = std::make_unique<FakeProcess>(w);
-  fake->watch = MakePosixDirectoryWatch(workingDirectory);
+  fake->process = std::make_unique<FakeProcess>(w, fake->memory);
   fake->platform =
       Platform{fake->files.get(),  fake->line.get(),   &w.screen,           fake->keyboard.get(), fake->clock.get(),
                fake->waiter.get(), fake->random.get(), fake->process.get(), fake->watch.get()};

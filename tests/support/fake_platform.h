@@ -1,7 +1,8 @@
 #pragma once
 // The fake platform, for the tests and the benchmarks: a virtual clock whose waits pass
 // at once, a scripted caller and keyboard, a scripted random source. Files
-// are real files in a directory the test owns.
+// are in memory (support/memory_files.h), or real files in a directory the
+// test owns.
 
 #include <cstdint>
 #include <deque>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "support/memory_files.h"
 
 namespace kelvorin {
 
@@ -76,6 +78,7 @@ struct FakeWorld {
 struct FakePlatform {
   FakeWorld world;
   std::unique_ptr<Files> files;
+  MemoryFiles* memory = nullptr;  // the files, when they are in memory
   std::unique_ptr<Line> line;
   std::unique_ptr<Keyboard> keyboard;
   std::unique_ptr<Clock> clock;
@@ -86,8 +89,13 @@ struct FakePlatform {
   Platform platform;
 };
 
+// In memory, with no watch on its directories (every ledger looks at the
+// files); or the real files and directory watch of Linux.
+enum class FakeFiles { Memory, Real };
+
 // `files` serves names relative to `workingDirectory`.
-std::unique_ptr<FakePlatform> MakeFakePlatform(const std::string& workingDirectory);
+std::unique_ptr<FakePlatform> MakeFakePlatform(const std::string& workingDirectory,
+                                               FakeFiles kind = FakeFiles::Memory);
 
 // Scripts for the caller and the sysop, from the virtual time `at` on.
 void CallerTypes(FakeWorld& world, const std::string& bytes, std::int64_t at = 0);

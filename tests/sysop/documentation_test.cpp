@@ -19,7 +19,7 @@ TEST_F(DocumentationTest, TwoPagesOnTheLocalScreen) {
             std::string::npos);
   EXPECT_NE(screen.find("To edit users accounts simply run Kelvorin.EXE EDITOR"), std::string::npos);
   EXPECT_EQ(World().screen.cursorTop, 7);
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(work.path), {}), 0);
+  EXPECT_EQ(static_cast<int>(Names(work.path).size()), 0);
 }
 
 TEST_F(DocumentationTest, PagesByteForByte) {
@@ -44,7 +44,7 @@ TEST_F(DocumentationTest, EscapeOrInactivityAtThePauseEndsWithNothingWritten) {
   DoorHarness other;
   EXPECT_EQ(other.RunTail("DOCUMENTATION"), 0);  // nobody presses anything
   EXPECT_GE(other.World().now - other.At(0), Seconds(120));
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(other.work.path), {}), 0);
+  EXPECT_EQ(static_cast<int>(other.Names(other.work.path).size()), 0);
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ class EditorTest : public DoorTest {
 TEST_F(EditorTest, NoAccountFile) {
   EXPECT_EQ(RunTail("edit"), 0);
   EXPECT_EQ(TrimRight(Row(2)), "No user data present in Kelvorin.DAT at the moment");
-  EXPECT_FALSE(std::filesystem::exists(WorkFile("Kelvorin.DAT")));
+  EXPECT_FALSE(Exists(WorkFile("Kelvorin.DAT")));
 }
 
 // A damaged account file is not edited with its last record gone: the
@@ -51,7 +51,7 @@ TEST_F(EditorTest, ADamagedFileSaysWhereItBreaksOffAndOffersTheCopy) {
     SCOPED_TRACE(c.name);
     DoorHarness h;
     h.Accounts(damaged);
-    if (c.copyKept) WriteFile(h.work.path / "Kelvorin.BAK", RecordBytes("MARY JONES", 77));
+    if (c.copyKept) h.WriteFile(h.work.path / "Kelvorin.BAK", RecordBytes("MARY JONES", 77));
     EXPECT_EQ(testing::Edit(h, c.key ? std::vector<std::string>{c.key} : std::vector<std::string>{}), c.exitCode);
     const std::string screen = h.ScreenText();
     if (c.exitCode == 1) {
@@ -114,7 +114,7 @@ TEST_F(EditorTest, Edits) {
     DoorHarness t;
     t.Accounts(RecordBytes("MARY", 77, 1, 2, 3));
     EXPECT_EQ(testing::Edit(t, c.keys), 0);
-    auto records = Records(ReadFile(t.WorkFile("Kelvorin.DAT")));
+    auto records = Records(t.ReadFile(t.WorkFile("Kelvorin.DAT")));
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].balance, c.balance) << c.keys.size();
     EXPECT_EQ(records[0].ticketsHeld, 1);

@@ -11,7 +11,7 @@ class TransactionTest : public DoorTest {
  protected:
   // Runs the call: Enter at the banner, then `keys`, then Q.
   void Call(const std::string& keys, const std::string& switches = "/G100 /L50") {
-    if (!std::filesystem::exists(BoardFile("EXITINFO.BBS"))) WriteQuickbbs();
+    if (!Exists(BoardFile("EXITINFO.BBS"))) WriteQuickbbs();
     Type("\r" + keys + "Q");
     EXPECT_EQ(Run(switches), 0) << ScreenText();
     wire = PlainWire();
@@ -295,7 +295,7 @@ TEST_F(TransactionTest, DailyLogViewerPagesTwentyLines) {
 TEST_F(TransactionTest, UnreadableLogShowsNoTransactionsToday) {
   WriteQuickbbs();
   Type("\r");
-  World().events.push_back({At(2), [&] { std::filesystem::remove(WorkFile("Kelvorin.LOG")); }});
+  World().events.push_back({At(2), [&] { Remove(WorkFile("Kelvorin.LOG")); }});
   Type("TQ", 5);
   EXPECT_EQ(Run(), 0);
   wire = PlainWire();
