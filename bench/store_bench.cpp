@@ -59,7 +59,8 @@ struct Bank {
     WriteBank(directory, clients);
     WriteBank(referenceDirectory, clients);
     referenceFiles = MakePosixFiles(referenceDirectory.string());
-    fake = MakeFakePlatform(directory.string());
+    // On the disk, as the reference is: the rows compare the door's file work with its own.
+    fake = MakeFakePlatform(directory.string(), FakeFiles::Real);
     door.platform = fake->platform;
     door.platform.clock = clock.get();
     door.board.callerName = "CLIENT " + std::to_string(clients);

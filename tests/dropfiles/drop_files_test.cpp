@@ -234,8 +234,7 @@ TEST_F(DropFilesOnDiskTest, OversizedFilesAndFilesThatAreNotFilesAreRefused) {
     std::filesystem::create_directory(board.path);
     WriteFile(BoardFile("DORINFO1.DEF"), Dorinfo{}.Text());
     WriteFile(BoardFile("EXITINFO.BBS"), Exitinfo(0, "14:00", 45));
-    Remove(
-        BoardFile(std::string(c.name).find("EXITINFO") != std::string::npos ? "EXITINFO.BBS" : "DORINFO1.DEF"));
+    Remove(BoardFile(std::string(c.name).find("EXITINFO") != std::string::npos ? "EXITINFO.BBS" : "DORINFO1.DEF"));
     c.make(board.path);
     EXPECT_EQ(ErrorOf([&] { ReadDropFiles(door); }), 75) << c.name;
   }

@@ -1,9 +1,6 @@
 // A whole call on the fake platform with the caller's bytes from the input:
 // random keys from the line, a random hang-up, a random sysop key.
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "call/start_up.h"
@@ -14,33 +11,18 @@
 
 namespace {
 
-std::filesystem::path Directory() {
-  static const std::filesystem::path directory = [] {
-    auto d = std::filesystem::temp_directory_path() / ("kelvorin-fuzz-call-" + std::to_string(getpid()));
-    std::filesystem::create_directories(d);
-    return d;
-  }();
-  return directory;
-}
-
-void Write(const std::string& name, const std::string& bytes) {
-  std::ofstream out(Directory() / name, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
-
-// A journal left with a commit to finish.
-bool HoldsACommitToFinish(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return kelvorin::CommitsToFinish(kelvorin::BytesOf(bytes));
-}
+// The node's directory, in the fake platform's memory: a new one for each input.
+constexpr const char* kDirectory = "/fuzz/node";
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace kelvorin;
   if (size < 3) return 0;
-  for (const auto& entry : std::filesystem::directory_iterator(Directory())) std::filesystem::remove(entry.path());
+  auto fake = MakeFakePlatform(kDirectory);
+  MemoryFiles& files = *fake->memory;
+  const std::string directory = kDirectory;
+  auto Write = [&](const std::string& name, const std::string& bytes) { files.Put(directory + "/" + name, bytes); };
   Write("DORINFO1.DEF", "BOARD\r\nSAM\r\nSYSOP\r\nCOM1\r\n2400 BAUD\r\n0\r\nJOHN\r\nSMITH\r\nX\r\n1\r\n0\r\n30\r\n");
   std::string exitinfo(453, '\0');
   exitinfo.replace(421, 5, "14:00");
@@ -53,7 +35,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   Write("KELVORIN.DAT", accounts);
 
-  auto fake = MakeFakePlatform(Directory().string());
   FakeWorld& world = fake->world;
   world.screenShown = false;
   world.randomValue = data[0] / 256.0;
@@ -62,18 +43,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CallerTypes(world, std::string(reinterpret_cast<const char*>(data + 3), size - 3));
   Door door;
   door.platform = fake->platform;
-  std::string path = Directory().string();
+  std::string path = directory;
   for (char& c : path)
     if (c == '/') c = '\\';
   int exitCode = RunProgram(door, path + " /G50 /L4 /T5");
   if (exitCode != 0 && exitCode != 1) __builtin_trap();
-  if (std::filesystem::file_size(Directory() / "KELVORIN.DAT") % kRecordLength != 0) __builtin_trap();
+  if (files.Get(directory + "/KELVORIN.DAT").value_or("").size() % kRecordLength != 0) __builtin_trap();
   // The door writes its own files (the month's history among them), the
   // board's drop file and the call's result beside it, nothing else; its
   // journal stays, with nothing to finish.
-  for (const auto& entry : std::filesystem::directory_iterator(Directory())) {
-    std::string name = entry.path().filename().string();
-    if (name == "KELVORIN.JNL" && HoldsACommitToFinish(entry.path())) __builtin_trap();
+  for (const std::string& name : files.Names(directory)) {
+    if (name == "KELVORIN.JNL" && CommitsToFinish(BytesOf(*files.Get(directory + "/" + name)))) __builtin_trap();
     if (name != "DORINFO1.DEF" && name != "EXITINFO.BBS" && name != "KELVORIN.DAT" && name != "Kelvorin.LOG" &&
         name != "KELVORIN.RES" && name != "KELVORIN.JNL" && name != "Kelvorin-2026-12.LOG" && name != "Kelvorin.BAK")
       __builtin_trap();

@@ -1,8 +1,6 @@
 // Malformed drop files and old data files: the first byte chooses the file,
 // the rest is its content. Nothing may crash; failures are numbered errors.
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "call/door.h"
@@ -14,30 +12,21 @@
 
 namespace {
 
-const std::filesystem::path& Directory() {
-  static const std::filesystem::path directory = [] {
-    auto d = std::filesystem::temp_directory_path() / ("kelvorin-fuzz-" + std::to_string(getpid()));
-    std::filesystem::create_directories(d);
-    return d;
-  }();
-  return directory;
-}
-
-void Write(const std::string& name, const std::uint8_t* data, std::size_t size) {
-  std::ofstream out(Directory() / name, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-}
+// The board's directory, in the fake platform's memory: a new one for each input.
+constexpr const char* kDirectory = "/fuzz/board";
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace kelvorin;
   if (size == 0) return 0;
-  for (const auto& entry : std::filesystem::directory_iterator(Directory())) std::filesystem::remove(entry.path());
-  auto fake = MakeFakePlatform(Directory().string());
+  auto fake = MakeFakePlatform(kDirectory);
+  auto Write = [&](const std::string& name, const std::uint8_t* bytes, std::size_t count) {
+    fake->memory->Put(std::string(kDirectory) + "/" + name, std::string(reinterpret_cast<const char*>(bytes), count));
+  };
   Door door;
   door.platform = fake->platform;
-  door.board.dataPath = Directory().string() + "/";
+  door.board.dataPath = std::string(kDirectory) + "/";
   const std::uint8_t choice = data[0] % 7;
   ++data, --size;
   static const std::uint8_t dorinfo[] = "B\r\nS\r\nS\r\nCOM1\r\n2400\r\n\r\nA\r\nB\r\n\r\n1\r\n\r\n45\r\n";

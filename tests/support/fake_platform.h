@@ -94,8 +94,7 @@ struct FakePlatform {
 enum class FakeFiles { Memory, Real };
 
 // `files` serves names relative to `workingDirectory`.
-std::unique_ptr<FakePlatform> MakeFakePlatform(const std::string& workingDirectory,
-                                               FakeFiles kind = FakeFiles::Memory);
+std::unique_ptr<FakePlatform> MakeFakePlatform(const std::string& workingDirectory, FakeFiles kind = FakeFiles::Memory);
 
 // Scripts for the caller and the sysop, from the virtual time `at` on.
 void CallerTypes(FakeWorld& world, const std::string& bytes, std::int64_t at = 0);
