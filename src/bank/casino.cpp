@@ -11,9 +11,9 @@
 
 namespace kelvorin {
 
-Refusal CheckStake(const Door& door, const std::string& digits) {
-  if (AmountAbove(digits, door.switches.houseLimit)) return Refusal::OverHouseLimit;
-  return CheckTransfer(digits, door.account.balance, door.account.balance);
+Refusal CheckStake(const CallerAccount& account, std::int16_t houseLimit, const std::string& digits) {
+  if (AmountAbove(digits, houseLimit)) return Refusal::OverHouseLimit;
+  return CheckTransfer(digits, account.balance, account.balance);
 }
 
 int DieValue(Door& door, int faces, int first) {

@@ -12,7 +12,7 @@ namespace kelvorin {
 
 // The refusal of staking `digits` minutes: above the house limit, above the
 // balance, or a win that would pass the ceiling.
-[[nodiscard]] Refusal CheckStake(const Door& door, const std::string& digits);
+[[nodiscard]] Refusal CheckStake(const CallerAccount& account, std::int16_t houseLimit, const std::string& digits);
 
 // A face of the die: `first` to `first + faces - 1`.
 int DieValue(Door& door, int faces, int first);

@@ -17,13 +17,14 @@ int Sign(MinutesMove move) { return move == MinutesMove::Deposit ? +1 : -1; }
 
 }  // namespace
 
-std::int16_t MoveSource(const Door& door, MinutesMove move) {
-  return move == MinutesMove::Deposit ? door.time.minutesLeft : door.account.balance;
+std::int16_t MoveSource(const CallerAccount& account, const CallTime& time, MinutesMove move) {
+  return move == MinutesMove::Deposit ? time.minutesLeft : account.balance;
 }
 
-Refusal CheckMinutesMove(const Door& door, MinutesMove move, const std::string& digits) {
-  const std::int16_t target = move == MinutesMove::Deposit ? door.account.balance : door.time.minutesLeft;
-  return CheckTransfer(digits, MoveSource(door, move), target);
+Refusal CheckMinutesMove(const CallerAccount& account, const CallTime& time, MinutesMove move,
+                         const std::string& digits) {
+  const std::int16_t target = move == MinutesMove::Deposit ? account.balance : time.minutesLeft;
+  return CheckTransfer(digits, MoveSource(account, time, move), target);
 }
 
 Refusal MoveMinutes(Door& door, MinutesMove move, std::int16_t amount) {

@@ -17,8 +17,9 @@ enum class MinutesMove : std::uint8_t {
 
 // The call's own side of the move: where the minutes come from and where
 // they go, as the call knows them.
-std::int16_t MoveSource(const Door& door, MinutesMove move);
-[[nodiscard]] Refusal CheckMinutesMove(const Door& door, MinutesMove move, const std::string& digits);
+std::int16_t MoveSource(const CallerAccount& account, const CallTime& time, MinutesMove move);
+[[nodiscard]] Refusal CheckMinutesMove(const CallerAccount& account, const CallTime& time, MinutesMove move,
+                                       const std::string& digits);
 
 // Moves `amount` minutes under the ledger: the caller's record, the board's
 // drop file and the log line together, then the call's time. The account's

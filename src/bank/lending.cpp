@@ -29,8 +29,8 @@ Outcome<Borrower> FindBorrower(Door& door, const std::string& wanted) {
   return found;
 }
 
-Refusal CheckLoan(const Door& door, const Borrower& borrower, const std::string& digits) {
-  return CheckTransfer(digits, door.account.balance, borrower.balance);
+Refusal CheckLoan(const CallerAccount& account, const Borrower& borrower, const std::string& digits) {
+  return CheckTransfer(digits, account.balance, borrower.balance);
 }
 
 Refusal PayBorrower(Door& door, const Borrower& borrower, std::int16_t amount) {

@@ -21,7 +21,7 @@ struct Borrower {
 
 // The refusal of lending `digits` minutes, as the call and the borrower
 // last read stand.
-[[nodiscard]] Refusal CheckLoan(const Door& door, const Borrower& borrower, const std::string& digits);
+[[nodiscard]] Refusal CheckLoan(const CallerAccount& account, const Borrower& borrower, const std::string& digits);
 
 // Moves the amount from the caller's record to the borrower's, both as the
 // file holds them now (another node may have changed either while the

@@ -114,7 +114,7 @@ DrawResult Draw(Door& door, Ledger& ledger, AccountRecord& own, std::int16_t sol
 
 }  // namespace
 
-bool AffordsTicket(const Door& door) { return door.account.balance - door.switches.ticketCost >= 0; }
+bool AffordsTicket(const CallerAccount& account, std::int16_t ticketCost) { return account.balance - ticketCost >= 0; }
 
 Outcome<Purchase> RecordPurchase(Door& door) {
   Ledger ledger(door);
@@ -152,8 +152,8 @@ Outcome<Purchase> RecordPurchase(Door& door) {
   return {Refusal::None, purchase};
 }
 
-bool CallerWon(const Door& door, const DrawResult& result) {
-  return !result.winnerName.empty() && result.winnerName == ComparableName(door.board.callerName);
+bool CallerWon(const std::string& callerName, const DrawResult& result) {
+  return !result.winnerName.empty() && result.winnerName == ComparableName(callerName);
 }
 
 std::int16_t ClaimLotteryWinnings(Door& door, std::int16_t announced) {

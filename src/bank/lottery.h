@@ -23,7 +23,7 @@ struct Purchase {
 };
 
 // True when the call's balance pays a ticket.
-bool AffordsTicket(const Door& door);
+bool AffordsTicket(const CallerAccount& account, std::int16_t ticketCost);
 
 // The caller pays ticketCost and holds one ticket more, and every record
 // counts one more sold, committed together under the ledger; when that fills
@@ -33,7 +33,7 @@ bool AffordsTicket(const Door& door);
 [[nodiscard]] Outcome<Purchase> RecordPurchase(Door& door);
 
 // True when the draw's winner is the caller.
-bool CallerWon(const Door& door, const DrawResult& result);
+bool CallerWon(const std::string& callerName, const DrawResult& result);
 
 // Moves up to `announced` minutes of the caller's pending winnings from the
 // file into the call's balance, as far as they fit 16 bits; gives the amount.

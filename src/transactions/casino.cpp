@@ -53,7 +53,7 @@ std::string StakeAsked(Door& door) {
     std::string stake =
         AmountPrompt(door, "How much time do you wish to Gamble with [Limit ", door.account.balance, allowed);
     if (stake.empty()) return stake;
-    if (Refusal refusal = CheckStake(door, stake); refusal != Refusal::None) {
+    if (Refusal refusal = CheckStake(door.account, door.switches.houseLimit, stake); refusal != Refusal::None) {
       Refuse(door, RefusalText(door, refusal));
     } else if (ConfirmPrompt(door)) {
       SendLine(door, "Yes");

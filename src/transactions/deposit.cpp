@@ -51,9 +51,10 @@ bool ClosedHere(Door& door) {
 void AskAndMove(Door& door, MinutesMove move, const MoveTexts& texts) {
   const bool withdrawal = move == MinutesMove::Withdrawal;
   for (;;) {
-    std::string amount = AmountPrompt(door, texts.question, MoveSource(door, move), kDigits, withdrawal);
+    std::string amount =
+        AmountPrompt(door, texts.question, MoveSource(door.account, door.time, move), kDigits, withdrawal);
     if (amount.empty()) return;
-    if (Refusal refusal = CheckMinutesMove(door, move, amount); refusal != Refusal::None) {
+    if (Refusal refusal = CheckMinutesMove(door.account, door.time, move, amount); refusal != Refusal::None) {
       Refuse(door, RefusalText(texts, refusal));
       continue;
     }

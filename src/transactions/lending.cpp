@@ -50,7 +50,7 @@ void Lend(Door& door) {
     SendLine(door, "Found: " + borrower.value.name);
     amount = AmountPrompt(door, "How much time do you wish to lend [Limit ", door.account.balance, kDigits, true);
     if (amount.empty()) return;
-    const Refusal refusal = CheckLoan(door, borrower.value, amount);
+    const Refusal refusal = CheckLoan(door.account, borrower.value, amount);
     if (refusal == Refusal::None) break;
     Refuse(door, RefusalText(refusal));
   }

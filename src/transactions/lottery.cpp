@@ -28,7 +28,7 @@ void BuyTicket(Door& door) {
   TransactionHeading(door, "Buy Lottery Ticket");
   ForeColour(door, kYellow);
   SendLine(door, "They sell for " + ShowNumber(door.switches.ticketCost) + " each");
-  if (!AffordsTicket(door)) return CannotAfford(door);
+  if (!AffordsTicket(door.account, door.switches.ticketCost)) return CannotAfford(door);
   if (!ConfirmPrompt(door)) return;
   SendText(door, "Yes");
   const Outcome<Purchase> purchase = RecordPurchase(door);
@@ -74,7 +74,7 @@ void DrawLottery(Door& door, const DrawResult& result) {
   SendText(door, "The person to win " + ShowNumber(result.prize) + " minutes is... ");
   WaitSeconds(door, 5);
   door.account.ticketsHeld = 0;
-  if (!CallerWon(door, result)) {
+  if (!CallerWon(door.board.callerName, result)) {
     SendText(door, WithoutControlBytes(result.winnerName));
     WaitSeconds(door, 3);
   } else {

@@ -36,9 +36,9 @@ TEST(BankRules, TypedAmountsAgainstTheCallsFigures) {
     call.account.balance = c.balance;
     call.switches.houseLimit = 100;
     SCOPED_TRACE(c.digits);
-    EXPECT_EQ(CheckMinutesMove(call, MinutesMove::Deposit, c.digits), c.deposit);
-    EXPECT_EQ(CheckMinutesMove(call, MinutesMove::Withdrawal, c.digits), c.withdrawal);
-    EXPECT_EQ(CheckStake(call, c.digits), c.stake);
+    EXPECT_EQ(CheckMinutesMove(call.account, call.time, MinutesMove::Deposit, c.digits), c.deposit);
+    EXPECT_EQ(CheckMinutesMove(call.account, call.time, MinutesMove::Withdrawal, c.digits), c.withdrawal);
+    EXPECT_EQ(CheckStake(call.account, call.switches.houseLimit, c.digits), c.stake);
   }
 }
 
@@ -83,7 +83,7 @@ TEST_F(BankTest, ATicketThatTheFileCannotPayIsRefused) {
   Caller(50);
   door.switches.ticketCost = 10;
   door.switches.lotterySize = 5;
-  EXPECT_TRUE(AffordsTicket(door));
+  EXPECT_TRUE(AffordsTicket(door.account, door.switches.ticketCost));
   EXPECT_EQ(RecordPurchase(door).refusal, Refusal::TooLittle);
   EXPECT_EQ(Records(AccountBytes()).at(0).ticketsHeld, 0);
 }
