@@ -10,8 +10,8 @@ namespace kelvorin {
 ClientList ReadClientList(Door& door) {
   Ledger ledger(door);
   KeepWhole(ledger.accounts);  // read once, and kept for the list's next look while no other node writes
-  door.account.recordCount = RecordCount(ledger.accounts);
   ClientList list;
+  list.clients = RecordCount(ledger.accounts);
   UnclearedBytes& records = list.records;
   records = ReadAllRecordBytes(ledger.accounts);
   Changes changes;

@@ -21,6 +21,7 @@ struct ClientList {
   // caller reads.
   UnclearedBytes records;
   Totals totals;
+  std::int32_t clients = 0;  // the records the pass read
 };
 
 ClientList ReadClientList(Door& door);

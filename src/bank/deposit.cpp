@@ -27,13 +27,13 @@ Refusal CheckMinutesMove(const CallerAccount& account, const CallTime& time, Min
   return CheckTransfer(digits, MoveSource(account, time, move), target);
 }
 
-Refusal MoveMinutes(Door& door, MinutesMove move, std::int16_t amount) {
+Outcome<CallTime> MoveMinutes(Door& door, MinutesMove move, std::int16_t amount) {
   const int sign = Sign(move);
   Ledger ledger(door);
   AccountRecord own = CallerRecord(door, ledger.accounts);
   const std::int32_t balance = own.balance + sign * amount;
-  if (balance < 0) return Refusal::TooLittle;
-  if (balance > MinuteCeiling) return Refusal::OverCeiling;
+  if (balance < 0) return {Refusal::TooLittle, {}};
+  if (balance > MinuteCeiling) return {Refusal::OverCeiling, {}};
   own.balance = static_cast<std::int16_t>(balance);
   const std::int16_t minutesLeft = ToInt16(door.time.minutesLeft - sign * amount);
   const std::int16_t minutesUsed = ToInt16(door.time.minutesUsed + sign * amount);
@@ -46,14 +46,11 @@ Refusal MoveMinutes(Door& door, MinutesMove move, std::int16_t amount) {
   changes.logWord = move == MinutesMove::Deposit ? kDepositWord : kWithdrawWord;
   changes.logAmount = ShowNumber(amount);
   CommitWithCallerRecord(door, ledger, own, std::move(changes));
-  door.time.minutesLeft = minutesLeft;
-  door.time.minutesUsed = minutesUsed;
-  door.time.minutesMoved = moved;
-  return Refusal::None;
+  return {Refusal::None, CallTime{minutesLeft, minutesUsed, moved}};
 }
 
-void UndoMinutesMoved(Door& door) {
-  if (door.time.minutesMoved == 0) return;
+CallTime UndoMinutesMoved(Door& door) {
+  if (door.time.minutesMoved == 0) return door.time;
   Ledger ledger(door);
   AccountRecord own = CallerRecord(door, ledger.accounts);
   own.balance = ToInt16(own.balance - door.time.minutesMoved);
@@ -69,9 +66,7 @@ void UndoMinutesMoved(Door& door) {
                 "Kelvorin: " + WithoutControlBytes(door.board.callerName) + " hung up; the board keeps " +
                     "its time from before the door, so the call's net move of " + ShowNumber(door.time.minutesMoved) +
                     " minutes into the bank is undone\n");
-  door.time.minutesLeft = minutesLeft;
-  door.time.minutesUsed = minutesUsed;
-  door.time.minutesMoved = 0;
+  return CallTime{minutesLeft, minutesUsed, 0};
 }
 
 }  // namespace kelvorin

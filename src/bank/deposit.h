@@ -22,15 +22,16 @@ std::int16_t MoveSource(const CallerAccount& account, const CallTime& time, Minu
                                        const std::string& digits);
 
 // Moves `amount` minutes under the ledger: the caller's record, the board's
-// drop file and the log line together, then the call's time. The account's
-// side is checked as the file holds it, since another node may have changed
-// it while the caller answered.
+// drop file and the log line together. The account's side is checked as
+// the file holds it, since another node may have changed it while the
+// caller answered. Gives the call's time as the move leaves it, for the
+// caller to take, as every move's outcome is taken.
+[[nodiscard]] Outcome<CallTime> MoveMinutes(Door& door, MinutesMove move, std::int16_t amount);
+
 // Puts back, in one commit, the call's net move between the board's time
 // and the bank, for a board that keeps the time it had before the door
 // when its caller hangs up. Minutes deposited and then lent or spent leave
-// the account owing them: none is made.
-void UndoMinutesMoved(Door& door);
-
-[[nodiscard]] Refusal MoveMinutes(Door& door, MinutesMove move, std::int16_t amount);
+// the account owing them: none is made. Gives the call's time then.
+[[nodiscard]] CallTime UndoMinutesMoved(Door& door);
 
 }  // namespace kelvorin

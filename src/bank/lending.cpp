@@ -16,7 +16,6 @@ Outcome<Borrower> FindBorrower(Door& door, const std::string& wanted) {
   Outcome<Borrower> found{Refusal::NoSuchClient, {}};
   AccountFile accounts(door);
   FileLock lock = LockAllRecords(accounts, false);
-  door.account.recordCount = RecordCount(accounts);
   FirstRecordWhere(accounts, [&](const std::uint8_t* record, std::int32_t n) {
     if (!NameMatches(std::string_view(reinterpret_cast<const char*>(record), kNameLength), wanted)) return false;
     found = {Refusal::None, Borrower{n, GetInt16(record + kBalanceOffset), wanted}};

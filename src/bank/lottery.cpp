@@ -122,10 +122,9 @@ Outcome<Purchase> RecordPurchase(Door& door) {
   AccountRecord own = CallerRecord(door, ledger.accounts);
   // The price is checked against the balance as the file holds it now.
   if (own.balance - door.switches.ticketCost < 0) return {Refusal::TooLittle, {}};
-  door.account.recordCount = RecordCount(ledger.accounts);
   // Every record carries the count of tickets sold; the first one says it.
   const std::int16_t before =
-      door.account.recordCount > 0 ? ReadField(ledger.accounts, 1, kTicketsSoldOffset) : door.account.ticketsSold;
+      RecordCount(ledger.accounts) > 0 ? ReadField(ledger.accounts, 1, kTicketsSoldOffset) : door.account.ticketsSold;
   const std::int16_t sold = ToInt16(before + 1);
   own.balance = static_cast<std::int16_t>(own.balance - door.switches.ticketCost);
   own.ticketsHeld = ToInt16(own.ticketsHeld + 1);

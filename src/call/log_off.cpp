@@ -71,7 +71,7 @@ int LogOff(Door& door, EndReason why) {
   SendText(door, "Saving Account Data... ");
   // The board keeps the caller's time from before the door: so does the bank.
   const bool undone = why == EndReason::HungUp && BoardDropsItsFileOnHangUp(door);
-  if (door.account.clientRecord > 0 && undone) UndoMinutesMoved(door);
+  if (door.account.clientRecord > 0 && undone) door.time = UndoMinutesMoved(door);
   if (door.account.clientRecord > 0) SaveCallerRecord(door);
   ForeColour(door, kYellow);
   SendLine(door, "Done");

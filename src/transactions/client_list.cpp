@@ -34,7 +34,7 @@ void ShowClientList(Door& door) {
   ForeColour(door, kLightGreen);
   SendLine(door, Centred("Manager " + door.board.sysopFirstName + " " + door.board.sysopLastName +
                          " with a degree in Economics"));
-  SendLine(door, Centred("Number of clients in this BBS bank: " + ShowNumber(door.account.recordCount)));
+  SendLine(door, Centred("Number of clients in this BBS bank: " + ShowNumber(list.clients)));
   SendLine(door, Centred("Total Minutes in the bank: " + ShowNumber(totals.minutes)));
   if (door.switches.lotteryOn)
     SendLine(door,

@@ -62,11 +62,13 @@ void AskAndMove(Door& door, MinutesMove move, const MoveTexts& texts) {
     SendText(door, "Yes");
     // The minutes counted up to this moment, so the board's time is exact.
     WatchCaller(door);
-    if (Refusal refusal = MoveMinutes(door, move, AmountValue(amount)); refusal != Refusal::None) {
-      Refuse(door, RefusalText(texts, refusal));
+    const Outcome<CallTime> moved = MoveMinutes(door, move, AmountValue(amount));
+    if (!moved.Done()) {
+      Refuse(door, RefusalText(texts, moved.refusal));
       WaitSeconds(door, 1);
       return;
     }
+    door.time = moved.value;
     ForeColour(door, kLightRed);
     FinishTransaction(door);
     return;

@@ -64,7 +64,8 @@ TEST(MemoryFilesTest, EveryStepAnswersAsLinuxDoes) {
          return Bytes(f, "ACCOUNTS.DAT") + "|" + Bytes(f, "Accounts.Dat");
        }},
       {"but not twice", [](Files& f) { return std::to_string(f.Open("ACCOUNTS.DAT", FileAccess::CreateNew)); }},
-      {"the spelling as given goes first", [](Files& f) {
+      {"the spelling as given goes first",
+       [](Files& f) {
          f.Remove("ACCOUNTS.DAT");
          return Bytes(f, "ACCOUNTS.DAT");
        }},
