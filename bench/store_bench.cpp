@@ -14,6 +14,7 @@
 
 #include "bank/client_list.h"
 #include "bank/lottery.h"
+#include "call/door.h"
 #include "door/text.h"
 #include "platform/open_file.h"
 #include "platform/posix.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "call/door.h"
+#include "bank/call_view.h"
 #include "store/account_file.h"
 
 namespace kelvorin {
@@ -24,6 +24,6 @@ struct ClientList {
   std::int32_t clients = 0;  // the records the pass read
 };
 
-ClientList ReadClientList(Door& door);
+ClientList ReadClientList(CallView door);
 
 }  // namespace kelvorin

@@ -1,13 +1,14 @@
 #pragma once
 // The call's context: the records of the call, each written by the room
-// that owns it, and the machine's services. The rooms that run the call
-// (call/, transactions/, sysop/, and the bank's moves) take it whole; the
-// rooms below them are handed the view of it they work with.
+// that owns it, and the machine's services. call/ holds it; the rooms that
+// run the call (the bank's moves, the transactions, the sysop's tools)
+// take a CallView of it, and the rooms below them the view each works with.
 
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "bank/call_view.h"
 #include "door/call_time.h"
 #include "door/switches.h"
 #include "dropfiles/board_call.h"
@@ -32,19 +33,16 @@ struct Door {
   bool sysopMode = false;
   std::shared_ptr<KeptFiles> keptFiles;  // while the run keeps them
 
-  // The views the lower rooms are handed.
-  operator Terminal() {  // NOLINT(google-explicit-constructor): a view, as std::string_view is
-    return Terminal{
-        platform, terminal, time, board.callerName, board.dropKindName, board.comPortDigit, switches.inactivityLimit};
+  // The view the rooms that run the call take, and through it the views
+  // of the rooms below them.
+  // NOLINTBEGIN(google-explicit-constructor): views, taken as std::string_view is
+  operator CallView() {
+    return CallView{platform, switches, board, time, account, terminal, boardFileIdentity, keptFiles};
   }
-  operator BankFiles() {  // NOLINT(google-explicit-constructor)
-    return BankFiles{platform,   keptFiles,          DurabilityOf(switches), account,          board.callerName,
-                     board.node, switches.localTest, switches.settings,      boardFileIdentity};
-  }
-  operator BoardFiles() {  // NOLINT(google-explicit-constructor)
-    return BoardFiles{
-        platform, switches, board, boardFileIdentity, time, terminal.watch.countedTime, terminal.watch.countedDate};
-  }
+  operator Terminal() { return CallView(*this); }
+  operator BankFiles() { return CallView(*this); }
+  operator BoardFiles() { return CallView(*this); }
+  // NOLINTEND(google-explicit-constructor)
 };
 
 }  // namespace kelvorin

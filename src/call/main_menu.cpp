@@ -22,7 +22,7 @@ struct MenuEntry {
   char key;
   const char* text;
   const char* echo;
-  void (*operation)(Door&);
+  void (*operation)(CallView);
 };
 
 const MenuEntry kMenu[] = {

@@ -63,13 +63,13 @@ std::vector<std::string> DocumentationSecondPage() {
 
 namespace {
 
-void WriteLines(Door& door, const std::vector<std::string>& lines) {
+void WriteLines(CallView door, const std::vector<std::string>& lines) {
   for (const std::string& line : lines) WriteWindow(door, line + "\r\n");
 }
 
 }  // namespace
 
-int ShowDocumentation(Door& door) {
+int ShowDocumentation(CallView door) {
   // No terminal, no keyboard: both pages as plain text, at once.
   if (!door.platform.process->ScreenShown()) {
     std::string text;

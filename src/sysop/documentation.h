@@ -2,14 +2,14 @@
 #include <string>
 #include <vector>
 
-#include "call/door.h"
+#include "bank/call_view.h"
 
 namespace kelvorin {
 
 // The two pages of the built-in documentation, on the local screen; gives
 // the exit code. The sysop's ESC or the inactivity limit at the pause ends
 // it as EndOfCall.
-int ShowDocumentation(Door& door);
+int ShowDocumentation(CallView door);
 
 std::vector<std::string> DocumentationFirstPage();
 std::vector<std::string> DocumentationSecondPage();

@@ -26,7 +26,7 @@ constexpr const char* kPageUp = "\0I";
 constexpr std::int64_t MinuteCeilingForEditor = 30000;
 
 // The editor draws with the screen's own cursor and colours, not the window.
-void PutText(Door& door, int row, int column, std::uint8_t attribute, const std::string& text) {
+void PutText(CallView door, int row, int column, std::uint8_t attribute, const std::string& text) {
   Screen& s = *door.platform.screen;
   for (std::size_t i = 0; i < text.size() && column - 1 + static_cast<int>(i) < kScreenColumns; ++i)
     CellAt(s, row - 1, column - 1 + static_cast<int>(i)) = Cell{static_cast<std::uint8_t>(text[i]), attribute};
@@ -34,26 +34,26 @@ void PutText(Door& door, int row, int column, std::uint8_t attribute, const std:
   s.column = std::min(column - 1 + static_cast<int>(text.size()), kScreenColumns - 1);
 }
 
-void DrawKeyLines(Door& door, bool copy) {
+void DrawKeyLines(CallView door, bool copy) {
   PutText(door, 13, 45, kPlainColours, "[PGDN] Goes down user list");
   PutText(door, 14, 45, kPlainColours, "[PGUP] Goes up user list");
   PutText(door, 15, 45, kPlainColours, copy ? "[ESC] Exits: the day before's copy" : "[ENTER] Edits [ESC] Exits");
 }
 
-void DrawTitle(Door& door) { PutText(door, 11, 45, kTitleColours, std::string(kVersionText) + " Editor"); }
+void DrawTitle(CallView door) { PutText(door, 11, 45, kTitleColours, std::string(kVersionText) + " Editor"); }
 
-void BlankKeyArea(Door& door) {
+void BlankKeyArea(CallView door) {
   for (int row = 13; row <= 15; ++row) PutText(door, row, 45, kPlainColours, std::string(35, ' '));
 }
 
-void DrawBox(Door& door) {
+void DrawBox(CallView door) {
   PutText(door, 11, 1, kTitleColours, "\xDA" + std::string(38, '\xC4') + "\xBF");
   for (int row = 12; row <= 14; ++row) PutText(door, row, 1, kTitleColours, "\xB3" + std::string(38, ' ') + "\xB3");
   PutText(door, 15, 1, kTitleColours, "\xC0" + std::string(38, '\xC4') + "\xD9");
 }
 
 // The next key of the sysop's keyboard, waiting without spinning.
-std::string NextKey(Door& door) {
+std::string NextKey(CallView door) {
   for (;;) {
     std::string key = door.platform.keyboard->Poll();
     if (!key.empty()) return key;
@@ -62,13 +62,13 @@ std::string NextKey(Door& door) {
   }
 }
 
-int Leave(Door& door) {
+int Leave(CallView door) {
   ConsoleWrite(*door.platform.screen, "\r\n");
   return 0;
 }
 
 // The new amount typed by the sysop; empty when the edit is aborted.
-std::string ReadAmount(Door& door) {
+std::string ReadAmount(CallView door) {
   BlankKeyArea(door);
   PutText(door, 13, 45, kPlainColours, "New Amount [Enter Aborts]");
   PutText(door, 15, 45, kPlainColours, "=> ");
@@ -95,7 +95,7 @@ std::string ReadAmount(Door& door) {
 // The sysop may run the editor as a user who cannot write the bank's files
 // (they are the board's user's): that is said before any change is typed.
 // The account file itself is opened for writing below.
-void CheckTheBankIsWritable(Door& door) {
+void CheckTheBankIsWritable(CallView door) {
   Files& files = *door.platform.files;
   for (const std::string& name :
        {std::string(kJournalName), std::string(kDailyLogName), HistoryFileName(door.platform.clock->Date())})
@@ -105,7 +105,7 @@ void CheckTheBankIsWritable(Door& door) {
 // The sysop types the record's new balance; Enter alone, or ESC, leaves it.
 // Only the balance changes, as the file holds the record now: a node's
 // ticket changes made meanwhile stay.
-void EditTheBalance(Door& door, int current, std::int16_t shown) {
+void EditTheBalance(CallView door, int current, std::int16_t shown) {
   std::string entry = ReadAmount(door);
   BlankKeyArea(door);
   if (entry.empty()) {
@@ -129,7 +129,7 @@ void EditTheBalance(Door& door, int current, std::int16_t shown) {
 // A damaged account file is not edited: the sysop is told where it breaks
 // off and offered the day before's copy to look at. The door's calls end in
 // report 78 on it until it is restored.
-int OfferTheCopy(Door& door, const std::string& damage) {
+int OfferTheCopy(CallView door, const std::string& damage) {
   Screen& screen = *door.platform.screen;
   ConsoleWrite(screen, "\r\n" + damage + ".\r\n");
   if (!door.platform.files->Size(kAccountCopyName)) {
@@ -146,7 +146,7 @@ int OfferTheCopy(Door& door, const std::string& damage) {
 
 }  // namespace
 
-int EditAccounts(Door& door, EditedFile edited) {
+int EditAccounts(CallView door, EditedFile edited) {
   const bool copy = edited == EditedFile::TheDayBeforesCopy;
   const char* name = copy ? kAccountCopyName : kAccountFileName;
   if (!FileExistsOrRemove(*door.platform.files, name)) {

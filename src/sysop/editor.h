@@ -2,7 +2,7 @@
 // The sysop room: the program's two local modes, the account editor and the
 // documentation. Each gives the program's exit code.
 
-#include "call/door.h"
+#include "bank/call_view.h"
 
 namespace kelvorin {
 
@@ -10,6 +10,6 @@ namespace kelvorin {
 // On the day before's copy (kelvorin EDIT BAK) it only shows them, for the
 // sysop to compare before restoring it.
 enum class EditedFile { Accounts, TheDayBeforesCopy };
-int EditAccounts(Door& door, EditedFile edited = EditedFile::Accounts);
+int EditAccounts(CallView door, EditedFile edited = EditedFile::Accounts);
 
 }  // namespace kelvorin

@@ -17,7 +17,7 @@ namespace {
 constexpr int kKeyboardReads = 100;
 constexpr std::chrono::microseconds kBetweenReads{300};
 
-std::string RefusalText(const Door& door, Refusal refusal) {
+std::string RefusalText(const CallView& door, Refusal refusal) {
   switch (refusal) {
     case Refusal::OverHouseLimit: return "House Limit is " + ShowNumber(door.switches.houseLimit) + "!";
     case Refusal::OverCeiling: return "House Limit is 30,000 possible minutes in accounts!";
@@ -31,7 +31,7 @@ struct RollResult {
 };
 
 // The rolling digits on the caller's screen.
-RollResult Roll(Door& door) {
+RollResult Roll(CallView door) {
   int steps = static_cast<int>(door.platform.random->Next() * 50) + 50;
   door.platform.random->Reseed(door.platform.clock->SecondsSinceMidnight());
   RollResult result;
@@ -47,7 +47,7 @@ RollResult Roll(Door& door) {
   return result;
 }
 
-std::string StakeAsked(Door& door) {
+std::string StakeAsked(CallView door) {
   const std::string allowed = std::string(kDigits) + "\x01\x02";
   for (;;) {
     std::string stake =
@@ -64,7 +64,7 @@ std::string StakeAsked(Door& door) {
 
 }  // namespace
 
-void Gamble(Door& door) {
+void Gamble(CallView door) {
   TransactionHeading(door, "Time Gamble");
   std::string stakeText = StakeAsked(door);
   if (stakeText.empty()) return;

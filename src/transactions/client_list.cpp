@@ -23,7 +23,7 @@ std::string ClientLine(const AccountRecord& record) {
          PadTo("    " + ShowNumber(record.ticketsHeld), 17) + "    " + ShowNumber(record.balance);
 }
 
-void ShowClientList(Door& door) {
+void ShowClientList(CallView door) {
   SendLine(door, "\x0c");
   const ClientList list = ReadClientList(door);
   const UnclearedBytes& records = list.records;

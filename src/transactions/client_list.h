@@ -1,13 +1,13 @@
 #pragma once
 #include <string>
 
-#include "call/door.h"
+#include "bank/call_view.h"
 #include "store/account_file.h"
 
 namespace kelvorin {
 
 // The bank's letterhead, its totals and one line per client, paged.
-void ShowClientList(Door& door);
+void ShowClientList(CallView door);
 
 // One client's line: name, tickets and balance in their columns.
 std::string ClientLine(const AccountRecord& record);

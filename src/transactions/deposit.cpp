@@ -39,7 +39,7 @@ constexpr const char* kClosedForUnlimited = "Your time here is unlimited: deposi
 constexpr const char* kClosedInALocalTest = "A local test has no board: deposits and withdrawals are closed";
 
 // True, after saying so, where deposits and withdrawals are closed.
-bool ClosedHere(Door& door) {
+bool ClosedHere(CallView door) {
   if (door.board.depositsOpen) return false;
   Refuse(door, door.switches.localTest    ? kClosedInALocalTest
                : door.board.unlimitedTime ? kClosedForUnlimited
@@ -48,7 +48,7 @@ bool ClosedHere(Door& door) {
   return true;
 }
 
-void AskAndMove(Door& door, MinutesMove move, const MoveTexts& texts) {
+void AskAndMove(CallView door, MinutesMove move, const MoveTexts& texts) {
   const bool withdrawal = move == MinutesMove::Withdrawal;
   for (;;) {
     std::string amount =
@@ -77,13 +77,13 @@ void AskAndMove(Door& door, MinutesMove move, const MoveTexts& texts) {
 
 }  // namespace
 
-void Deposit(Door& door) {
+void Deposit(CallView door) {
   TransactionHeading(door, "Deposit");
   if (ClosedHere(door)) return;
   AskAndMove(door, MinutesMove::Deposit, kDepositTexts);
 }
 
-void Withdraw(Door& door) {
+void Withdraw(CallView door) {
   TransactionHeading(door, "Withdrawl");
   if (ClosedHere(door)) return;
   SendLine(door, "");

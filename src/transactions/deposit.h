@@ -1,13 +1,13 @@
 #pragma once
 // Deposit and withdrawal: minutes between the time on hand and the account.
 
-#include "call/door.h"
+#include "bank/call_view.h"
 
 namespace kelvorin {
 
 // Moves minutes from the time on hand into the account.
-void Deposit(Door& door);
+void Deposit(CallView door);
 // Moves minutes from the account back to the time on hand.
-void Withdraw(Door& door);
+void Withdraw(CallView door);
 
 }  // namespace kelvorin

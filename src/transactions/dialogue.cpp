@@ -14,13 +14,13 @@ std::string LeadingDigits(const std::string& text) { return text.substr(0, text.
 
 }  // namespace
 
-void TransactionHeading(Door& door, std::string_view title) {
+void TransactionHeading(CallView door, std::string_view title) {
   SendLine(door, "\x0c");
   ForeColour(door, kLightGreen);
   SendLine(door, title);
 }
 
-std::string AmountPrompt(Door& door, std::string_view question, std::int64_t limit, std::string_view allowed,
+std::string AmountPrompt(CallView door, std::string_view question, std::int64_t limit, std::string_view allowed,
                          bool colourFirst) {
   if (colourFirst) ForeColour(door, kYellow);
   SendLine(door, "");
@@ -31,7 +31,7 @@ std::string AmountPrompt(Door& door, std::string_view question, std::int64_t lim
   return amount;
 }
 
-bool ConfirmPrompt(Door& door) {
+bool ConfirmPrompt(CallView door) {
   SendLine(door, "");
   ForeColour(door, kLightGreen);
   SendText(door, "Are you sure (y/N)? ");
@@ -47,14 +47,14 @@ bool ConfirmPrompt(Door& door) {
   }
 }
 
-void Refuse(Door& door, std::string_view message) {
+void Refuse(CallView door, std::string_view message) {
   SendLine(door, "");
   ForeColour(door, kLightRed);
   SendLine(door, message);
   ForeColour(door, kYellow);
 }
 
-void FinishTransaction(Door& door) {
+void FinishTransaction(CallView door) {
   SendLine(door, "");
   SendLine(door, "");
   ForeColour(door, kLightRed);

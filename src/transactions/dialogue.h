@@ -9,29 +9,29 @@
 #include <string>
 #include <string_view>
 
+#include "bank/call_view.h"
 #include "bank/rules.h"
-#include "call/door.h"
 
 namespace kelvorin {
 
 // The caller's screen cleared, then the title in light green.
-void TransactionHeading(Door& door, std::string_view title);
+void TransactionHeading(CallView door, std::string_view title);
 
 constexpr const char* kDigits = "0123456789";
 
 // Asks the question with its limit and reads an amount. Returns the leading
 // digits typed, or "" when the operation should end (nothing or zero typed).
 // colourFirst: the question's yellow is set before the empty line above it.
-std::string AmountPrompt(Door& door, std::string_view question, std::int64_t limit, std::string_view allowed,
+std::string AmountPrompt(CallView door, std::string_view question, std::int64_t limit, std::string_view allowed,
                          bool colourFirst = false);
 
 // "Are you sure (y/N)? "; true for Y. "No" is echoed here, "Yes" by the caller.
-bool ConfirmPrompt(Door& door);
+bool ConfirmPrompt(CallView door);
 
 // A refused amount: the red message, then the question again in yellow.
-void Refuse(Door& door, std::string_view message);
+void Refuse(CallView door, std::string_view message);
 
 // The red "Done!", the one-second wait and the line that ends a transaction.
-void FinishTransaction(Door& door);
+void FinishTransaction(CallView door);
 
 }  // namespace kelvorin

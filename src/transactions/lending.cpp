@@ -23,7 +23,7 @@ const char* RefusalText(Refusal refusal) {
   }
 }
 
-void ShortRefusal(Door& door, Refusal refusal) {
+void ShortRefusal(CallView door, Refusal refusal) {
   SendLine(door, "");
   ForeColour(door, kLightRed);
   SendText(door, RefusalText(refusal));
@@ -33,7 +33,7 @@ void ShortRefusal(Door& door, Refusal refusal) {
 
 }  // namespace
 
-void Lend(Door& door) {
+void Lend(CallView door) {
   TransactionHeading(door, "Lending");
   SendLine(door, "");
   ForeColour(door, kYellow);

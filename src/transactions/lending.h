@@ -1,9 +1,9 @@
 #pragma once
-#include "call/door.h"
+#include "bank/call_view.h"
 
 namespace kelvorin {
 
 // Moves minutes from the caller's account to another client's, found by name.
-void Lend(Door& door);
+void Lend(CallView door);
 
 }  // namespace kelvorin

@@ -13,7 +13,7 @@ namespace kelvorin {
 
 namespace {
 
-void ShowLogLines(Door& door) {
+void ShowLogLines(CallView door) {
   DailyLogReader log(door);
   SendLine(door, "\x0c");
   ForeColour(door, kLightGreen);
@@ -37,7 +37,7 @@ void ShowLogLines(Door& door) {
 
 }  // namespace
 
-void ShowDailyLog(Door& door) {
+void ShowDailyLog(CallView door) {
   try {
     ShowLogLines(door);
   } catch (const RunTimeError& error) {

@@ -1,10 +1,10 @@
 #pragma once
-#include "call/door.h"
+#include "bank/call_view.h"
 
 namespace kelvorin {
 
 // The menu's T: today's transactions of every node, paged. A log that cannot
 // be read ends the viewer with "No transactions today", not the call.
-void ShowDailyLog(Door& door);
+void ShowDailyLog(CallView door);
 
 }  // namespace kelvorin

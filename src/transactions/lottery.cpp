@@ -11,7 +11,7 @@ namespace kelvorin {
 
 namespace {
 
-void CannotAfford(Door& door) {
+void CannotAfford(CallView door) {
   ForeColour(door, kLightRed);
   SendLine(door, "");
   SendText(door, "Pity you can't afford one");
@@ -24,7 +24,7 @@ void CannotAfford(Door& door) {
 
 }  // namespace
 
-void BuyTicket(Door& door) {
+void BuyTicket(CallView door) {
   TransactionHeading(door, "Buy Lottery Ticket");
   ForeColour(door, kYellow);
   SendLine(door, "They sell for " + ShowNumber(door.switches.ticketCost) + " each");
@@ -49,7 +49,7 @@ void BuyTicket(Door& door) {
   if (purchase.value.drawn) DrawLottery(door, *purchase.value.drawn);
 }
 
-void ClaimAnnouncedWinnings(Door& door, bool endLine) {
+void ClaimAnnouncedWinnings(CallView door, bool endLine) {
   ForeColour(door, kLightRed);
   SendLine(door, "");
   SendLine(door, "You have won the lottery!");
@@ -66,7 +66,7 @@ void ClaimAnnouncedWinnings(Door& door, bool endLine) {
   WaitSeconds(door, 3);
 }
 
-void DrawLottery(Door& door, const DrawResult& result) {
+void DrawLottery(CallView door, const DrawResult& result) {
   SendLine(door, "");
   ForeColour(door, kYellow);
   SendLine(door, "It's time to choose a lucky lottery winner!");
