@@ -43,7 +43,7 @@ DropFileData ReadDoor32(BoardFiles drop, const FoundFiles&) {
   const std::string emulation = UpperCase(Trim(lines[9]));
   data.graphicsFlag = emulation == "ANSI" || emulation == "AVATAR" || emulation == "RIP" || NumberValue(emulation) >= 1;
   // WWIV writes the seconds left where the minutes belong.
-  data.minutesLeft = ToInt16(NumberValue(lines[8]) / (wwiv ? 60 : 1));
+  data.minutesLeft = MinutesFigure(lines[8], "DOOR32.SYS line 9, the time left,", wwiv ? 60 : 1);
   NamesFromSettings(drop, data);
   return data;
 }

@@ -20,7 +20,7 @@ DropFileData ReadDoorSys(BoardFiles drop, const FoundFiles&) {
   data.baudText = data.comPortDigit == "0" ? "0" : Trim(lines[1]);
   data.node = static_cast<int>(std::clamp<std::int64_t>(NumberValue(lines[3]), 0, 999));
   SetCallerName(data, NameForTheBank(drop, lines[9], lines[35]));
-  data.minutesLeft = ReadNumber(lines[18]);
+  data.minutesLeft = MinutesFigure(lines[18], "DOOR.SYS line 19, the minutes left,");
   // GR is ANSI; RIP terminals (Renegade writes RIP) speak ANSI too.
   const std::string graphics = UpperCase(Trim(lines[19]));
   data.graphicsFlag = graphics == "GR" || graphics == "RIP" ? 1 : 0;

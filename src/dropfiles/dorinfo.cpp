@@ -76,7 +76,7 @@ DropFileData ReadDorinfo(BoardFiles drop, const FoundFiles& found) {
   // different nodes on different boards.
   if (const char x = found.dorinfoName.size() == 12 ? found.dorinfoName[7] : '\0'; x >= '1' && x <= '9')
     data.node = x - '0';
-  data.minutesLeft = ReadNumber(lines[11]);
+  data.minutesLeft = MinutesFigure(lines[11], found.dorinfoName + " line 12, the minutes left,");
   const std::string first = Trim(lines[6]);
   const std::string last = Trim(lines[7]);
   // ENiGMA writes the first word of the name on both lines: that names

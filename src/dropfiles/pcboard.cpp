@@ -57,6 +57,7 @@ void ReadPcboardSys(BoardFiles drop, DropFileData& data, KindState& state) {
   data.comPortDigit = TextAt(bytes.data(), kPcbComPortOffset, 1);
   if (data.comPortDigit == "0") data.baudText = "0";
   data.minutesLeft = GetInt16(&bytes[kPcbMinutesLeftOffset]);
+  CheckMinutes(data.minutesLeft, "PCBOARD.SYS, at its minutes left,");
   data.callerName = CallerNameIn(bytes);
   data.callerFirstName = BeforeBlank(data.callerName);
   data.callerLastName = SecondWord(data.callerName);

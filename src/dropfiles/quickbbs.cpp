@@ -39,6 +39,8 @@ struct ExitinfoLayout {
 constexpr ExitinfoLayout kQuickbbsLayout = {387, 421, 435, -1, -1, false};
 constexpr ExitinfoLayout kRemoteAccessLayout = {721, 1279, 1293, 241, 507, true};
 constexpr int kExitinfoNameLength = 35;
+// QuickBBS's record up to the end of its time limit, the last field the door uses.
+constexpr int kQuickbbsLength = kQuickbbsLayout.timeLimit + 2;
 
 struct ExitinfoState final : KindState {
   bool remoteAccess = false;
@@ -97,20 +99,27 @@ int MinutesSinceLogOn(BoardFiles drop, const std::string& loginTime) {
 
 DropFileData ReadQuickbbs(BoardFiles drop, const FoundFiles& found) {
   const std::string exitinfo = drop.board.dataPath + RowOf(DropKind::QuickBbs).file;
-  if (!FileExistsOrRemove(*drop.platform.files, exitinfo)) RaiseMissing(drop, exitinfo);
+  if (!FileOfTwoBytesOrMore(*drop.platform.files, exitinfo)) RaiseMissing(drop, exitinfo);
   auto state = std::make_shared<ExitinfoState>();
   std::int16_t minutesUsed = 0;
   std::string loginTime;
   ExitinfoRecord record{};
   {
     OpenFile file(*drop.platform.files, CheckedDropFile(drop, exitinfo), FileAccess::Read);
-    state->remoteAccess = file.Length() >= kRemoteAccessExitinfoLength;
+    // A file too short for the fields the door reads and writes back is no
+    // board's: the door would make one of its own bytes.
+    const std::int64_t length = file.Length();
+    if (length < kQuickbbsLength)
+      Raise(kInputPastEnd, "EXITINFO.BBS is " + std::to_string(length) + " bytes, shorter than its " +
+                               std::to_string(kQuickbbsLength) + " bytes up to the time limit");
+    state->remoteAccess = length >= kRemoteAccessExitinfoLength;
     state->identity = drop.platform.files->Identity(file.handle);
     const ExitinfoLayout& layout = LayoutOf(state.get());
     record = ReadExitinfo(file);
     minutesUsed = GetInt16(&record[static_cast<std::size_t>(layout.minutesUsed)]);
     loginTime = TextAt(record.data(), layout.loginTime, 5);
   }
+  CheckTimeOfDay(loginTime, "EXITINFO.BBS, at its log-on time,");
   // The minutes left are DORINFOx.DEF's.
   DropFileData data = ReadDorinfo(drop, found);
   data.minutesUsed = minutesUsed;

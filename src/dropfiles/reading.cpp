@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "door/little_endian.h"
+#include "door/numbers.h"
 #include "door/settings.h"
 #include "door/text.h"
 #include "errors/errors.h"
@@ -54,8 +55,38 @@ void RaiseMissing(BoardFiles drop, const std::string& path) {
   Raise(kFileNotFound, drop.platform.files->WhyMissing(path));
 }
 
+namespace {
+
+bool IsDigitAt(std::string_view text, std::size_t at) { return at < text.size() && text[at] >= '0' && text[at] <= '9'; }
+
+[[noreturn]] void RaiseFigure(const std::string& where, std::string_view text, const char* what) {
+  Raise(kDropFileFigure, where + " holds \"" + WithoutControlBytes(text) + "\", " + what);
+}
+
+}  // namespace
+
+std::int16_t MinutesFigure(std::string_view text, const std::string& where, int perMinute) {
+  std::size_t at = std::min(text.find_first_not_of(' '), text.size());
+  if (at < text.size() && (text[at] == '-' || text[at] == '+')) ++at;
+  if (at < text.size() && text[at] == '.') ++at;
+  const std::int64_t value = IsDigitAt(text, at) ? NumberValue(text) : -1;
+  if (value < 0) RaiseFigure(where, text, "no number of minutes");
+  return ToInt16(value / perMinute);
+}
+
+void CheckMinutes(std::int16_t minutes, const std::string& where) {
+  if (minutes < 0) RaiseFigure(where, std::to_string(minutes), "fewer minutes than none");
+}
+
+void CheckTimeOfDay(const std::string& text, const std::string& where) {
+  const bool shaped = text.size() == 5 && text[2] == ':' && IsDigitAt(text, 0) && IsDigitAt(text, 1) &&
+                      IsDigitAt(text, 3) && IsDigitAt(text, 4);
+  if (!shaped || NumberValue(text.substr(0, 2)) > 23 || NumberValue(text.substr(3, 2)) > 59)
+    RaiseFigure(where, text, "no time of day");
+}
+
 bool DropFileThere(BoardFiles drop, const std::string& name) {
-  return FileExistsOrRemove(*drop.platform.files, drop.board.dataPath + name);
+  return FileOfTwoBytesOrMore(*drop.platform.files, drop.board.dataPath + name);
 }
 
 std::vector<std::string> ReadLines(BoardFiles drop, const std::string& name, std::size_t count) {

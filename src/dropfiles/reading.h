@@ -46,6 +46,15 @@ std::vector<std::string> ReadLines(BoardFiles drop, const std::string& name, std
 // more; a line not there is empty.
 std::vector<std::string> ReadLines(BoardFiles drop, const std::string& name, std::size_t count, std::size_t most);
 
+// The minutes a drop file's line `text` gives (`perMinute` of its units to
+// the minute), read as every number of a drop file is; error 80 for a line
+// that holds no number, or fewer than none. `where` names the line.
+std::int16_t MinutesFigure(std::string_view text, const std::string& where, int perMinute = 1);
+// Error 80 for minutes fewer than none at `where`.
+void CheckMinutes(std::int16_t minutes, const std::string& where);
+// Error 80 unless `text` is a time of day, HH:MM.
+void CheckTimeOfDay(const std::string& text, const std::string& where);
+
 std::string BeforeBlank(const std::string& text);
 // The word after the first blank, up to the next blank.
 std::string SecondWord(const std::string& text);

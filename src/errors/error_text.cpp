@@ -50,6 +50,7 @@ const std::map<int, const char*>& Descriptions() {
       {76, "Path not found"},
       {78, "Kelvorin.DAT file Corrupt.  Restore it from Kelvorin.BAK"},
       {79, "The drop files name two different callers"},
+      {80, "A drop file holds a number or a time that is none"},
   };
   return table;
 }
@@ -65,7 +66,7 @@ bool NotDefined(int code) {
 std::string ErrorText(int code) {
   if (auto it = Descriptions().find(code); it != Descriptions().end()) return it->second;
   if (NotDefined(code)) return "Error Code not defined";
-  if (code == 77 || code >= 79) return "Advanced Error Code not defined";
+  if (code == 77 || code >= 81) return "Advanced Error Code not defined";
   return "Error Code not recognized";
 }
 

@@ -36,6 +36,9 @@ inline constexpr int kPathNotFound = 76;
 inline constexpr int kDamagedAccountFile = 78;
 // Two drop files of one call name two different callers.
 inline constexpr int kDropFilesDisagree = 79;
+// A drop file's figure that is none: minutes that are no number or fewer
+// than none, a log-on that is no time of day.
+inline constexpr int kDropFileFigure = 80;
 
 struct RunTimeError {
   int code;

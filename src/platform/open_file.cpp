@@ -120,6 +120,11 @@ FileIdentity WriteNewFile(Files& files, const std::string& name, std::span<const
   return *WriteNewFileOf(files, name, bytes, durability, notice, true);
 }
 
+bool FileOfTwoBytesOrMore(Files& files, const std::string& name) {
+  const std::optional<std::int64_t> size = files.Size(name);
+  return size && *size >= 2;
+}
+
 bool FileExistsOrRemove(Files& files, const std::string& name) {
   std::optional<std::int64_t> size = files.Size(name);
   if (!size) return false;

@@ -120,5 +120,8 @@ void WriteOrCutBack(Files& files, int handle, std::int64_t length, Write write) 
 // True for a file of 2 bytes or more. A shorter one (0 or 1 byte, as a
 // board or an old door may leave behind) counts as missing and is removed.
 bool FileExistsOrRemove(Files& files, const std::string& name);
+// As FileExistsOrRemove, for a file that is another program's: a shorter
+// one counts as missing and stays.
+bool FileOfTwoBytesOrMore(Files& files, const std::string& name);
 
 }  // namespace kelvorin

@@ -35,10 +35,10 @@ AccountRecord DecodeRecord(const std::uint8_t* bytes) {
 }
 
 AccountFile::AccountFile(BankFiles store)
-    : file(*store.platform.files, BankFile(store, kAccountFileName, FileAccess::ReadWrite)) {}
+    : file(*store.platform.files, BankFile(store, kAccountFileName, FileAccess::ReadWriteNoLink)) {}
 
 AccountFile::AccountFile(BankFiles store, LockedWhole)
-    : file(*store.platform.files, LockedBankFile(store, kAccountFileName, FileAccess::ReadWrite)) {}
+    : file(*store.platform.files, LockedBankFile(store, kAccountFileName, FileAccess::ReadWriteNoLink)) {}
 
 AccountFile::AccountFile(BankFiles store, const char* copyName)
     : file(*store.platform.files, copyName, FileAccess::Read) {}

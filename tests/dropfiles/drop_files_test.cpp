@@ -71,7 +71,7 @@ TEST_F(DropFilesTest, DorinfoEdgeCases) {
   } cases[] = {
       {"   ", "COM1", "0", "45", "JOHN", "1", "0", 46},
       {"", "", " 2400", "13.5", "JOHN", "", "", 15},
-      {"SMITH", "1", "38400", "none", "JOHN SMITH", "1", "38400", 1},
+      {"SMITH", "1", "38400", "+7", "JOHN SMITH", "1", "38400", 8},
   };
   for (const Case& c : cases) {
     Dorinfo d;
@@ -107,7 +107,7 @@ TEST_F(DropFilesTest, MissingAndShortFiles) {
   EXPECT_EQ(ErrorOf([&] { ReadDropFiles(door); }), 53);
   WriteFile(BoardFile("EXITINFO.BBS"), "x");
   EXPECT_EQ(ErrorOf([&] { ReadDropFiles(door); }), 53);
-  EXPECT_FALSE(Exists(BoardFile("EXITINFO.BBS")));  // the 1-byte file is gone
+  EXPECT_TRUE(Exists(BoardFile("EXITINFO.BBS")));  // the board's, and stays
   WriteFile(BoardFile("EXITINFO.BBS"), Exitinfo(0, "14:00", 45));
   EXPECT_EQ(ErrorOf([&] { ReadDropFiles(door); }), 53);  // no DORINFO1.DEF
   WriteFile(BoardFile("DORINFO1.DEF"), "BOARD\r\nSAM\r\n");

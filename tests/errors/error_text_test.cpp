@@ -23,6 +23,9 @@ TEST(ErrorTextTest, Descriptions) {
       {77, "Advanced Error Code not defined"},
       {200, "Advanced Error Code not defined"},
       {78, "Kelvorin.DAT file Corrupt.  Restore it from Kelvorin.BAK"},
+      {79, "The drop files name two different callers"},
+      {80, "A drop file holds a number or a time that is none"},
+      {81, "Advanced Error Code not defined"},
   };
   for (const Case& c : cases) EXPECT_EQ(ErrorText(c.code), c.text) << c.code;
 }

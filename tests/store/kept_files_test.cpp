@@ -207,14 +207,14 @@ TEST_F(QuietLedgerTest, ANewDayStartedByAnotherNodeIsSeen) {
   EXPECT_EQ(log.find('\0'), std::string::npos);
 }
 
-// The account file under a link, or with a second name, written meanwhile
+// The account file with a second name (a hard link), written meanwhile
 // by a node whose working directory is the one the other name is in: the
 // watch on the call's directory hears nothing of it, so the call looks
 // every time.
 TEST_F(QuietLedgerTest, AFileWithAnotherNameElsewhereIsLookedAtEveryTime) {
   using Link = void (*)(const std::filesystem::path&, const std::filesystem::path&);
+  // A symbolic link is no account file (the door opens none through one).
   const std::pair<const char*, Link> links[] = {
-      {"a symbolic link", [](const auto& to, const auto& at) { std::filesystem::create_symlink(to, at); }},
       {"a hard link", [](const auto& to, const auto& at) { std::filesystem::create_hard_link(to, at); }},
   };
   for (const auto& [what, link] : links) {
