@@ -83,7 +83,18 @@ bool UndoDelivery(Files& files, const PreparedDelivery& prepared, const std::opt
     return true;
   }
   try {
-    if (oldFields) WriteInPlace(files, *oldFields, durability);  // the same fields, as they were
+    if (!oldFields) return true;
+    // The fields as they were, into the file written into: its own write
+    // (a sync that failed after it, say) has given it a new time stamp, so
+    // the file is known by its device and inode alone.
+    FileUpdate undo = *oldFields;
+    undo.expected.reset();
+    {
+      OpenFile file(files, undo.path, FileAccess::Read);
+      const FileIdentity now = files.Identity(file.handle);
+      if (now.device != prepared.identity.device || now.inode != prepared.identity.inode) return false;
+    }
+    WriteInPlace(files, undo, durability);
     return true;
   } catch (const RunTimeError&) {
     return false;

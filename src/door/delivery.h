@@ -73,7 +73,8 @@ FileUpdate OldFields(Files& files, const FileUpdate& update);
 
 // A delivery that failed, undone: a new file that waits beside the old
 // goes (as far as it can), and fields half written in place are put back
-// (`oldFields`) while the file is still the one expected. False where the
+// (`oldFields`) while the file is still the one written into (its device
+// and inode: the failed write may have stamped it anew). False where the
 // fields could not be put back: the file may hold the new ones.
 bool UndoDelivery(Files& files, const PreparedDelivery& prepared, const std::optional<FileUpdate>& oldFields,
                   Durability durability);

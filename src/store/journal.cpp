@@ -20,6 +20,7 @@ constexpr char kCommitLetter = 'C';
 constexpr std::size_t kCommitHeadLength = 17;  // the letter, the epoch, the length
 constexpr char kBoardReplaced = 'B';           // the new drop file waits beside the old under a temporary name
 constexpr char kBoardInPlace = 'P';            // the drop file's changed fields are written in place
+constexpr char kBoardFieldsInPlace = 'Q';      // as 'P', with the fields' bytes before and after
 constexpr char kRecord = 'R';
 constexpr char kFieldOfAll = 'F';
 constexpr char kLogLine = 'L';
@@ -85,13 +86,21 @@ struct Reader {
 void EncodeEntries(Writer& w, const Journal& journal) {
   if (journal.board) {
     const BoardPart& b = *journal.board;
-    w.Byte(b.inPlace ? kBoardInPlace : kBoardReplaced);
+    w.Byte(b.inPlace ? kBoardFieldsInPlace : kBoardReplaced);
     w.Text(b.path);
     w.Text(b.temporary);
     w.Number(static_cast<std::int64_t>(b.identity.device));
     w.Number(static_cast<std::int64_t>(b.identity.inode));
     w.Number(b.identity.modified);
     w.Number(b.towardsBank);
+    if (b.inPlace) {
+      w.Number(static_cast<std::int64_t>(b.fields.size()));
+      for (const FieldBytes& field : b.fields) {
+        w.Number(field.offset);
+        w.Bytes(field.before);
+        w.Bytes(field.after);
+      }
+    }
   }
   for (const auto& step : journal.steps) {
     if (const auto* set = std::get_if<SetRecord>(&step)) {
@@ -125,6 +134,21 @@ void EncodeEntries(Writer& w, const Journal& journal) {
   w.Byte(kEnd);
 }
 
+// An in-place delivery's fields; false when they are cut short.
+bool DecodeFields(Reader& r, std::vector<FieldBytes>& fields) {
+  const std::int64_t count = r.Number();
+  if (r.cut || count < 0 || count > 64) return false;
+  for (std::int64_t i = 0; i < count; ++i) {
+    FieldBytes field;
+    field.offset = r.Number();
+    field.before = r.Bytes();
+    field.after = r.Bytes();
+    if (r.cut || field.offset < 0) return false;
+    fields.push_back(std::move(field));
+  }
+  return true;
+}
+
 // Reads entries up to the end mark; false when they are cut short or are
 // none the format knows.
 bool DecodeEntries(Reader& r, Journal& journal) {
@@ -132,15 +156,16 @@ bool DecodeEntries(Reader& r, Journal& journal) {
     const char kind = r.Byte();
     if (r.cut) return false;
     if (kind == kEnd) return true;
-    if (kind == kBoardReplaced || kind == kBoardInPlace) {
+    if (kind == kBoardReplaced || kind == kBoardInPlace || kind == kBoardFieldsInPlace) {
       BoardPart b;
-      b.inPlace = kind == kBoardInPlace;
+      b.inPlace = kind != kBoardReplaced;
       b.path = r.Text();
       b.temporary = r.Text();
       b.identity.device = static_cast<std::uint64_t>(r.Number());
       b.identity.inode = static_cast<std::uint64_t>(r.Number());
       b.identity.modified = r.Number();
       b.towardsBank = r.Number();
+      if (kind == kBoardFieldsInPlace && !DecodeFields(r, b.fields)) return false;
       journal.board = b;
     } else if (kind == kRecord) {
       std::int64_t n = r.Number();

@@ -39,6 +39,8 @@
 //   'B'  the board's file replaced: path, temporary name, the new file's
 //        device, inode and modification time, the minutes moved towards the bank
 //   'P'  the board's file written in place: the same, the identity the board's
+//   'Q'  as 'P', then its fields: their count, and for each its offset, its
+//        bytes before and its bytes after (the versions before wrote 'P')
 //   'W'  a small file put in place whole (the call's result): path,
 //        temporary name, bytes
 //   'R'  record n (from 1) becomes these 43 bytes: n, bytes
@@ -60,9 +62,12 @@
 //   none, a board     unless they all stand, the board's file decides (as
 //   file              after another run): the new file still waiting under its
 //                     temporary name, it goes and nothing is made; the board's
-//                     file the new one, delivered; else (written in place, or
-//                     the board made its file anew) delivered when it takes
-//                     minutes out of the bank, not when it puts them in
+//                     file the new one, delivered; written in place and still
+//                     the file written into (its device and inode), its fields
+//                     say: the bytes after, delivered; the bytes before, not;
+//                     else (the board made its file anew, or wrote its fields)
+//                     delivered when it takes minutes out of the bank, not
+//                     when it puts them in
 //
 // After it made any commit's changes, or after another run began, the
 // ledger makes a checkpoint: the commits behind it are done with.
@@ -122,9 +127,18 @@ struct SetFieldOfAll {
   std::int16_t value;
 };
 
+// A field of the board's file written in place: its bytes before and after.
+struct FieldBytes {
+  std::int64_t offset = 0;
+  std::vector<std::uint8_t> before;
+  std::vector<std::uint8_t> after;
+  bool operator==(const FieldBytes&) const = default;
+};
+
 // What the journal says about the board's drop file. Whether the new time
-// reached it is the delivered mark's to say: the file itself is the board's,
-// which may have made it anew for its next caller since.
+// reached it is the delivered mark's to say; without the mark, the file
+// itself, while it is still the one written into: the board may have made
+// it anew for its next caller since.
 struct BoardPart {
   bool inPlace = false;
   std::string path;
@@ -134,6 +148,8 @@ struct BoardPart {
   // The minutes the change moves from the board's time into the bank (a
   // withdrawal's are negative).
   std::int64_t towardsBank = 0;
+  // In place: the fields written, as they were and as they become.
+  std::vector<FieldBytes> fields;
 };
 
 struct LogPart {

@@ -25,10 +25,28 @@ constexpr std::int64_t kCheckpointLength = std::int64_t{64} * 1024;
 
 // The drop file's part of the journal, its delivery prepared: the new file
 // already made beside the old one where the directory takes it.
+// The fields an in-place delivery writes, as the file holds them now and as
+// they become: the evidence, should the delivery's mark never be written,
+// of whether it happened.
+std::vector<FieldBytes> FieldsWritten(Files& files, const FileUpdate& update) {
+  const FileUpdate old = OldFields(files, update);
+  std::vector<FieldBytes> fields;
+  for (const ByteRange& range : update.changed) {
+    const auto from = static_cast<std::ptrdiff_t>(range.offset);
+    const auto to = static_cast<std::ptrdiff_t>(range.offset + range.length);
+    fields.push_back(FieldBytes{static_cast<std::int64_t>(range.offset),
+                                {old.bytes.begin() + from, old.bytes.begin() + to},
+                                {update.bytes.begin() + from, update.bytes.begin() + to}});
+  }
+  return fields;
+}
+
 BoardPart PrepareBoardFile(Files& files, const FileUpdate& update, std::int64_t towardsBank, Durability durability,
                            const SetAsideNotice& notice) {
   const PreparedDelivery prepared = PrepareDelivery(files, update, durability, notice, true);
-  return BoardPart{prepared.inPlace, update.path, prepared.temporary, prepared.identity, towardsBank};
+  BoardPart board{prepared.inPlace, update.path, prepared.temporary, prepared.identity, towardsBank, {}};
+  if (board.inPlace) board.fields = FieldsWritten(files, update);
+  return board;
 }
 
 PreparedDelivery PreparedOf(const BoardPart& board) { return {board.inPlace, board.temporary, board.identity}; }

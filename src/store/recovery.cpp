@@ -17,13 +17,34 @@ std::optional<FileIdentity> IdentityAsSpelled(Files& files, const std::string& n
   return files.Identity(file.handle);
 }
 
-// Whether a commit without its delivered mark reached the board. A new
-// file still waiting beside the old never did; a board's file that is the
-// new one did. Otherwise the kill or the power cut came in the moment
-// between the delivery and its mark, and the board may have made the file
-// anew since: the commit is then taken as delivered when it takes minutes
-// out of the bank and as not delivered when it puts minutes in, so that
-// that moment can lose a caller's minutes but never makes any.
+// Whether the fields written in place stand in the board's file: while it
+// is the file written into (its device and inode), all of them as after
+// says delivered, all of them as before says not; nothing is known where
+// the board made its file anew, or wrote the fields itself since.
+std::optional<bool> FieldsSay(Files& files, const BoardPart& board) {
+  if (board.fields.empty() || !files.Size(board.path)) return std::nullopt;
+  OpenFile file(files, board.path, FileAccess::Read);
+  const FileIdentity now = files.Identity(file.handle);
+  if (now.device != board.identity.device || now.inode != board.identity.inode) return std::nullopt;
+  bool asAfter = true;
+  bool asBefore = true;
+  for (const FieldBytes& field : board.fields) {
+    std::vector<std::uint8_t> bytes(field.after.size());
+    bytes.resize(files.ReadAt(file.handle, field.offset, bytes));
+    asAfter = asAfter && bytes == field.after;
+    asBefore = asBefore && bytes == field.before;
+  }
+  if (asAfter == asBefore) return std::nullopt;  // neither, or fields that did not change
+  return asAfter;
+}
+
+// Whether a commit without its delivered mark reached the board, by what
+// the board's files show: a new file still waiting beside the old never
+// did; a board's file that is the new one did; the fields written in place
+// say so themselves. Otherwise the board has made its file anew since the
+// stop, and the commit is taken as delivered when it takes minutes out of
+// the bank and as not delivered when it puts minutes in, so that such a
+// stop can lose a caller's minutes but never makes any.
 bool DeliveredWithoutMark(Files& files, const BoardPart& board) {
   if (!board.inPlace) {
     if (IdentityAsSpelled(files, board.temporary) == board.identity) {
@@ -31,6 +52,8 @@ bool DeliveredWithoutMark(Files& files, const BoardPart& board) {
       return false;
     }
     if (files.IdentityOf(board.path) == board.identity) return true;
+  } else if (const std::optional<bool> said = FieldsSay(files, board)) {
+    return *said;
   }
   return board.towardsBank < 0;
 }

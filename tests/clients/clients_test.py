@@ -501,7 +501,8 @@ def faketime_call(board, start, keys, seconds, keep_typing=False):
     asan = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "verify_asan_link_order=0"]))
     proc = subprocess.Popen(["faketime", "-f", f"@{start} x60", EXE, board.board], cwd=board.work, stdin=theirs,
                             stdout=theirs, stderr=subprocess.DEVNULL,
-                            env=env(KELVORIN_COM1="stdio", ASAN_OPTIONS=asan))
+                            # the files' times as the system keeps them: they are part of a file's identity
+                            env=env(KELVORIN_COM1="stdio", ASAN_OPTIONS=asan, NO_FAKE_STAT="1"))
     theirs.close()
     caller = Caller(ours)
     caller.until("Continue: ")

@@ -13,7 +13,7 @@ namespace {
 
 Journal ADeposit() {
   Journal journal;
-  journal.board = BoardPart{false, "/board/EXITINFO.BBS", "/board/KELVORIN.$$$", FileIdentity{8, 77, 123456}, 10};
+  journal.board = BoardPart{false, "/board/EXITINFO.BBS", "/board/KELVORIN.$$$", FileIdentity{8, 77, 123456}, 10, {}};
   journal.steps.push_back(SetRecord{1, std::array<std::uint8_t, kRecordLength>{}});
   journal.log = LogPart{12, "14:00:01 JOHN SMITH DEPOSIT 10\r\n"};
   journal.history = HistoryPart{"Kelvorin-2026-12.LOG", 0, "2026-12-23\t14:00:01\tnode 1\tJOHN SMITH\tDEPOSIT\t10\n"};
@@ -84,6 +84,30 @@ TEST(JournalTest, WhatWasEncodedIsDecoded) {
   ASSERT_EQ(purchase.journal.steps.size(), 2u);
   EXPECT_EQ(std::get<SetFieldOfAll>(purchase.journal.steps[0]).value, 3);
   EXPECT_EQ(purchase.journal.wholeFile->bytes, APurchase().wholeFile->bytes);
+}
+
+// Written in place, the board's file carries its fields' bytes before and
+// after: recovery's evidence. Cut anywhere, the commit reads as never written.
+TEST(JournalTest, AnInPlaceDeliveryKeepsItsFieldsBytes) {
+  Journal journal;
+  journal.board = BoardPart{true, "/max/lastus.bbs",
+                            "",   FileIdentity{8, 78, 99},
+                            -10,  {FieldBytes{386, {0x2d, 0x00}, {0x37, 0x00}}, FieldBytes{434, {1}, {2}}}};
+  journal.steps.push_back(SetRecord{1, std::array<std::uint8_t, kRecordLength>{}});
+  std::vector<std::uint8_t> bytes = EncodeHeader(Header{7, RunOf("boot")});
+  bytes.resize(static_cast<std::size_t>(kFirstCommitAt), 0);
+  const Placed commit = EncodeCommit(journal, 7, kFirstCommitAt);
+  bytes.insert(bytes.end(), commit.bytes.begin(), commit.bytes.end());
+  bytes.resize(bytes.size() + 2 * kMarkLength, 0);
+  const Commits found = CommitsIn(bytes, DecodeHeader(bytes), kFirstCommitAt);
+  ASSERT_EQ(found.commits.size(), 1u);
+  ASSERT_TRUE(found.commits[0].journal.board);
+  EXPECT_TRUE(found.commits[0].journal.board->inPlace);
+  EXPECT_EQ(found.commits[0].journal.board->fields, journal.board->fields);
+  for (std::size_t cut = kFirstCommitAt; cut < static_cast<std::size_t>(commit.DeliveredAt()); ++cut) {
+    const std::vector<std::uint8_t> shorter(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut));
+    EXPECT_TRUE(SumsIn(shorter).empty()) << "cut at " << cut;
+  }
 }
 
 TEST(JournalTest, ACutAtEveryByteLeavesTheCommitsWhollyBeforeIt) {

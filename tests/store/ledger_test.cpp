@@ -188,9 +188,10 @@ class KilledCommitTest : public DoorTest {
   std::filesystem::path BoardPath() const { return board.path / "board.dat"; }
   std::int16_t TimeOnTheBoard() const { return Int16In(ReadFile(BoardPath()), 435); }
 
-  // Commits the deposit with every file operation from `stopAt` on failing,
-  // as a killed door would; gives the number of faults.
-  long KilledDeposit(const KillCase& c, long stopAt) {
+  // Commits the deposit (or, with `sign` -1, the withdrawal) of 10 with
+  // every file operation from `stopAt` on failing, as a killed door would,
+  // onto a balance of `start`; gives the number of faults.
+  long KilledDeposit(const KillCase& c, long stopAt, int sign = 1, std::int16_t start = 0) {
     FaultPlan plan;
     plan.failAt = stopAt;
     plan.sticky = true;
@@ -201,17 +202,18 @@ class KilledCommitTest : public DoorTest {
     try {
       Ledger ledger(door);
       Changes changes;
-      changes.steps.push_back(SetRecord{1, AccountRecord{PadTo("JOHN SMITH", kNameLength), 10}});
+      const auto balance = static_cast<std::int16_t>(start + 10 * sign);
+      changes.steps.push_back(SetRecord{1, AccountRecord{PadTo("JOHN SMITH", kNameLength), balance}});
       FileUpdate update;
       update.path = BoardPath().string();
-      const std::string bytes = BoardBytes("JOHN SMITH", 35);
+      const std::string bytes = BoardBytes("JOHN SMITH", static_cast<std::int16_t>(45 - 10 * sign));
       update.bytes.assign(bytes.begin(), bytes.end());
       update.changed = {{435, 2}};
       update.inPlace = c.delivery == Delivery::InPlace;
       update.expected = door.boardFileIdentity;
       changes.boardFile = update;
-      changes.towardsBank = 10;
-      changes.logWord = kDepositWord;
+      changes.towardsBank = static_cast<std::int16_t>(10 * sign);
+      changes.logWord = sign > 0 ? kDepositWord : kWithdrawWord;
       changes.logAmount = "10";
       Commit(door, ledger, changes);
     } catch (const RunTimeError&) {
@@ -269,6 +271,85 @@ TEST_F(KilledCommitTest, WhatTheBoardReadBackReachesTheBankAndItsNewFileIsLeftAl
       if (faults == 0) break;
     }
     EXPECT_LE(windows, 2);
+  }
+}
+
+// The board's file written in place, and its sync fails (EIO): the write
+// is undone into the same file, though the write gave it a new time stamp,
+// and the books stay whole.
+struct BoardSyncFails : ForwardingFiles {
+  using ForwardingFiles::ForwardingFiles;
+  int board = -1;
+  int Open(const std::string& name, FileAccess access) override {
+    const int handle = ForwardingFiles::Open(name, access);
+    if (name.ends_with("board.dat") && access != FileAccess::Read) board = handle;
+    return handle;
+  }
+  void Sync(int handle) override {
+    if (handle == board) Raise(kDiskMediaError, "cannot write board.dat: Input/output error");
+    ForwardingFiles::Sync(handle);
+  }
+};
+
+TEST_F(KilledCommitTest, AFailedSyncOfTheFileWrittenInPlaceIsUndone) {
+  door.account.accountName = PadTo("JOHN SMITH", kNameLength);
+  Accounts(RecordBytes("JOHN SMITH", 0));
+  WriteFile(work.path / "Kelvorin.LOG", "12-23-2026\r\n");
+  WriteFile(BoardPath(), BoardBytes("JOHN SMITH", 45));
+  door.boardFileIdentity = IdentityOfTheBoardFile();
+  BoardSyncFails failing(*fake->files);
+  door.platform.files = &failing;
+  try {
+    Ledger ledger(door);
+    Changes changes;
+    changes.steps.push_back(SetRecord{1, AccountRecord{PadTo("JOHN SMITH", kNameLength), 10}});
+    FileUpdate update;
+    update.path = BoardPath().string();
+    const std::string bytes = BoardBytes("JOHN SMITH", 35);
+    update.bytes.assign(bytes.begin(), bytes.end());
+    update.changed = {{435, 2}};
+    update.inPlace = true;
+    update.expected = door.boardFileIdentity;
+    changes.boardFile = update;
+    changes.towardsBank = 10;
+    Commit(door, ledger, changes);
+    ADD_FAILURE() << "the commit stood without its delivery";
+  } catch (const RunTimeError& error) {
+    EXPECT_EQ(error.code, kDiskMediaError);
+  }
+  door.platform.files = fake->files.get();
+  { Ledger next(door); }
+  EXPECT_EQ(TimeOnTheBoard(), 45);
+  EXPECT_EQ(Records(AccountBytes()).at(0).balance, 0);
+  EXPECT_FALSE(JournalToFinish(WorkFile("KELVORIN.JNL")));
+}
+
+// Where the board keeps its file as the door left it, the file itself says
+// whether the time reached it: a kill at any moment of a deposit or a
+// withdrawal, replaced or written in place, leaves the books whole.
+TEST_F(KilledCommitTest, WhereTheBoardKeepsItsFileNoStopTakesAMinute) {
+  door.account.accountName = PadTo("JOHN SMITH", kNameLength);
+  for (const Delivery delivery : {Delivery::Replaced, Delivery::InPlace, Delivery::DirectoryFull}) {
+    for (const int sign : {1, -1}) {
+      const std::int16_t start = sign > 0 ? 0 : 10;
+      for (long stopAt = 1;; ++stopAt) {
+        const std::string why = "delivery " + std::to_string(static_cast<int>(delivery)) + ", move " +
+                                std::to_string(10 * sign) + ", killed at operation " + std::to_string(stopAt);
+        Accounts(RecordBytes("JOHN SMITH", start));
+        Remove(WorkFile("KELVORIN.JNL"));
+        WriteFile(work.path / "Kelvorin.LOG", "12-23-2026\r\n");
+        Remove(BoardPath());
+        WriteFile(BoardPath(), BoardBytes("JOHN SMITH", 45));
+        door.boardFileIdentity = IdentityOfTheBoardFile();
+        const long faults = KilledDeposit(KillCase{delivery, BoardRewrite::SameFile}, stopAt, sign, start);
+        const std::string readBack = ReadFile(BoardPath());
+        { Ledger nextLedger(door); }
+        EXPECT_EQ(45 - TimeOnTheBoard(), Records(AccountBytes()).at(0).balance - start) << why;
+        EXPECT_EQ(ReadFile(BoardPath()), readBack) << why;  // the board's, as it read it
+        EXPECT_FALSE(JournalToFinish(WorkFile("KELVORIN.JNL"))) << why;
+        if (faults == 0) break;
+      }
+    }
   }
 }
 

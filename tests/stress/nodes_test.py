@@ -108,7 +108,9 @@ class Line:
 
     def __init__(self, exe, bank, n):
         ours, theirs = socket.socketpair()
-        env = door_env(KELVORIN_COM1="stdio")
+        # faketime leaves the files' times alone: the door's identity of a
+        # file is its device, inode and time stamp, as a board leaves them.
+        env = door_env(KELVORIN_COM1="stdio", NO_FAKE_STAT="1")
         self.errors = tempfile.TemporaryFile()
         # A session of its own: faketime runs the door as its child, and a
         # kill must reach the door.
