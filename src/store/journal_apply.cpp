@@ -132,14 +132,17 @@ void ApplyToTheBank(BankFiles store, AccountFile& accounts, const Journal& journ
   PutLineOnce(*log, journal.log->lengthBefore, journal.log->line);
 }
 
-void ApplySteps(BankFiles store, AccountFile& accounts, const Journal& journal, OpenFile* log, OpenFile* history) {
+void WriteReport(BankFiles store, const FileUpdate& report) {
   // A report that cannot be written stops nothing, or the commit could
   // never be finished; it only tells, and the journal holds it until it is
   // written, so it is not synced.
-  if (journal.wholeFile)
-    FollowDelivery(store.boardFileIdentity, *journal.wholeFile,
-                   ReplaceFileIfItCan(*store.platform.files, *journal.wholeFile, Durability::Unsynced,
-                                      SetAsideReport(*store.platform.process, store.settings)));
+  FollowDelivery(store.boardFileIdentity, report,
+                 ReplaceFileIfItCan(*store.platform.files, report, Durability::Unsynced,
+                                    SetAsideReport(*store.platform.process, store.settings)));
+}
+
+void ApplySteps(BankFiles store, AccountFile& accounts, const Journal& journal, OpenFile* log, OpenFile* history) {
+  if (journal.wholeFile) WriteReport(store, *journal.wholeFile);
   ApplyToTheBank(store, accounts, journal, log, history);
 }
 

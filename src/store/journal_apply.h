@@ -18,6 +18,9 @@ void ApplyToTheBank(BankFiles store, AccountFile& accounts, const Journal& journ
 // Every change of the commit: the report beside the drop file, then the bank's own.
 void ApplySteps(BankFiles store, AccountFile& accounts, const Journal& journal, OpenFile* log, OpenFile* history);
 
+// The report beside the drop file, as far as it can be written.
+void WriteReport(BankFiles store, const FileUpdate& report);
+
 // Whether a commit's changes all stand in the bank's files, within the
 // run of the machine that made them: its steps are made in order (the
 // report, the records, the history's line, the log's line), so the last

@@ -58,15 +58,27 @@ bool DeliveredWithoutMark(Files& files, const BoardPart& board) {
   return board.towardsBank < 0;
 }
 
+// Whether the board's file is still the one the commit delivered: the node
+// still holds the call it belongs to, whose report may then be written.
+// Once the board has begun its next call, a report of the stopped one
+// would tell that call's script of minutes it never moved.
+bool TheBoardStillHoldsTheCall(Files& files, const std::optional<BoardPart>& board) {
+  if (!board) return false;
+  if (!board->inPlace) return files.IdentityOf(board->path) == board->identity;
+  return FieldsSay(files, *board).value_or(false);
+}
+
 // A commit the next ledger found unfinished: a kill or a power cut stopped
 // it after its moment. Its steps are made when the board has (or is taken
 // to have) its file; within `sameRun` the mark written right behind the
-// rename says so too.
+// rename says so too. Its report only while the board still holds its call.
 void FinishCommit(BankFiles store, AccountFile& accounts, const StoredCommit& commit, bool sameRun) {
   const Journal& journal = commit.journal;
+  Files& files = *store.platform.files;
   const bool delivered = commit.delivered || (sameRun && commit.deliveredInThisRun);
-  if (journal.board && !delivered && !DeliveredWithoutMark(*store.platform.files, *journal.board)) return;
-  ApplySteps(store, accounts, journal, nullptr, nullptr);
+  if (journal.board && !delivered && !DeliveredWithoutMark(files, *journal.board)) return;
+  if (journal.wholeFile && TheBoardStillHoldsTheCall(files, journal.board)) WriteReport(store, *journal.wholeFile);
+  ApplyToTheBank(store, accounts, journal, nullptr, nullptr);
 }
 
 // The journal's whole bytes, read into a buffer that is not cleared first:

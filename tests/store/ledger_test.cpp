@@ -186,12 +186,13 @@ class KilledCommitTest : public DoorTest {
     return bytes;
   }
   std::filesystem::path BoardPath() const { return board.path / "board.dat"; }
+  std::filesystem::path ReportPath() const { return board.path / "KELVORIN.RES"; }
   std::int16_t TimeOnTheBoard() const { return Int16In(ReadFile(BoardPath()), 435); }
 
   // Commits the deposit (or, with `sign` -1, the withdrawal) of 10 with
   // every file operation from `stopAt` on failing, as a killed door would,
   // onto a balance of `start`; gives the number of faults.
-  long KilledDeposit(const KillCase& c, long stopAt, int sign = 1, std::int16_t start = 0) {
+  long KilledDeposit(const KillCase& c, long stopAt, int sign = 1, std::int16_t start = 0, bool withReport = false) {
     FaultPlan plan;
     plan.failAt = stopAt;
     plan.sticky = true;
@@ -213,6 +214,15 @@ class KilledCommitTest : public DoorTest {
       update.expected = door.boardFileIdentity;
       changes.boardFile = update;
       changes.towardsBank = static_cast<std::int16_t>(10 * sign);
+      if (withReport) {
+        FileUpdate report;
+        report.path = ReportPath().string();
+        report.temporaryName = "KELVORIN.RE$";
+        const std::string text = "name=JOHN SMITH\nmoved=" + std::to_string(10 * sign) + "\n";
+        report.bytes.assign(text.begin(), text.end());
+        report.changed = {{0, report.bytes.size()}};
+        changes.reportFile = report;
+      }
       changes.logWord = sign > 0 ? kDepositWord : kWithdrawWord;
       changes.logAmount = "10";
       Commit(door, ledger, changes);
@@ -322,6 +332,45 @@ TEST_F(KilledCommitTest, AFailedSyncOfTheFileWrittenInPlaceIsUndone) {
   EXPECT_EQ(TimeOnTheBoard(), 45);
   EXPECT_EQ(Records(AccountBytes()).at(0).balance, 0);
   EXPECT_FALSE(JournalToFinish(WorkFile("KELVORIN.JNL")));
+}
+
+// A call stopped after its delivery, and the board has begun its next call
+// (its file made anew) before any ledger runs: the ledger that finishes the
+// stopped commit, on whichever node, writes no report of it beside the new
+// call's file. While the board keeps the call's file, the report is written.
+TEST_F(KilledCommitTest, TheStoppedCallsReportIsWrittenOnlyWhileTheBoardHoldsItsCall) {
+  door.account.accountName = PadTo("JOHN SMITH", kNameLength);
+  for (const Delivery delivery : {Delivery::Replaced, Delivery::InPlace}) {
+    for (const bool nextCall : {true, false}) {
+      for (long stopAt = 1;; ++stopAt) {
+        const std::string why = "delivery " + std::to_string(static_cast<int>(delivery)) +
+                                (nextCall ? ", the next call begun" : ", the file kept") + ", killed at operation " +
+                                std::to_string(stopAt);
+        Accounts(RecordBytes("JOHN SMITH", 0));
+        Remove(WorkFile("KELVORIN.JNL"));
+        Remove(ReportPath());
+        WriteFile(work.path / "Kelvorin.LOG", "12-23-2026\r\n");
+        Remove(BoardPath());
+        WriteFile(BoardPath(), BoardBytes("JOHN SMITH", 45));
+        door.boardFileIdentity = IdentityOfTheBoardFile();
+        const long faults = KilledDeposit(KillCase{delivery, BoardRewrite::NewFile}, stopAt, 1, 0, true);
+        const bool delivered = TimeOnTheBoard() == 35;
+        const bool reported = Exists(ReportPath());
+        if (nextCall) {
+          Remove(ReportPath());  // the board's script takes the report it found
+          Remove(BoardPath());
+          WriteFile(BoardPath(), BoardBytes("MARY JONES", 60));
+        }
+        { Ledger nextLedger(door); }
+        if (nextCall) {
+          EXPECT_FALSE(Exists(ReportPath())) << why;
+        } else if (delivered) {
+          EXPECT_TRUE(Exists(ReportPath())) << why << (reported ? "" : ", written by the next ledger");
+        }
+        if (faults == 0) break;
+      }
+    }
+  }
 }
 
 // Where the board keeps its file as the door left it, the file itself says
