@@ -16,9 +16,18 @@ FileIdentity WriteInPlace(Files& files, const FileUpdate& update, Durability dur
   OpenFile file(files, update.path, FileAccess::ReadWrite);
   CheckIdentity(files, file.handle, update);
   const bool lengthChanges = file.Length() != static_cast<std::int64_t>(update.bytes.size());
-  for (const ByteRange& range : update.changed)
-    files.WriteAt(file.handle, static_cast<std::int64_t>(range.offset),
-                  std::span(update.bytes).subspan(range.offset, range.length));
+  // One write from the first changed byte to the last (the bytes between
+  // as the file holds them): a kill cannot leave some fields new and some
+  // old, which no board could read as one time.
+  if (!update.changed.empty()) {
+    std::size_t first = update.bytes.size();
+    std::size_t end = 0;
+    for (const ByteRange& range : update.changed) {
+      first = std::min(first, range.offset);
+      end = std::max(end, range.offset + range.length);
+    }
+    files.WriteAt(file.handle, static_cast<std::int64_t>(first), std::span(update.bytes).subspan(first, end - first));
+  }
   if (lengthChanges) files.Resize(file.handle, static_cast<std::int64_t>(update.bytes.size()));
   if (durability == Durability::Synced) files.Sync(file.handle);
   return files.Identity(file.handle);

@@ -21,6 +21,7 @@ constexpr std::size_t kCommitHeadLength = 17;  // the letter, the epoch, the len
 constexpr char kBoardReplaced = 'B';           // the new drop file waits beside the old under a temporary name
 constexpr char kBoardInPlace = 'P';            // the drop file's changed fields are written in place
 constexpr char kBoardFieldsInPlace = 'Q';      // as 'P', with the fields' bytes before and after
+constexpr char kBoardReplacing = 'S';          // as 'B', with the identity of the file it replaces
 constexpr char kRecord = 'R';
 constexpr char kFieldOfAll = 'F';
 constexpr char kLogLine = 'L';
@@ -86,13 +87,20 @@ struct Reader {
 void EncodeEntries(Writer& w, const Journal& journal) {
   if (journal.board) {
     const BoardPart& b = *journal.board;
-    w.Byte(b.inPlace ? kBoardFieldsInPlace : kBoardReplaced);
+    w.Byte(b.inPlace ? kBoardFieldsInPlace : kBoardReplacing);
     w.Text(b.path);
     w.Text(b.temporary);
     w.Number(static_cast<std::int64_t>(b.identity.device));
     w.Number(static_cast<std::int64_t>(b.identity.inode));
     w.Number(b.identity.modified);
     w.Number(b.towardsBank);
+    if (!b.inPlace) {
+      w.Number(b.replaced ? 1 : 0);
+      const FileIdentity replaced = b.replaced.value_or(FileIdentity{});
+      w.Number(static_cast<std::int64_t>(replaced.device));
+      w.Number(static_cast<std::int64_t>(replaced.inode));
+      w.Number(replaced.modified);
+    }
     if (b.inPlace) {
       w.Number(static_cast<std::int64_t>(b.fields.size()));
       for (const FieldBytes& field : b.fields) {
@@ -156,9 +164,9 @@ bool DecodeEntries(Reader& r, Journal& journal) {
     const char kind = r.Byte();
     if (r.cut) return false;
     if (kind == kEnd) return true;
-    if (kind == kBoardReplaced || kind == kBoardInPlace || kind == kBoardFieldsInPlace) {
+    if (kind == kBoardReplaced || kind == kBoardReplacing || kind == kBoardInPlace || kind == kBoardFieldsInPlace) {
       BoardPart b;
-      b.inPlace = kind != kBoardReplaced;
+      b.inPlace = kind == kBoardInPlace || kind == kBoardFieldsInPlace;
       b.path = r.Text();
       b.temporary = r.Text();
       b.identity.device = static_cast<std::uint64_t>(r.Number());
@@ -166,6 +174,15 @@ bool DecodeEntries(Reader& r, Journal& journal) {
       b.identity.modified = r.Number();
       b.towardsBank = r.Number();
       if (kind == kBoardFieldsInPlace && !DecodeFields(r, b.fields)) return false;
+      if (kind == kBoardReplacing) {
+        const std::int64_t known = r.Number();
+        FileIdentity replaced;
+        replaced.device = static_cast<std::uint64_t>(r.Number());
+        replaced.inode = static_cast<std::uint64_t>(r.Number());
+        replaced.modified = r.Number();
+        if (r.cut || (known != 0 && known != 1)) return false;
+        if (known == 1) b.replaced = replaced;
+      }
       journal.board = b;
     } else if (kind == kRecord) {
       std::int64_t n = r.Number();

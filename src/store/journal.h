@@ -41,6 +41,9 @@
 //   'P'  the board's file written in place: the same, the identity the board's
 //   'Q'  as 'P', then its fields: their count, and for each its offset, its
 //        bytes before and its bytes after (the versions before wrote 'P')
+//   'S'  as 'B', then 1 and the device, inode and modification time of the
+//        board's file it replaces, or 0 where the call was given none (the
+//        versions before wrote 'B')
 //   'W'  a small file put in place whole (the call's result): path,
 //        temporary name, bytes
 //   'R'  record n (from 1) becomes these 43 bytes: n, bytes
@@ -62,7 +65,9 @@
 //   none, a board     unless they all stand, the board's file decides (as
 //   file              after another run): the new file still waiting under its
 //                     temporary name, it goes and nothing is made; the board's
-//                     file the new one, delivered; written in place and still
+//                     file the new one, delivered; still the file it replaces,
+//                     not delivered (a power cut lost both names); written in
+//                     place and still
 //                     the file written into (its device and inode), its fields
 //                     say: the bytes after, delivered; the bytes before, not;
 //                     else (the board made its file anew, or wrote its fields)
@@ -150,6 +155,9 @@ struct BoardPart {
   std::int64_t towardsBank = 0;
   // In place: the fields written, as they were and as they become.
   std::vector<FieldBytes> fields;
+  // Replaced: the board's file the new one takes the place of, where the
+  // call was given one.
+  std::optional<FileIdentity> replaced;
 };
 
 struct LogPart {

@@ -44,8 +44,16 @@ std::vector<FieldBytes> FieldsWritten(Files& files, const FileUpdate& update) {
 BoardPart PrepareBoardFile(Files& files, const FileUpdate& update, std::int64_t towardsBank, Durability durability,
                            const SetAsideNotice& notice) {
   const PreparedDelivery prepared = PrepareDelivery(files, update, durability, notice, true);
-  BoardPart board{prepared.inPlace, update.path, prepared.temporary, prepared.identity, towardsBank, {}};
-  if (board.inPlace) board.fields = FieldsWritten(files, update);
+  BoardPart board{prepared.inPlace, update.path, prepared.temporary, prepared.identity, towardsBank, {}, {}};
+  if (board.inPlace) {
+    board.fields = FieldsWritten(files, update);
+  } else {
+    board.replaced = update.expected;
+    // Where no file of the call's stands under the name yet, nothing would
+    // tell a new file whose name a power cut lost from one the board took
+    // and removed: the new file's name goes on the disk before the commit.
+    if (!board.replaced && durability == Durability::Synced) files.SyncDirectoryOf(board.temporary);
+  }
   return board;
 }
 

@@ -40,18 +40,21 @@ std::optional<bool> FieldsSay(Files& files, const BoardPart& board) {
 
 // Whether a commit without its delivered mark reached the board, by what
 // the board's files show: a new file still waiting beside the old never
-// did; a board's file that is the new one did; the fields written in place
-// say so themselves. Otherwise the board has made its file anew since the
-// stop, and the commit is taken as delivered when it takes minutes out of
-// the bank and as not delivered when it puts minutes in, so that such a
-// stop can lose a caller's minutes but never makes any.
+// did; a board's file that is the new one did, and one that is still the
+// file it replaces did not; the fields written in place say so themselves. Otherwise the board has made its file anew
+// since the stop, and the commit is taken as delivered when it takes minutes out of the bank and as not delivered when
+// it puts minutes in, so that such a stop can lose a caller's minutes but never makes any.
 bool DeliveredWithoutMark(Files& files, const BoardPart& board) {
   if (!board.inPlace) {
     if (IdentityAsSpelled(files, board.temporary) == board.identity) {
       files.Remove(board.temporary);
       return false;
     }
-    if (files.IdentityOf(board.path) == board.identity) return true;
+    const std::optional<FileIdentity> now = files.IdentityOf(board.path);
+    if (now == board.identity) return true;
+    // Still the file it replaces: the rename never reached the disk (a
+    // power cut lost it, and the new file's name with it).
+    if (board.replaced && now == board.replaced) return false;
   } else if (const std::optional<bool> said = FieldsSay(files, board)) {
     return *said;
   }

@@ -417,6 +417,7 @@ TEST(CrashStatesTest, APowerCutAtAnyMomentLeavesTheBooksWhole) {
   };
   long states = 0;
   long unknowable = 0;
+  std::map<std::string, int> unknownBy;  // by board, call and stop
   // scripts/crash_states.sh builds many more mixtures of every cut.
   const char* more = std::getenv("KELVORIN_CRASH_VARIANTS");
   const int variants = more != nullptr ? std::max(2, std::atoi(more)) : 6;
@@ -542,7 +543,11 @@ TEST(CrashStatesTest, APowerCutAtAnyMomentLeavesTheBooksWhole) {
             EXPECT_TRUE(inAWindow(cut)) << why;
             EXPECT_LT(bankChange, takenFromTheBoard) << why;
             EXPECT_FALSE(killed && afterTheRunsMark(cut)) << why;
+            // Where the board kept its file, the file decides: only a file
+            // the board made anew leaves the commit unknown.
+            EXPECT_TRUE(rewritten) << why;
             ++unknowable;
+            ++unknownBy[std::string(b.name) + ", " + c.name + (killed ? " (killed)" : " (power cut)")];
           }
           EXPECT_FALSE(h.JournalToFinish(h.WorkFile("KELVORIN.JNL"))) << why;
           if (rewritten) {
@@ -557,7 +562,8 @@ TEST(CrashStatesTest, APowerCutAtAnyMomentLeavesTheBooksWhole) {
       PutFiles(directories, before);
     }
   std::cout << "crash states: " << states << " built and checked, " << unknowable
-            << " in the moment between a delivery and its mark\n";
+            << " in the moment between a delivery and its mark, each with the board's file made anew:\n";
+  for (const auto& [what, count] : unknownBy) std::cout << "  " << what << ": " << count << "\n";
 }
 
 }  // namespace
