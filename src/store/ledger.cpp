@@ -252,25 +252,55 @@ Placed Journalize(BankFiles store, Ledger& ledger, const Journal& journal) {
   return commit;
 }
 
+// The mark at `at` taken back: its place reads as no mark. False when that fails.
+bool EraseMark(Files& files, OpenFile& journal, std::int64_t at) {
+  try {
+    files.WriteAt(journal.handle, at, std::vector<std::uint8_t>(kMarkLength, 0));
+    return true;
+  } catch (const RunTimeError&) {
+    return false;
+  }
+}
+
+// What was written into the file under `path` is on the disk.
+void SyncTheFile(Files& files, const std::string& path) {
+  OpenFile file(files, path, FileAccess::Read);
+  files.Sync(file.handle);
+}
+
 // The board's file delivered, the commit's moment, and its delivered mark.
 // A failed delivery is undone and raised; from the delivery on the commit
 // stands, and what fails after it (the renamed file's directory, the mark)
 // is given back, to be raised once the steps are made: the commit, without
 // its applied mark, is finished again by the next ledger. While the
-// directory is synced, a mark of this run says the rename was made, so that
-// a kill then leaves nothing unknown; it cannot speak after a power cut,
-// which may keep it and lose the rename.
+// directory (or the file written in place) is synced, a mark of this run
+// says the delivery was made, so that a kill then leaves nothing unknown;
+// it cannot speak after a power cut, which may keep it and lose the rename
+// or the write.
 std::optional<RunTimeError> DeliverAndMark(BankFiles store, Ledger& ledger, const Placed& commit,
                                            const BoardPart& board, const FileUpdate& update) {
   Files& files = *store.platform.files;
   OpenFile& journal = *BooksOf(ledger).journal;
   const Durability durability = store.durability;
   std::optional<FileUpdate> oldFields;
+  bool runsMark = false;
   try {
     if (board.inPlace) oldFields = OldFields(files, update);
-    FollowDelivery(store.boardFileIdentity, update, Deliver(files, PreparedOf(board), update, durability));
+    // In place, the fields are written, then this run's mark right behind
+    // them, then their sync: a kill after the write leaves nothing unknown,
+    // and a sync that fails is undone like any failed write.
+    const Durability written = board.inPlace ? Durability::Unsynced : durability;
+    FollowDelivery(store.boardFileIdentity, update, Deliver(files, PreparedOf(board), update, written));
+    if (board.inPlace && durability == Durability::Synced) {
+      WriteMark(files, journal, commit.DeliveredAt(), kDeliveredInThisRun, commit.sum);
+      runsMark = true;
+      SyncTheFile(files, update.path);
+    }
   } catch (const RunTimeError&) {
-    UndoTheCommitsDelivery(files, journal, commit, board, oldFields, durability);
+    // The run's mark goes before the fields go back: should it stay, the
+    // fields stay too, and the next ledger takes the commit as delivered.
+    if (!runsMark || EraseMark(files, journal, commit.DeliveredAt()))
+      UndoTheCommitsDelivery(files, journal, commit, board, oldFields, durability);
     throw;
   }
   std::optional<RunTimeError> failed;

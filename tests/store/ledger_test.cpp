@@ -1,5 +1,7 @@
 #include "store/ledger.h"
 
+#include <set>
+
 #include "door/text.h"
 #include "errors/errors.h"
 #include "store/daily_log.h"
@@ -289,14 +291,18 @@ TEST_F(KilledCommitTest, WhatTheBoardReadBackReachesTheBankAndItsNewFileIsLeftAl
 // and the books stay whole.
 struct BoardSyncFails : ForwardingFiles {
   using ForwardingFiles::ForwardingFiles;
-  int board = -1;
+  std::set<int> board;  // the handles open on board.dat
   int Open(const std::string& name, FileAccess access) override {
     const int handle = ForwardingFiles::Open(name, access);
-    if (name.ends_with("board.dat") && access != FileAccess::Read) board = handle;
+    if (name.ends_with("board.dat")) board.insert(handle);
     return handle;
   }
+  void Close(int handle) override {
+    board.erase(handle);
+    ForwardingFiles::Close(handle);
+  }
   void Sync(int handle) override {
-    if (handle == board) Raise(kDiskMediaError, "cannot write board.dat: Input/output error");
+    if (board.contains(handle)) Raise(kDiskMediaError, "cannot write board.dat: Input/output error");
     ForwardingFiles::Sync(handle);
   }
 };
