@@ -84,32 +84,33 @@ struct Reader {
   }
 };
 
-void EncodeEntries(Writer& w, const Journal& journal) {
-  if (journal.board) {
-    const BoardPart& b = *journal.board;
-    w.Byte(b.inPlace ? kBoardFieldsInPlace : kBoardReplacing);
-    w.Text(b.path);
-    w.Text(b.temporary);
-    w.Number(static_cast<std::int64_t>(b.identity.device));
-    w.Number(static_cast<std::int64_t>(b.identity.inode));
-    w.Number(b.identity.modified);
-    w.Number(b.towardsBank);
-    if (!b.inPlace) {
-      w.Number(b.replaced ? 1 : 0);
-      const FileIdentity replaced = b.replaced.value_or(FileIdentity{});
-      w.Number(static_cast<std::int64_t>(replaced.device));
-      w.Number(static_cast<std::int64_t>(replaced.inode));
-      w.Number(replaced.modified);
-    }
-    if (b.inPlace) {
-      w.Number(static_cast<std::int64_t>(b.fields.size()));
-      for (const FieldBytes& field : b.fields) {
-        w.Number(field.offset);
-        w.Bytes(field.before);
-        w.Bytes(field.after);
-      }
-    }
+void EncodeIdentity(Writer& w, const FileIdentity& identity) {
+  w.Number(static_cast<std::int64_t>(identity.device));
+  w.Number(static_cast<std::int64_t>(identity.inode));
+  w.Number(identity.modified);
+}
+
+void EncodeBoard(Writer& w, const BoardPart& b) {
+  w.Byte(b.inPlace ? kBoardFieldsInPlace : kBoardReplacing);
+  w.Text(b.path);
+  w.Text(b.temporary);
+  EncodeIdentity(w, b.identity);
+  w.Number(b.towardsBank);
+  if (!b.inPlace) {
+    w.Number(b.replaced ? 1 : 0);
+    EncodeIdentity(w, b.replaced.value_or(FileIdentity{}));
+    return;
   }
+  w.Number(static_cast<std::int64_t>(b.fields.size()));
+  for (const FieldBytes& field : b.fields) {
+    w.Number(field.offset);
+    w.Bytes(field.before);
+    w.Bytes(field.after);
+  }
+}
+
+void EncodeEntries(Writer& w, const Journal& journal) {
+  if (journal.board) EncodeBoard(w, *journal.board);
   for (const auto& step : journal.steps) {
     if (const auto* set = std::get_if<SetRecord>(&step)) {
       w.Byte(kRecord);
@@ -157,6 +158,34 @@ bool DecodeFields(Reader& r, std::vector<FieldBytes>& fields) {
   return true;
 }
 
+FileIdentity DecodeIdentity(Reader& r) {
+  FileIdentity identity;
+  identity.device = static_cast<std::uint64_t>(r.Number());
+  identity.inode = static_cast<std::uint64_t>(r.Number());
+  identity.modified = r.Number();
+  return identity;
+}
+
+bool IsBoardEntry(char kind) {
+  return kind == kBoardReplaced || kind == kBoardReplacing || kind == kBoardInPlace || kind == kBoardFieldsInPlace;
+}
+
+// The board's entry of letter `kind`; false when it is cut short.
+bool DecodeBoard(Reader& r, char kind, BoardPart& b) {
+  b.inPlace = kind == kBoardInPlace || kind == kBoardFieldsInPlace;
+  b.path = r.Text();
+  b.temporary = r.Text();
+  b.identity = DecodeIdentity(r);
+  b.towardsBank = r.Number();
+  if (kind == kBoardFieldsInPlace) return DecodeFields(r, b.fields);
+  if (kind != kBoardReplacing) return !r.cut;
+  const std::int64_t known = r.Number();
+  const FileIdentity replaced = DecodeIdentity(r);
+  if (r.cut || (known != 0 && known != 1)) return false;
+  if (known == 1) b.replaced = replaced;
+  return true;
+}
+
 // Reads entries up to the end mark; false when they are cut short or are
 // none the format knows.
 bool DecodeEntries(Reader& r, Journal& journal) {
@@ -164,25 +193,9 @@ bool DecodeEntries(Reader& r, Journal& journal) {
     const char kind = r.Byte();
     if (r.cut) return false;
     if (kind == kEnd) return true;
-    if (kind == kBoardReplaced || kind == kBoardReplacing || kind == kBoardInPlace || kind == kBoardFieldsInPlace) {
+    if (IsBoardEntry(kind)) {
       BoardPart b;
-      b.inPlace = kind == kBoardInPlace || kind == kBoardFieldsInPlace;
-      b.path = r.Text();
-      b.temporary = r.Text();
-      b.identity.device = static_cast<std::uint64_t>(r.Number());
-      b.identity.inode = static_cast<std::uint64_t>(r.Number());
-      b.identity.modified = r.Number();
-      b.towardsBank = r.Number();
-      if (kind == kBoardFieldsInPlace && !DecodeFields(r, b.fields)) return false;
-      if (kind == kBoardReplacing) {
-        const std::int64_t known = r.Number();
-        FileIdentity replaced;
-        replaced.device = static_cast<std::uint64_t>(r.Number());
-        replaced.inode = static_cast<std::uint64_t>(r.Number());
-        replaced.modified = r.Number();
-        if (r.cut || (known != 0 && known != 1)) return false;
-        if (known == 1) b.replaced = replaced;
-      }
+      if (!DecodeBoard(r, kind, b)) return false;
       journal.board = b;
     } else if (kind == kRecord) {
       std::int64_t n = r.Number();
