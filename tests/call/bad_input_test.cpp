@@ -24,6 +24,22 @@ std::map<std::string, std::string> Contents(const std::filesystem::path& directo
   return files;
 }
 
+std::function<void(DoorHarness&)> DorinfoMinutes(const std::string& minutes) {
+  return [minutes](DoorHarness& h) {
+    Dorinfo dorinfo;
+    dorinfo.minutesLeft = minutes;
+    h.WriteFile(h.BoardFile("DORINFO1.DEF"), dorinfo.Text());
+  };
+}
+
+// Alone: beside a DORINFO1.DEF a file this short is none, and that file's call runs.
+std::function<void(DoorHarness&)> ExitinfoAlone(const std::string& bytes) {
+  return [bytes](DoorHarness& h) {
+    h.WriteFile(h.BoardFile("EXITINFO.BBS"), bytes);
+    h.Remove(h.BoardFile("DORINFO1.DEF"));
+  };
+}
+
 TEST(BadInputTest, EndsInTheReportWithEveryFileAsItWas) {
   const struct {
     const char* what;
@@ -45,35 +61,12 @@ TEST(BadInputTest, EndsInTheReportWithEveryFileAsItWas) {
          std::filesystem::create_symlink(h.board.path / "short.txt", h.BoardFile("EXITINFO.BBS"));
        },
        62},
-      {"DORINFO1.DEF's minutes \"abc\"",
-       [](DoorHarness& h) {
-         Dorinfo dorinfo;
-         dorinfo.minutesLeft = "abc";
-         h.WriteFile(h.BoardFile("DORINFO1.DEF"), dorinfo.Text());
-       },
-       80},
-      {"DORINFO1.DEF's minutes -5",
-       [](DoorHarness& h) {
-         Dorinfo dorinfo;
-         dorinfo.minutesLeft = "-5";
-         h.WriteFile(h.BoardFile("DORINFO1.DEF"), dorinfo.Text());
-       },
-       80},
+      {"DORINFO1.DEF's minutes \"abc\"", DorinfoMinutes("abc"), 80},
+      {"DORINFO1.DEF's minutes -5", DorinfoMinutes("-5"), 80},
       {"EXITINFO.BBS's log-on at 99:99",
        [](DoorHarness& h) { h.WriteFile(h.BoardFile("EXITINFO.BBS"), Exitinfo(10, "99:99", 45)); }, 80},
-      // Alone: beside a DORINFO1.DEF it is no file, and the DORINFO1.DEF's call runs.
-      {"an empty EXITINFO.BBS",
-       [](DoorHarness& h) {
-         h.WriteFile(h.BoardFile("EXITINFO.BBS"), "");
-         h.Remove(h.BoardFile("DORINFO1.DEF"));
-       },
-       53},
-      {"an EXITINFO.BBS of 1 byte",
-       [](DoorHarness& h) {
-         h.WriteFile(h.BoardFile("EXITINFO.BBS"), "x");
-         h.Remove(h.BoardFile("DORINFO1.DEF"));
-       },
-       53},
+      {"an empty EXITINFO.BBS", ExitinfoAlone(""), 53},
+      {"an EXITINFO.BBS of 1 byte", ExitinfoAlone("x"), 53},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
