@@ -11,7 +11,8 @@ contents="$(dpkg-deb --contents "$deb" | awk '{print $6}')"
 status=0
 for want in ./usr/bin/kelvorin ./usr/share/man/man1/kelvorin.1.gz ./usr/share/doc/kelvorin/changelog.gz \
   ./usr/share/kelvorin/synchronet/kelvorin.js ./usr/share/kelvorin/synchronet/install-xtrn.ini \
-  ./usr/share/doc/kelvorin/copyright ./usr/share/doc/kelvorin/CHANGELOG.md; do
+  ./usr/share/doc/kelvorin/copyright ./usr/share/doc/kelvorin/CHANGELOG.md ./usr/share/doc/kelvorin/sysop.md \
+  ./usr/share/doc/kelvorin/kelvorin.conf.example; do
   grep -qx "$want" <<<"$contents" || { echo "missing from the package: $want"; status=1; }
 done
 # Nothing of the tests or the benchmarks, and a stripped door.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <iterator>
+#include <string_view>
 #include <vector>
 
 namespace kelvorin {
@@ -52,7 +53,8 @@ Settings ReadSettings(Process& environment, const std::map<std::string, std::str
   std::vector<std::string> names;
   for (char digit = '0'; digit <= '9'; ++digit) names.push_back(kLinePortSetting + std::string(1, digit));
   for (const SettingRow& row : kRows)
-    if (IsSettingName(row.name)) names.emplace_back(row.name);
+    if (!IsLineSettingName(row.name) && std::string_view(row.name).find(' ') == std::string_view::npos)
+      names.emplace_back(row.name);  // the ports' row stands for the ten names above
   Settings settings;
   for (const std::string& name : names) {
     std::optional<std::string> value = environment.Setting(name);

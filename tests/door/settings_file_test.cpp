@@ -3,7 +3,9 @@
 
 #include <chrono>
 
+#include "door/settings.h"
 #include "support/door_fixture.h"
+#include "support/memory_files.h"
 
 namespace kelvorin::testing {
 namespace {
@@ -59,6 +61,30 @@ TEST_F(SettingsFileTest, ItsProblemsAreSaidOnceUntilTheFileChanges) {
   // A call after them says nothing of them.
   EXPECT_FALSE(CallerWins());
   EXPECT_EQ(World().errorOutput, "");
+}
+
+// The example the door installs names every setting, each line a setting
+// once its "#" goes, and reads without a problem then.
+TEST(SettingsExampleTest, NamesEverySettingAndReadsCleanlyUncommented) {
+  std::string uncommented;
+  for (std::string line; const char c : testing::ReadFile(KELVORIN_SOURCE_DIR "/docs/kelvorin.conf.example") + "\n") {
+    if (c != '\n') {
+      line += c;
+      continue;
+    }
+    uncommented += (line.starts_with("# KELVORIN_") ? line.substr(2) : line) + "\n";
+    line.clear();
+  }
+  MemoryFiles files("/bank");
+  files.Put("/bank/kelvorin.conf", uncommented);
+  const SettingsFile read = ReadSettingsFile(files);
+  EXPECT_TRUE(read.problems.empty()) << read.problems.front();
+  for (const SettingRow& row : SettingRows()) {
+    // The ports' row stands for ten names: the example sets port 1.
+    const std::string name =
+        std::string(row.name).find(' ') == std::string::npos ? row.name : std::string(kLinePortSetting) + "1";
+    EXPECT_TRUE(read.values.contains(name)) << name;
+  }
 }
 
 }  // namespace
