@@ -172,6 +172,7 @@ void StartCall(Door& door) {
   // by default for today's boards; the DOS boards' callers get their bytes.
   const std::optional<std::string> clear = door.switches.settings.Get(kAnsiClearSetting);
   door.terminal.ansiClear = door.terminal.ansiOn && (clear ? SettingIsOn(clear) : BoardOfToday(door));
+  door.terminal.utf8 = UpperCase(door.switches.settings.Get(kCharsetSetting).value_or("")).starts_with("UTF");
   StatusBar(door);
   PlaceCursor(door, CursorColumn(door), 2);
   door.terminal.watch.lastKey = door.platform.clock->Monotonic();

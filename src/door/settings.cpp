@@ -13,6 +13,7 @@ namespace {
 constexpr const char* kOnOff[] = {"ON", "OFF", "YES", "NO", "1", "0", nullptr};
 constexpr const char* kOpen[] = {"OPEN", "CLOSED", nullptr};
 constexpr const char* kNames[] = {"ALIAS", "REAL", nullptr};
+constexpr const char* kCharsets[] = {"CP437", "UTF-8", "UTF8", nullptr};
 
 constexpr SettingRow kRows[] = {
     {"KELVORIN_COM0 .. KELVORIN_COM9",
@@ -32,6 +33,10 @@ constexpr SettingRow kRows[] = {
     {kAlwaysWinSetting, "names, \";\" between, that always win in the casino; unset: nobody", nullptr},
     {kHistoryDaysSetting, "days the history (Kelvorin-YYYY-MM.LOG) keeps at least, in whole months; unset: all",
      nullptr},
+    {kCharsetSetting,
+     "\"utf-8\": the caller's terminal gets UTF-8 in place of code page 437 (frames, blocks, accented letters); "
+     "unset: code page 437",
+     kCharsets},
 };
 
 bool IsLineSettingName(const std::string& name) {

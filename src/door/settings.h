@@ -28,6 +28,7 @@ constexpr const char* kLinePortSetting = "KELVORIN_COM";
 constexpr const char* kSyncSetting = "KELVORIN_SYNC";                 // "off": commits are not synced to the disk
 constexpr const char* kAlwaysWinSetting = "KELVORIN_ALWAYS_WIN";      // names the casino lets win, ";" between
 constexpr const char* kHistoryDaysSetting = "KELVORIN_HISTORY_DAYS";  // days the history keeps at least; unset: all
+constexpr const char* kCharsetSetting = "KELVORIN_CHARSET";           // "utf-8": the caller gets UTF-8, not CP437
 
 // The settings file, in the door's working directory: "name = value"
 // lines, "#" before a comment line. The environment wins over it.

@@ -50,6 +50,9 @@ struct TerminalSession {
   std::int32_t baudRate = 0;
   bool ansiOn = false;
   bool ansiClear = false;  // each form feed to the caller is followed by ESC [2J ESC [H
+  // The caller's terminal speaks UTF-8: the door's code page 437 text goes
+  // to it as the characters that page shows.
+  bool utf8 = false;
 };
 
 // What the terminal is given for a call: its session, the machine's
