@@ -28,6 +28,32 @@ constexpr char32_t kTable[256] = {
 
 char32_t Cp437ToUnicode(std::uint8_t byte) { return kTable[byte]; }
 
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+std::string Cp437TextInUtf8(std::string_view bytes) {
+  std::string utf8;
+  utf8.reserve(bytes.size());
+  for (const char byte : bytes) {
+    const auto b = static_cast<std::uint8_t>(byte);
+    if (b < 0x80)
+      utf8 += byte;
+    else
+      AppendUtf8(utf8, Cp437ToUnicode(b));
+  }
+  return utf8;
+}
+
 char Cp437ToAscii(std::uint8_t byte) {
   // 0x80 to 0xAF: accented letters and signs; 0xE0 to 0xFF: Greek and mathematics.
   static const char kLetters[] = "CueaaaaceeeiiiAAEaAooouuyOUcLYPfaiounNao?--42!<>";

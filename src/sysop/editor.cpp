@@ -1,10 +1,12 @@
 #include "sysop/editor.h"
 
 #include <algorithm>
+#include <cctype>
 #include <string>
 
 #include "door/numbers.h"
 #include "door/report.h"
+#include "door/text.h"
 #include "door/version.h"
 #include "errors/errors.h"
 #include "store/account_file.h"
@@ -20,8 +22,13 @@ namespace {
 
 constexpr std::uint8_t kTitleColours = 0x9E;  // yellow on background 9
 constexpr std::uint8_t kPlainColours = 0x07;
-constexpr const char* kPageDown = "\0Q";
-constexpr const char* kPageUp = "\0I";
+// The sysop's keys as the keyboard gives them (the PC's scan codes after a 0).
+const std::string kPageDown("\0Q", 2);
+const std::string kPageUp("\0I", 2);
+const std::string kDownArrow("\0P", 2);
+const std::string kUpArrow("\0H", 2);
+const std::string kHome("\0G", 2);
+const std::string kEnd("\0O", 2);
 // The editor takes 29999 at most; 30000 or more leaves the balance as it was.
 constexpr std::int64_t MinuteCeilingForEditor = 30000;
 
@@ -39,6 +46,8 @@ void DrawKeyLines(CallView door, bool copy) {
   PutText(door, 14, 45, kPlainColours, "[PGUP] Goes up user list");
   PutText(door, 15, 45, kPlainColours, copy ? "[ESC] Exits: the day before's copy" : "[ENTER] Edits [ESC] Exits");
 }
+
+void DrawFindLine(CallView door) { PutText(door, 16, 45, kPlainColours, "[A-Z] Finds a name"); }
 
 void DrawTitle(CallView door) { PutText(door, 11, 45, kTitleColours, std::string(kVersionText) + " Editor"); }
 
@@ -90,6 +99,60 @@ std::string ReadAmount(CallView door) {
       PutText(door, s.row + 1, s.column + 1, kPlainColours, key);
     }
   }
+}
+
+// Part of a name, typed after its first key; empty when ESC aborts.
+std::string ReadPartOfAName(CallView door, const std::string& first) {
+  BlankKeyArea(door);
+  PutText(door, 13, 45, kPlainColours, "Find [Enter finds, ESC aborts]");
+  std::string typed = first;
+  for (;;) {
+    PutText(door, 15, 45, kPlainColours,
+            "=> " + typed + std::string(30 - std::min<std::size_t>(typed.size(), 30), ' '));
+    PutText(door, 15, 48 + static_cast<int>(typed.size()), kPlainColours, "");
+    const std::string key = NextKey(door);
+    if (key == "\x1b") return "";
+    if (key == "\r") return typed;
+    if (key == "\b") {
+      if (!typed.empty()) typed.pop_back();
+    } else if (key.size() == 1 && key[0] >= ' ' && key[0] <= '~' && typed.size() < kNameLength) {
+      typed += key;
+    }
+  }
+}
+
+// The first account after `current`, going round, whose name holds `part`
+// in any letter case; `current` itself when none does.
+int FindAccount(AccountFile& accounts, int count, int current, const std::string& part) {
+  const std::string wanted = UpperCase(Trim(part));
+  if (wanted.empty()) return current;
+  for (int step = 1; step <= count; ++step) {
+    const int n = (current - 1 + step) % count + 1;
+    if (UpperCase(ReadRecord(accounts, n).name).find(wanted) != std::string::npos) return n;
+  }
+  return current;
+}
+
+// The account shown, of how many, in which file.
+struct AccountPlace {
+  int current;
+  int count;
+  bool copy;
+};
+
+// Where a key other than Enter and ESC moves the editor: the page and
+// cursor keys one account on or back (round the end), Home and End to the
+// first and the last, a letter to the next name that holds what is typed.
+int AccountTheKeyMovesTo(CallView door, AccountFile& accounts, const AccountPlace& at, const std::string& key) {
+  if (key == kPageDown || key == kDownArrow) return at.current == at.count ? 1 : at.current + 1;
+  if (key == kPageUp || key == kUpArrow) return at.current == 1 ? at.count : at.current - 1;
+  if (key == kHome) return 1;
+  if (key == kEnd) return at.count;
+  if (key.size() != 1 || !std::isalpha(static_cast<unsigned char>(key[0]))) return at.current;
+  const int found = FindAccount(accounts, at.count, at.current, ReadPartOfAName(door, key));
+  BlankKeyArea(door);
+  DrawKeyLines(door, at.copy);
+  return found;
 }
 
 // The sysop may run the editor as a user who cannot write the bank's files
@@ -166,6 +229,7 @@ int EditAccounts(CallView door, EditedFile edited) {
   int current = 1;
   DrawTitle(door);
   DrawKeyLines(door, copy);
+  DrawFindLine(door);
   const int count = std::max(1, static_cast<int>((FileLength(accounts) + kRecordLength / 2) / kRecordLength));
   for (;;) {
     DrawBox(door);
@@ -175,13 +239,10 @@ int EditAccounts(CallView door, EditedFile edited) {
     PutText(door, 14, 3, kTitleColours, "Minutes in Storage: " + ShowNumber(record.balance));
     std::string key = NextKey(door);
     if (key == "\x1b") return Leave(door);
-    if (key == std::string(kPageDown, 2)) {
-      current = current == count ? 1 : current + 1;
-    } else if (key == std::string(kPageUp, 2)) {
-      current = current == 1 ? count : current - 1;
-    } else if (key == "\r" && !copy) {
+    if (key == "\r" && !copy)
       EditTheBalance(door, current, record.balance);
-    }
+    else
+      current = AccountTheKeyMovesTo(door, accounts, AccountPlace{current, count, copy}, key);
   }
 }
 

@@ -43,36 +43,13 @@ void AppendForTheWire(std::string& wire, std::string_view text, bool ansiClear) 
   }
 }
 
-// The characters code page 437 shows for the bytes above 127, in UTF-8;
-// the bytes below (text, controls, escape sequences) as they are.
-std::string InUtf8(std::string_view bytes) {
-  std::string utf8;
-  utf8.reserve(bytes.size());
-  for (const char byte : bytes) {
-    const auto b = static_cast<std::uint8_t>(byte);
-    if (b < 0x80) {
-      utf8 += byte;
-      continue;
-    }
-    const char32_t c = Cp437ToUnicode(b);
-    if (c < 0x800) {
-      utf8 += static_cast<char>(0xC0 | (c >> 6));
-    } else {
-      utf8 += static_cast<char>(0xE0 | (c >> 12));
-      utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    }
-    utf8 += static_cast<char>(0x80 | (c & 0x3F));
-  }
-  return utf8;
-}
-
 void Send(Terminal terminal, std::string_view text, bool endsLine) {
   std::string sequence = ColourSequence(terminal, endsLine);
   if (terminal.session.baudRate > 0) {
     std::string wire = sequence;
     AppendForTheWire(wire, text, terminal.session.ansiClear);
     if (endsLine) wire += "\r\n\r";
-    terminal.platform.line->Write(terminal.session.utf8 ? InUtf8(wire) : wire);
+    terminal.platform.line->Write(terminal.session.utf8 ? Cp437TextInUtf8(wire) : wire);
   }
   std::string local = sequence;
   local += text;

@@ -88,6 +88,37 @@ TEST_F(EditorTest, PagingWrapsRound) {
   World().snapshot.reset();
 }
 
+// The cursor keys move through the accounts as the page keys do, Home and
+// End go to the first and the last, and a letter begins a search for part
+// of a name (ESC leaves the search, not the editor); the keys' sequences
+// never close it.
+TEST_F(EditorTest, ArrowsHomeEndAndAFindMoveThroughTheAccounts) {
+  const std::string down("\0P", 2), up("\0H", 2), home("\0G", 2), end("\0O", 2);
+  const struct {
+    const char* what;
+    std::vector<std::string> keys;
+    const char* shows;  // row 13, the account's name
+  } cases[] = {
+      {"down twice", {down, down}, "THREE"},
+      {"up from the first", {up}, "MARY JONES"},
+      {"end, then home", {end, home}, "ONE"},
+      {"end", {end}, "MARY JONES"},
+      {"a find", {"j", "o", "N", "e", "\r"}, "MARY JONES"},
+      {"a find of nothing stays", {"x", "y", "z", "\r"}, "ONE"},
+      {"a find left with ESC", {"m", "\x1b", down}, "TWO"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    DoorHarness h;
+    h.Accounts(RecordBytes("ONE", 1) + RecordBytes("TWO", 2) + RecordBytes("THREE", 3) + RecordBytes("MARY JONES", 4));
+    h.World().snapshotAt = h.At(static_cast<double>(c.keys.size()) + 0.5);
+    EXPECT_EQ(testing::Edit(h, c.keys), 0);
+    ASSERT_TRUE(h.World().snapshot);
+    h.World().screen = *h.World().snapshot;
+    EXPECT_EQ(TrimRight(h.Row(13).substr(2, 36)), c.shows);
+  }
+}
+
 TEST_F(EditorTest, PageDownFromTheLastRecordShowsTheFirst) {
   Accounts(RecordBytes("ONE", 1) + RecordBytes("TWO", 2));
   Edit({kPageDown, kPageDown});
