@@ -16,11 +16,11 @@ Refusal CheckStake(const CallerAccount& account, std::int16_t houseLimit, const 
   return CheckTransfer(digits, account.balance, account.balance);
 }
 
-int DieValue(CallView door, int faces, int first) {
+int DieValue(BankCall door, int faces, int first) {
   return static_cast<int>(door.platform.random->Next() * faces + first);
 }
 
-std::vector<std::string> AlwaysWinNames(CallView door) {
+std::vector<std::string> AlwaysWinNames(BankCall door) {
   // Nobody is let win unless the sysop names them: a name built in would
   // win on any board for whoever registered under it.
   std::optional<std::string> setting = door.switches.settings.Get(kAlwaysWinSetting);
@@ -37,12 +37,12 @@ std::vector<std::string> AlwaysWinNames(CallView door) {
   return names;
 }
 
-bool AlwaysWins(CallView door, const std::string& callerName) {
+bool AlwaysWins(BankCall door, const std::string& callerName) {
   const std::vector<std::string> winners = AlwaysWinNames(door);
   return std::find(winners.begin(), winners.end(), UpperCase(callerName)) != winners.end();
 }
 
-Refusal SettleStake(CallView door, bool won, std::int16_t stake) {
+Refusal SettleStake(BankCall door, bool won, std::int16_t stake) {
   Ledger ledger(door);
   AccountRecord own = CallerRecord(door, ledger.accounts);
   if (own.balance < stake) return Refusal::TooLittle;

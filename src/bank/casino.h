@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "bank/call_view.h"
+#include "bank/bank_call.h"
 #include "bank/rules.h"
 
 namespace kelvorin {
@@ -15,16 +15,16 @@ namespace kelvorin {
 [[nodiscard]] Refusal CheckStake(const CallerAccount& account, std::int16_t houseLimit, const std::string& digits);
 
 // A face of the die: `first` to `first + faces - 1`.
-int DieValue(CallView door, int faces, int first);
+int DieValue(BankCall door, int faces, int first);
 inline bool StakeWins(int die) { return die <= 3; }
 
 // The names that always win: KELVORIN_ALWAYS_WIN, names separated by ";";
 // unset or empty, nobody.
-std::vector<std::string> AlwaysWinNames(CallView door);
-bool AlwaysWins(CallView door, const std::string& callerName);
+std::vector<std::string> AlwaysWinNames(BankCall door);
+bool AlwaysWins(BankCall door, const std::string& callerName);
 
 // The stake won or lost, with its log line, checked against the balance as
 // the file holds it now.
-[[nodiscard]] Refusal SettleStake(CallView door, bool won, std::int16_t stake);
+[[nodiscard]] Refusal SettleStake(BankCall door, bool won, std::int16_t stake);
 
 }  // namespace kelvorin

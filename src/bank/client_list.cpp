@@ -7,7 +7,7 @@
 
 namespace kelvorin {
 
-ClientList ReadClientList(CallView door) {
+ClientList ReadClientList(BankCall door) {
   Ledger ledger(door);
   KeepWhole(ledger.accounts);  // read once, and kept for the list's next look while no other node writes
   ClientList list;

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "bank/call_view.h"
+#include "bank/bank_call.h"
 #include "store/account_file.h"
 
 namespace kelvorin {
@@ -24,6 +24,6 @@ struct ClientList {
   std::int32_t clients = 0;  // the records the pass read
 };
 
-ClientList ReadClientList(CallView door);
+ClientList ReadClientList(BankCall door);
 
 }  // namespace kelvorin

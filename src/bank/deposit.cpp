@@ -27,7 +27,7 @@ Refusal CheckMinutesMove(const CallerAccount& account, const CallTime& time, Min
   return CheckTransfer(digits, MoveSource(account, time, move), target);
 }
 
-Outcome<CallTime> MoveMinutes(CallView door, MinutesMove move, std::int16_t amount) {
+Outcome<CallTime> MoveMinutes(BankCall door, MinutesMove move, std::int16_t amount) {
   const int sign = Sign(move);
   Ledger ledger(door);
   AccountRecord own = CallerRecord(door, ledger.accounts);
@@ -49,7 +49,7 @@ Outcome<CallTime> MoveMinutes(CallView door, MinutesMove move, std::int16_t amou
   return {Refusal::None, CallTime{minutesLeft, minutesUsed, moved}};
 }
 
-CallTime UndoMinutesMoved(CallView door) {
+CallTime UndoMinutesMoved(BankCall door) {
   if (door.time.minutesMoved == 0) return door.time;
   Ledger ledger(door);
   AccountRecord own = CallerRecord(door, ledger.accounts);

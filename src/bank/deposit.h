@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "bank/call_view.h"
+#include "bank/bank_call.h"
 #include "bank/rules.h"
 
 namespace kelvorin {
@@ -26,12 +26,12 @@ std::int16_t MoveSource(const CallerAccount& account, const CallTime& time, Minu
 // the file holds it, since another node may have changed it while the
 // caller answered. Gives the call's time as the move leaves it, for the
 // caller to take, as every move's outcome is taken.
-[[nodiscard]] Outcome<CallTime> MoveMinutes(CallView door, MinutesMove move, std::int16_t amount);
+[[nodiscard]] Outcome<CallTime> MoveMinutes(BankCall door, MinutesMove move, std::int16_t amount);
 
 // Puts back, in one commit, the call's net move between the board's time
 // and the bank, for a board that keeps the time it had before the door
 // when its caller hangs up. Minutes deposited and then lent or spent leave
 // the account owing them: none is made. Gives the call's time then.
-[[nodiscard]] CallTime UndoMinutesMoved(CallView door);
+[[nodiscard]] CallTime UndoMinutesMoved(BankCall door);
 
 }  // namespace kelvorin

@@ -12,7 +12,7 @@
 
 namespace kelvorin {
 
-Outcome<Borrower> FindBorrower(CallView door, const std::string& wanted) {
+Outcome<Borrower> FindBorrower(BankCall door, const std::string& wanted) {
   Outcome<Borrower> found{Refusal::NoSuchClient, {}};
   AccountFile accounts(door);
   FileLock lock = LockAllRecords(accounts, false);
@@ -32,7 +32,7 @@ Refusal CheckLoan(const CallerAccount& account, const Borrower& borrower, const 
   return CheckTransfer(digits, account.balance, borrower.balance);
 }
 
-Refusal PayBorrower(CallView door, const Borrower& borrower, std::int16_t amount) {
+Refusal PayBorrower(BankCall door, const Borrower& borrower, std::int16_t amount) {
   Ledger ledger(door);
   AccountRecord own = CallerRecord(door, ledger.accounts);
   AccountRecord record = ReadRecord(ledger.accounts, borrower.record);

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "bank/call_view.h"
+#include "bank/bank_call.h"
 #include "bank/rules.h"
 
 namespace kelvorin {
@@ -17,7 +17,7 @@ struct Borrower {
 
 // The client of that name (trimmed, upper-cased), as the file holds it now;
 // refused when there is none, or when it is the caller.
-[[nodiscard]] Outcome<Borrower> FindBorrower(CallView door, const std::string& wanted);
+[[nodiscard]] Outcome<Borrower> FindBorrower(BankCall door, const std::string& wanted);
 
 // The refusal of lending `digits` minutes, as the call and the borrower
 // last read stand.
@@ -26,6 +26,6 @@ struct Borrower {
 // Moves the amount from the caller's record to the borrower's, both as the
 // file holds them now (another node may have changed either while the
 // caller answered), with the log line.
-[[nodiscard]] Refusal PayBorrower(CallView door, const Borrower& borrower, std::int16_t amount);
+[[nodiscard]] Refusal PayBorrower(BankCall door, const Borrower& borrower, std::int16_t amount);
 
 }  // namespace kelvorin

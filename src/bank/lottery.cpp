@@ -86,7 +86,7 @@ std::int32_t WinningRecord(AccountFile& accounts, std::int32_t ownRecord, const 
 
 // Chooses the winning ticket and starts a new lottery: the prize goes to
 // the winner's record, every ticket of every record is void.
-DrawResult Draw(CallView door, Ledger& ledger, AccountRecord& own, std::int16_t sold, Changes& changes) {
+DrawResult Draw(BankCall door, Ledger& ledger, AccountRecord& own, std::int16_t sold, Changes& changes) {
   DrawResult result;
   // Only /T or /L changed while tickets sold under the old settings are
   // still out could make the pot pass 16 bits; the prize then stops there.
@@ -116,7 +116,7 @@ DrawResult Draw(CallView door, Ledger& ledger, AccountRecord& own, std::int16_t 
 
 bool AffordsTicket(const CallerAccount& account, std::int16_t ticketCost) { return account.balance - ticketCost >= 0; }
 
-Outcome<Purchase> RecordPurchase(CallView door) {
+Outcome<Purchase> RecordPurchase(BankCall door) {
   Ledger ledger(door);
   KeepWhole(ledger.accounts);  // every record carries the count of tickets sold
   AccountRecord own = CallerRecord(door, ledger.accounts);
@@ -155,7 +155,7 @@ bool CallerWon(const std::string& callerName, const DrawResult& result) {
   return !result.winnerName.empty() && result.winnerName == ComparableName(callerName);
 }
 
-std::int16_t ClaimLotteryWinnings(CallView door, std::int16_t announced) {
+std::int16_t ClaimLotteryWinnings(BankCall door, std::int16_t announced) {
   Ledger ledger(door);
   AccountRecord record = CallerRecord(door, ledger.accounts);
   std::int16_t credit = std::min(announced, record.lotteryWinnings);

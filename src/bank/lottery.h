@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "bank/call_view.h"
+#include "bank/bank_call.h"
 #include "bank/rules.h"
 
 namespace kelvorin {
@@ -30,13 +30,13 @@ bool AffordsTicket(const CallerAccount& account, std::int16_t ticketCost);
 // the lottery, the draw as well: the winner's prize becomes pending winnings
 // and every ticket is void. TooLittle when the caller's balance, as the file
 // holds it, cannot pay.
-[[nodiscard]] Outcome<Purchase> RecordPurchase(CallView door);
+[[nodiscard]] Outcome<Purchase> RecordPurchase(BankCall door);
 
 // True when the draw's winner is the caller.
 bool CallerWon(const std::string& callerName, const DrawResult& result);
 
 // Moves up to `announced` minutes of the caller's pending winnings from the
 // file into the call's balance, as far as they fit 16 bits; gives the amount.
-std::int16_t ClaimLotteryWinnings(CallView door, std::int16_t announced);
+std::int16_t ClaimLotteryWinnings(BankCall door, std::int16_t announced);
 
 }  // namespace kelvorin

@@ -1,14 +1,14 @@
 #pragma once
 // The call's context: the records of the call, each written by the room
 // that owns it, and the machine's services. call/ holds it; the rooms that
-// run the call (the bank's moves, the transactions, the sysop's tools)
-// take a CallView of it, and the rooms below them the view each works with.
+// run the call (the transactions, the sysop's tools) take a CallView of it,
+// the bank's moves the BankCall within that, and the rooms below them the
+// view each works with.
 
 #include <memory>
 #include <optional>
 #include <string>
 
-#include "bank/call_view.h"
 #include "door/call_time.h"
 #include "door/switches.h"
 #include "dropfiles/board_call.h"
@@ -16,6 +16,7 @@
 #include "platform/platform.h"
 #include "store/bank_files.h"
 #include "terminal/terminal.h"
+#include "transactions/call_view.h"
 
 namespace kelvorin {
 
@@ -37,7 +38,9 @@ struct Door {
   // of the rooms below them.
   // NOLINTBEGIN(google-explicit-constructor): views, taken as std::string_view is
   operator CallView() {
-    return CallView{platform, switches, board, time, account, terminal, boardFileIdentity, keptFiles};
+    return CallView{{platform, switches, board, time, account, boardFileIdentity, keptFiles, terminal.watch.countedTime,
+                     terminal.watch.countedDate},
+                    terminal};
   }
   operator Terminal() { return CallView(*this); }
   operator BankFiles() { return CallView(*this); }

@@ -100,8 +100,7 @@ bool UndoDelivery(Files& files, const PreparedDelivery& prepared, const std::opt
     undo.expected.reset();
     {
       OpenFile file(files, undo.path, FileAccess::Read);
-      const FileIdentity now = files.Identity(file.handle);
-      if (now.device != prepared.identity.device || now.inode != prepared.identity.inode) return false;
+      if (!SameFile(files.Identity(file.handle), prepared.identity)) return false;
     }
     WriteInPlace(files, undo, durability);
     return true;

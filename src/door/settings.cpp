@@ -58,7 +58,7 @@ Settings ReadSettings(Process& environment, const std::map<std::string, std::str
   std::vector<std::string> names;
   for (char digit = '0'; digit <= '9'; ++digit) names.push_back(kLinePortSetting + std::string(1, digit));
   for (const SettingRow& row : kRows)
-    if (!IsLineSettingName(row.name) && std::string_view(row.name).find(' ') == std::string_view::npos)
+    if (std::string_view(row.name).find(' ') == std::string_view::npos)
       names.emplace_back(row.name);  // the ports' row stands for the ten names above
   Settings settings;
   for (const std::string& name : names) {

@@ -35,6 +35,12 @@ struct FileIdentity {
   bool operator==(const FileIdentity&) const = default;
 };
 
+// Whether two identities are of one file (its device and inode), whatever
+// was written to it between them.
+inline bool SameFile(const FileIdentity& a, const FileIdentity& b) {
+  return a.device == b.device && a.inode == b.inode;
+}
+
 // What a watch on a directory saw: the names made, renamed or removed
 // there, and those whose file was written (by any process: a watched file
 // at each write, any other when its writer closed it). Not complete where

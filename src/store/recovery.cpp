@@ -24,8 +24,7 @@ std::optional<FileIdentity> IdentityAsSpelled(Files& files, const std::string& n
 std::optional<bool> FieldsSay(Files& files, const BoardPart& board) {
   if (board.fields.empty() || !files.Size(board.path)) return std::nullopt;
   OpenFile file(files, board.path, FileAccess::Read);
-  const FileIdentity now = files.Identity(file.handle);
-  if (now.device != board.identity.device || now.inode != board.identity.inode) return std::nullopt;
+  if (!SameFile(files.Identity(file.handle), board.identity)) return std::nullopt;
   bool asAfter = true;
   bool asBefore = true;
   for (const FieldBytes& field : board.fields) {

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "bank/call_view.h"
+#include "transactions/call_view.h"
 
 namespace kelvorin {
 

@@ -2,7 +2,7 @@
 // The sysop room: the program's two local modes, the account editor and the
 // documentation. Each gives the program's exit code.
 
-#include "bank/call_view.h"
+#include "transactions/call_view.h"
 
 namespace kelvorin {
 

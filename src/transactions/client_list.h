@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "bank/call_view.h"
+#include "transactions/call_view.h"
 #include "store/account_file.h"
 
 namespace kelvorin {

@@ -1,7 +1,7 @@
 #pragma once
 // Deposit and withdrawal: minutes between the time on hand and the account.
 
-#include "bank/call_view.h"
+#include "transactions/call_view.h"
 
 namespace kelvorin {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "bank/call_view.h"
+#include "transactions/call_view.h"
 #include "bank/rules.h"
 
 namespace kelvorin {

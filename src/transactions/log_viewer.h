@@ -1,5 +1,5 @@
 #pragma once
-#include "bank/call_view.h"
+#include "transactions/call_view.h"
 
 namespace kelvorin {
 

@@ -1,10 +1,11 @@
 #pragma once
-// The call as the rooms that run it see it: the bank's moves, the
-// transactions and the sysop's tools take this view of the context that
-// call/ holds, and hand the rooms below them their own views of it.
+// The call as the bank's moves see it: the call's records they read and
+// change, and the views of them that the store and the drop-file room take.
+// The rooms that run the call hand it on from their own view of the call.
 
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "door/call_time.h"
 #include "door/switches.h"
@@ -12,32 +13,29 @@
 #include "platform/open_file.h"
 #include "platform/platform.h"
 #include "store/bank_files.h"
-#include "terminal/terminal.h"
 
 namespace kelvorin {
 
-struct CallView {
+struct BankCall {
   Platform platform;
   const Switches& switches;
   BoardCall& board;
   CallTime& time;
   CallerAccount& account;
-  TerminalSession& terminal;
   std::optional<FileIdentity>& boardFileIdentity;
   std::shared_ptr<KeptFiles>& keptFiles;
+  // The time of day and the date up to which the terminal's watch has
+  // charged the call's minutes, for the board's files.
+  const std::string& countedTime;
+  const std::string& countedDate;
 
   // NOLINTBEGIN(google-explicit-constructor): views, taken as std::string_view is
-  operator Terminal() const {
-    return Terminal{
-        platform, terminal, time, board.callerName, board.dropKindName, board.comPortDigit, switches.inactivityLimit};
-  }
   operator BankFiles() const {
     return BankFiles{platform,   keptFiles,          DurabilityOf(switches), account,          board.callerName,
                      board.node, switches.localTest, switches.settings,      boardFileIdentity};
   }
   operator BoardFiles() const {
-    return BoardFiles{
-        platform, switches, board, boardFileIdentity, time, terminal.watch.countedTime, terminal.watch.countedDate};
+    return BoardFiles{platform, switches, board, boardFileIdentity, time, countedTime, countedDate};
   }
   // NOLINTEND(google-explicit-constructor)
 };
