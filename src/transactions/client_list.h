@@ -1,8 +1,8 @@
 #pragma once
 #include <string>
 
-#include "transactions/call_view.h"
 #include "store/account_file.h"
+#include "transactions/call_view.h"
 
 namespace kelvorin {
 

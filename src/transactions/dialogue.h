@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "transactions/call_view.h"
 #include "bank/rules.h"
+#include "transactions/call_view.h"
 
 namespace kelvorin {
 

@@ -1,6 +1,6 @@
 #pragma once
-#include "transactions/call_view.h"
 #include "bank/lottery.h"
+#include "transactions/call_view.h"
 
 namespace kelvorin {
 
