@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-600}"
-scripts/install-deps.sh clang libclang-rt-dev libncurses-dev libtelnet-dev pkg-config
+scripts/install-deps.sh clang libclang-rt-dev libncurses-dev libtelnet-dev nlohmann-json3-dev pkg-config
 cmake -S . -B build/fuzz -DCMAKE_CXX_COMPILER=clang++ -DKELVORIN_FUZZ=ON -DKELVORIN_TESTS=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build/fuzz -j "$(nproc)"

@@ -12,6 +12,7 @@ make make make
 pkg-config pkgconf-pkg-config pkgconf
 libncurses-dev ncurses-devel ncurses
 libtelnet-dev libtelnet-devel libtelnet
+nlohmann-json3-dev json-devel nlohmann-json
 zlib1g-dev zlib-devel zlib
 libgtest-dev gtest-devel gtest
 libbenchmark-dev google-benchmark-devel benchmark

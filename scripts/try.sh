@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
-scripts/install-deps.sh cmake g++ make pkg-config libncurses-dev libtelnet-dev zlib1g-dev libgtest-dev
+scripts/install-deps.sh cmake g++ make pkg-config libncurses-dev libtelnet-dev nlohmann-json3-dev zlib1g-dev libgtest-dev
 if [ ! -x build/cmake/kelvorin ]; then
   echo "Building Kelvorin into build/cmake (the first time takes a minute)..."
 fi

@@ -9,6 +9,7 @@
 #include "dropfiles/drop_files.h"
 #include "store/account_file.h"
 #include "store/ledger.h"
+#include "sysop/bulletin.h"
 #include "terminal/input.h"
 #include "terminal/output.h"
 #include "terminal/window.h"
@@ -91,6 +92,8 @@ int LogOff(Door& door, EndReason why) {
   SendLine(door, "");
   ShowCursor(door, 7, 7);
   door.platform.line->Close();
+  // The caller is on the way back to the board: the bulletin does not keep them.
+  WriteBulletinAfterCall(door);
   return 0;
 }
 

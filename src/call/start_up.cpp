@@ -20,6 +20,8 @@
 #include "errors/errors.h"
 #include "store/kept_files.h"
 #include "store/ledger.h"
+#include "sysop/bank_report.h"
+#include "sysop/bulletin.h"
 #include "sysop/documentation.h"
 #include "sysop/editor.h"
 #include "sysop/usage.h"
@@ -89,12 +91,67 @@ void ReportSwitchProblems(Door& door, const std::string& asTyped) {
   }
 }
 
+// The command line from its `count`-th word's end on (its blank first).
+std::string AfterWords(const std::string& commandLine, std::size_t count) {
+  std::size_t at = 0;
+  for (std::size_t word = 0; word < count && at != std::string::npos; ++word) {
+    at = commandLine.find_first_not_of(' ', at);
+    if (at != std::string::npos) at = commandLine.find(' ', at);
+  }
+  return at == std::string::npos ? "" : commandLine.substr(at);
+}
+
+// A path of the command line as the board meant it, whatever directory
+// the door works in later: a relative one from where the door started.
+std::string FromTheStart(Files& files, const std::string& path, const char* end) {
+  if (path.empty() || path[0] == '/' || path[0] == '\\') return path;
+  return files.FullName(path) + end;
+}
+
+// Where the board starts the door in a directory of its own, the bank's
+// files are in the one KELVORIN_BANK_DIR names. The settings file was read
+// where the board started the door, and the command line's paths are
+// taken there.
+void WorkInTheBanksDirectory(Door& door) {
+  const std::string bank = Trim(door.switches.settings.Get(kBankDirectorySetting).value_or(""));
+  if (bank.empty()) return;
+  Files& files = *door.platform.files;
+  door.board.dataPath = FromTheStart(files, door.board.dataPath, "\\");
+  door.switches.bulletinDirectory = FromTheStart(files, door.switches.bulletinDirectory, "");
+  try {
+    const std::string full = files.FullName(bank);
+    files.WorkIn(full);
+    if (door.platform.watch != nullptr) door.platform.watch->WorkIn(full);
+  } catch (const RunTimeError& error) {
+    Raise(error.code, std::string(kBankDirectorySetting) + ": " + error.cause);
+  }
+}
+
+// The sysop's mode that the command line's first word chooses; nothing for
+// a call. A mode word is the whole first word, never a part of a data path
+// (/srv/bbs/credit holds EDIT, /srv/helpdesk HELP).
+std::optional<Mode> SysopModeOf(const std::string& commandLine) {
+  const std::vector<std::string> words = Words(commandLine);
+  const std::string word = words.empty() ? "" : words[0];
+  const std::string second = words.size() > 1 ? words[1] : "";
+  if (word == "?" || word == "HELP" || word == "DOCUMENTATION") return Mode::Documentation;
+  if (word == "EDIT" || word == "EDITOR")
+    return second == "BAK" || second == "BACKUP" ? Mode::EditorOfTheCopy : Mode::Editor;
+  if (word == "REPORT")
+    return std::find(words.begin(), words.end(), "--JSON") != words.end() ? Mode::ReportJson : Mode::Report;
+  if (word == "BULLETIN") return Mode::Bulletin;
+  return std::nullopt;
+}
+
 int RunMode(Door& door, Mode mode) {
   door.sysopMode = mode != Mode::Door;
   switch (mode) {
     case Mode::Documentation: return ShowDocumentation(door);
     case Mode::Editor: return EditAccounts(door);
     case Mode::EditorOfTheCopy: return EditAccounts(door, EditedFile::TheDayBeforesCopy);
+    case Mode::Report: return ShowBankReport(door, ReportForm::Text);
+    case Mode::ReportJson: return ShowBankReport(door, ReportForm::Json);
+    case Mode::Bulletin: return WriteBulletinMode(door);
     case Mode::Door: break;
   }
   CheckLotterySettings(door);
@@ -165,7 +222,10 @@ std::int16_t SwitchValue(const std::string& commandLine, std::string_view switch
   return ReadNumber(text);
 }
 
-Mode ReadCommandLine(Door& door, const std::string& tail) {
+namespace {
+
+// The command line's switches and paths, as the board or the sysop gave them.
+Mode ReadSwitchesAndMode(Door& door, const std::string& tail) {
   SetWindow(door, 1, 2, 80, 24);
   ShowCursor(door, 0, 7);
   door.switches.inactivityLimit = 120;
@@ -177,10 +237,16 @@ Mode ReadCommandLine(Door& door, const std::string& tail) {
   // found at once, where an upper-cased one means reading directories.
   door.board.dataPath = Trim(asTyped.substr(0, asTyped.find(' ')));
   if (door.board.dataPath.empty() || door.board.dataPath.back() != '\\') door.board.dataPath += '\\';
-  // The switches follow the data path: a path's own "/L" or "/T" (a local
-  // call's scratch directory under /tmp) is no switch.
-  const std::size_t pathEnd = door.switches.commandLine.find(' ');
-  const std::string switches = pathEnd == std::string::npos ? "" : door.switches.commandLine.substr(pathEnd);
+  // The switches follow the data path (for BULLETIN, its directory): a
+  // path's own "/L" or "/T" (a local call's scratch directory under /tmp)
+  // is no switch.
+  const std::string word = door.switches.commandLine.substr(0, door.switches.commandLine.find(' '));
+  const std::vector<std::string> words = Words(asTyped);
+  const bool bulletin = word == "BULLETIN";
+  door.switches.bulletinDirectory = door.switches.settings.Get(kBulletinSetting).value_or("");
+  if (bulletin && words.size() > 1) door.switches.bulletinDirectory = words[1];
+  if (bulletin && door.switches.bulletinDirectory.empty()) door.switches.bulletinDirectory = ".";
+  const std::string switches = AfterWords(door.switches.commandLine, bulletin && words.size() > 1 ? 2 : 1);
   door.switches.ticketCost = 10;
   door.switches.lockedBaud = 0;
   door.switches.houseLimit = SwitchValue(switches, "/G");
@@ -190,17 +256,17 @@ Mode ReadCommandLine(Door& door, const std::string& tail) {
   if (switches.find("/PCB14") != std::string::npos) door.switches.pcBoardMode = true;
   door.switches.lotteryOn = door.switches.lotterySize > 0;
 
-  // A mode word is the whole first word, never a part of a data path
-  // (/srv/bbs/credit holds EDIT, /srv/helpdesk HELP).
-  const std::string word = door.switches.commandLine.substr(0, door.switches.commandLine.find(' '));
-  if (word == "?" || word == "HELP" || word == "DOCUMENTATION") return Mode::Documentation;
-  if (word == "EDIT" || word == "EDITOR") {
-    const std::vector<std::string> words = Words(door.switches.commandLine);
-    const bool copy = words.size() > 1 && (words[1] == "BAK" || words[1] == "BACKUP");
-    return copy ? Mode::EditorOfTheCopy : Mode::Editor;
-  }
+  if (const std::optional<Mode> mode = SysopModeOf(door.switches.commandLine)) return *mode;
   ReportSwitchProblems(door, asTyped);
   return Mode::Door;
+}
+
+}  // namespace
+
+Mode ReadCommandLine(Door& door, const std::string& tail) {
+  const Mode mode = ReadSwitchesAndMode(door, tail);
+  WorkInTheBanksDirectory(door);
+  return mode;
 }
 
 int RunProgram(Door& door, const std::string& tail) {

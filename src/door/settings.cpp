@@ -37,6 +37,14 @@ constexpr SettingRow kRows[] = {
      "\"utf-8\": the caller's terminal gets UTF-8 in place of code page 437 (frames, blocks, accented letters); "
      "unset: code page 437",
      kCharsets},
+    {kBulletinSetting,
+     "a directory: after each call that changed the bank, the bulletin KELVBANK.ANS and KELVBANK.ASC is written "
+     "there anew; unset: only kelvorin BULLETIN writes it",
+     nullptr},
+    {kBankDirectorySetting,
+     "the directory of the bank's files (Kelvorin.DAT, its journal, the logs, the copy), where the board starts "
+     "the door in a directory of its own; unset: the working directory",
+     nullptr},
 };
 
 bool IsLineSettingName(const std::string& name) {

@@ -25,6 +25,9 @@ struct Switches {
   // turns that off for a bank on a RAM disk.
   bool syncWrites = true;
   bool localTest = false;  // kelvorin --local: no board takes the time back
+  // Where the callers' bulletin is written: kelvorin BULLETIN's directory,
+  // else KELVORIN_BULLETIN's after each call; empty for none.
+  std::string bulletinDirectory;
   Settings settings;
 
   // When the door's call began, by the wall clock.

@@ -111,6 +111,12 @@ class Files {
   // Why `name` is not there, for the sysop: the directory that cannot be
   // read or reached, with the system's reason, or where it was looked for.
   virtual std::string WhyMissing(const std::string& name) { return "cannot find " + name; }
+  // `name` as a path from the root, which names the same file whatever
+  // WorkIn does later.
+  virtual std::string FullName(const std::string& name) = 0;
+  // Relative names are taken in `directory` from here on. Error 76, and
+  // nothing changed, when it is no directory.
+  virtual void WorkIn(const std::string& directory) = 0;
 };
 
 // A watch on the directory that holds the bank's files: what any process
@@ -129,6 +135,9 @@ class DirectoryWatch {
   // What happened there since the watch was made or last asked.
   virtual DirectoryChanges ChangesSince(int watch) = 0;
   virtual void StopWatching(int watch) = 0;
+  // Relative names are taken in `directory` (a full name, as
+  // Files::FullName gives it) from here on, as the files take them.
+  virtual void WorkIn(const std::string& directory) = 0;
 };
 
 // Where the caller's line is, as the door chose it: a device (a serial

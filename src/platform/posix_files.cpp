@@ -394,6 +394,17 @@ class PosixFiles final : public Files {
     return st;
   }
 
+  std::string FullName(const std::string& name) override {
+    return Components(name).empty() ? Shown(base_) : Shown(ResolveParts(name, true));
+  }
+
+  void WorkIn(const std::string& directory) override {
+    const std::string path = FullName(directory);
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) Raise(kPathNotFound, "cannot find the directory " + path);
+    base_ = path;
+  }
+
   // The directories of a path are resolved once in a run (a call's paths
   // do not move under it), and a directory is read for the names not there
   // as spelled only when it has changed since it was last read.

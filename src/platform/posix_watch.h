@@ -19,6 +19,7 @@ class InotifyWatches final : public DirectoryWatch {
   ~InotifyWatches() override;
 
   int WatchDirectoryOf(const std::string& name) override;
+  void WorkIn(const std::string& directory) override { base_ = directory; }
   bool WatchWrites(int watch, const std::string& name) override;
   DirectoryChanges ChangesSince(int watch) override;
   void StopWatching(int watch) override;

@@ -87,7 +87,8 @@ struct AccountFile {
   // Under an exclusive lock on the whole file, which a FileLock then takes over.
   struct LockedWhole {};
   AccountFile(BankFiles store, LockedWhole);
-  // The day before's copy, read only.
+  // The accounts under another name (the day before's copy), or for a
+  // reader that changes nothing, read only.
   AccountFile(BankFiles store, const char* copyName);
 };
 

@@ -34,6 +34,8 @@ struct CallerAccount {
   // A local test's caller new to the bank: the record is made by the call's
   // first commit of it, not at the start, so that a look around opens no account.
   bool accountPending = false;
+  // The commits of this run that stand, whatever followed them.
+  std::int32_t commits = 0;
 };
 
 // The caller's balance as the account file now holds it: the call has no

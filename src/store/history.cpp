@@ -72,6 +72,32 @@ std::string HistoryFileName(const std::string& date) {
   return MonthFileName(day.year() / day.month());
 }
 
+std::string HistoryFileNameBefore(const std::string& date, int monthsBack) {
+  const std::chrono::year_month_day day = DayOf(date);
+  return MonthFileName(day.year() / day.month() - std::chrono::months{monthsBack});
+}
+
+std::optional<HistoryEntry> ParseHistoryLine(std::string_view line) {
+  std::vector<std::string> fields;
+  for (std::size_t from = 0;;) {
+    const std::size_t tab = line.find('\t', from);
+    fields.emplace_back(line.substr(from, tab == std::string_view::npos ? std::string_view::npos : tab - from));
+    if (tab == std::string_view::npos) break;
+    from = tab + 1;
+  }
+  if (fields.size() < 6) return std::nullopt;
+  HistoryEntry entry{fields[0], fields[1], fields[2], fields[3], fields[4], NumberValue(fields[5]), ""};
+  if (fields.size() > 6) entry.other = fields[6];
+  return entry;
+}
+
+void ReadHistory(BankFiles store, const std::string& name, const std::function<void(const HistoryEntry&)>& visit) {
+  if (!store.platform.files->Size(name)) return;
+  TextReader reader(*store.platform.files, name);
+  while (!AtEnd(reader))
+    if (const std::optional<HistoryEntry> entry = ParseHistoryLine(ReadLine(reader))) visit(*entry);
+}
+
 Moment ReadMoment(const BankFiles& store) { return {store.platform.clock->Date(), store.platform.clock->Time()}; }
 
 namespace {

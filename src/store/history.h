@@ -10,6 +10,8 @@
 // the other account or the balance before, where there is one.
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,6 +22,29 @@ namespace kelvorin {
 
 // The month's file for the clock's date (MM-DD-YYYY).
 std::string HistoryFileName(const std::string& date);
+// The file of the month `monthsBack` months before that date's.
+std::string HistoryFileNameBefore(const std::string& date, int monthsBack);
+
+// What the history's kinds of line say in their fifth field.
+constexpr const char* kPrizeWhat = "LOTTERY PRIZE";
+constexpr const char* kEditWhat = "SET BY SYSOP";
+
+// One line of the history, field by field.
+struct HistoryEntry {
+  std::string date;  // YYYY-MM-DD
+  std::string time;
+  std::string who;
+  std::string account;
+  std::string what;
+  std::int64_t minutes = 0;
+  std::string other;  // the borrower, "was N", or empty
+};
+// The fields of a history line (without its LF); nullopt for a line that
+// has fewer than six of them.
+std::optional<HistoryEntry> ParseHistoryLine(std::string_view line);
+// Every line of the history file `name`, in order, to `visit`; nothing
+// when there is no such file.
+void ReadHistory(BankFiles store, const std::string& name, const std::function<void(const HistoryEntry&)>& visit);
 
 // The clock as a commit reads it, once for all its lines and files.
 struct Moment {

@@ -159,6 +159,15 @@ bool CommitsToFinish(std::span<const std::uint8_t> journal) {
                      [](const StoredCommit& commit) { return !commit.applied && !commit.voided; });
 }
 
+void FinishCommitsLeft(BankFiles store) {
+  Files& files = *store.platform.files;
+  if (!files.SizeAsSpelled(kJournalName)) return;
+  const OpenFile journal(files, kJournalName, FileAccess::Read);
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(journal.Length()));
+  bytes.resize(files.ReadAt(journal.handle, 0, bytes));
+  if (CommitsToFinish(bytes)) const Ledger finished(store);
+}
+
 // The ledger's account file closes right behind its lock.
 Ledger::Ledger(BankFiles store)
     : watch_(store),
@@ -337,6 +346,7 @@ void Commit(BankFiles store, Ledger& ledger, const Changes& changes) {
   if (journal.board) failed = DeliverAndMark(store, ledger, commit, *journal.board, *changes.boardFile);
   // From here the commit stands: a failure leaves it for the next ledger to
   // finish.
+  ++store.account.commits;
   ApplySteps(store, ledger.accounts, journal, lineFiles.log ? &lineFiles.log->file : nullptr,
              lineFiles.history ? &*lineFiles.history : nullptr);
   if (failed) throw *failed;

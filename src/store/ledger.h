@@ -97,6 +97,11 @@ void Checkpoint(BankFiles store, Ledger& ledger);
 // within this run of the machine.
 bool CommitsToFinish(std::span<const std::uint8_t> journal);
 
+// For a reader of the bank under the shared lock, which finishes nothing:
+// a commit that a stopped node left unfinished is finished first, under
+// the ledger. Nothing is taken when there is none.
+void FinishCommitsLeft(BankFiles store);
+
 // Commits `changes` with the caller's record `own` as their last step; the
 // call's balance is then the one the record holds.
 void CommitWithCallerRecord(BankFiles store, Ledger& ledger, const AccountRecord& own, Changes changes);

@@ -12,6 +12,8 @@ constexpr const char* kCommandLines =
     "       kelvorin ?                        the door's documentation pages\n"
     "       kelvorin EDIT                     the sysop's account editor\n"
     "       kelvorin EDIT BAK                 the day before's copy, shown only\n"
+    "       kelvorin REPORT [--json] [/T<n>]  the bank at a glance, on standard output\n"
+    "       kelvorin BULLETIN [dir] [/T<n>]   the callers' bulletin, KELVBANK.ANS/.ASC\n"
     "       kelvorin --local [name] [switches]\n"
     "                                a call on this terminal, without a board\n"
     "       kelvorin --help | -h              this text\n"
@@ -33,7 +35,8 @@ constexpr const char* kCommandLines =
 
 constexpr const char* kFilesAndMore =
     "\n"
-    "Files, in the working directory: Kelvorin.DAT (the accounts), Kelvorin.BAK\n"
+    "Files, in the working directory (or KELVORIN_BANK_DIR): Kelvorin.DAT (the\n"
+    "accounts), Kelvorin.BAK\n"
     "(the day before's accounts), Kelvorin.LOG (today's transactions),\n"
     "Kelvorin-YYYY-MM.LOG (the history), KELVORIN.JNL (the commits since the\n"
     "last checkpoint), kelvorin.conf (settings); beside the drop files:\n"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "door/settings.h"
 #include "support/door_fixture.h"
 
 namespace kelvorin::testing {
@@ -40,6 +41,11 @@ TEST_F(StartUpTest, CommandTails) {
       {"edit", "edit\\", 0, 0, 10, 0, 0, Mode::Editor},
       {"editor", "editor\\", 0, 0, 10, 0, 0, Mode::Editor},
       {"C:\\BBS HELP", "C:\\BBS\\", 0, 0, 10, 0, 0, Mode::Door},
+      {"report", "report\\", 0, 0, 10, 0, 0, Mode::Report},
+      {"REPORT --json /T5", "REPORT\\", 0, 0, 5, 0, 0, Mode::ReportJson},
+      {"\\SRV\\REPORT", "\\SRV\\REPORT\\", 0, 0, 10, 0, 0, Mode::Door},
+      // The bulletin's directory is no switch: /srv/t20 sets no ticket's price.
+      {"bulletin /srv/t20/text /T7", "bulletin\\", 0, 0, 7, 0, 0, Mode::Bulletin},
   };
   for (const Case& c : cases) {
     Door d;
@@ -55,6 +61,54 @@ TEST_F(StartUpTest, CommandTails) {
     EXPECT_EQ(d.switches.inactivityLimit, 120);
     EXPECT_EQ(mode, c.mode) << c.tail;
   }
+}
+
+TEST_F(StartUpTest, TheBulletinsDirectoryIsTheCommandLinesElseTheSettings) {
+  const struct {
+    const char* tail;
+    const char* setting;  // KELVORIN_BULLETIN
+    const char* directory;
+  } cases[] = {
+      {"BULLETIN /srv/bbs/Text", nullptr, "/srv/bbs/Text"},
+      {"BULLETIN /srv/bbs/Text", "/elsewhere", "/srv/bbs/Text"},
+      {"BULLETIN", "/elsewhere", "/elsewhere"},
+      {"BULLETIN", nullptr, "."},
+      {"C:\\BBS", "/elsewhere", "/elsewhere"},
+      {"C:\\BBS", nullptr, ""},
+  };
+  for (const auto& c : cases) {
+    Door d;
+    d.platform = fake->platform;
+    if (c.setting) d.switches.settings.values[kBulletinSetting] = c.setting;
+    ReadCommandLine(d, c.tail);
+    EXPECT_EQ(d.switches.bulletinDirectory, c.directory) << c.tail;
+  }
+}
+
+// KELVORIN_BANK_DIR: the bank's files in a directory of their own, while
+// the board's relative data path is taken where the board started the door.
+TEST_F(StartUpTest, TheBanksDirectoryHoldsTheBanksFiles) {
+  const std::filesystem::path bank = work.path / "bank";
+  fake->memory->MakeDirectories(bank.string());
+  World().settings[kBankDirectorySetting] = "bank";
+  WriteQuickbbs();
+  Type("\rD10\rYQ");
+  const std::string relativeBoard = "../" + board.path.filename().string();
+  ASSERT_EQ(RunTail(relativeBoard), 0) << ScreenText();
+  EXPECT_EQ(Records(ReadFile(bank / "Kelvorin.DAT")).at(0).balance, 10);
+  for (const char* name : {"Kelvorin.LOG", "Kelvorin-2026-12.LOG", "KELVORIN.JNL"})
+    EXPECT_TRUE(Exists(bank / name)) << name;
+  EXPECT_EQ(Names(work.path), std::vector<std::string>{"bank"});
+  EXPECT_EQ(Int16In(ReadFile(BoardFile("EXITINFO.BBS")), 435), 35);
+}
+
+TEST_F(StartUpTest, ABanksDirectoryThatIsNotThereIsError76) {
+  World().settings[kBankDirectorySetting] = "/no/such/bank";
+  WriteQuickbbs();
+  EXPECT_NE(Run(), 0);
+  EXPECT_NE(World().errorOutput.find("error 76"), std::string::npos) << World().errorOutput;
+  EXPECT_NE(World().errorOutput.find("/no/such/bank"), std::string::npos) << World().errorOutput;
+  EXPECT_TRUE(Names(work.path).empty());
 }
 
 TEST_F(StartUpTest, SettingsOutOfRangeAndUnsafeLotteriesEndInTheOverflowReport) {

@@ -123,6 +123,25 @@ TEST_F(RemoteCallTest, DepositOfTenAndQuitWritesTheFilesAsABoardExpects) {
   EXPECT_EQ(exitinfo, expected);  // nothing else changed
 }
 
+// The board starts the door in a directory of the board's, with a data
+// path relative to it; the bank's files go where KELVORIN_BANK_DIR says,
+// and REPORT reads them there.
+TEST_F(RemoteCallTest, TheBanksFilesInADirectoryOfTheirOwn) {
+  WriteQuickbbs(Dorinfo{}, Exitinfo(10, "00:00", 45));
+  std::filesystem::create_directory(work.path / "bank");
+  const std::string bank = "KELVORIN_BANK_DIR=" + (work.path / "bank").string();
+  const Outcome call = CallOnSocket({board.path.filename().string()}, board.path.parent_path(), "\rD10\rYQ",
+                                    {"KELVORIN_COM1=stdio", bank});
+  EXPECT_EQ(call.exitCode, 0) << call.errors;
+  EXPECT_EQ(Records(ReadFile(work.path / "bank" / "Kelvorin.DAT")).at(0).balance, 10);
+  EXPECT_FALSE(std::filesystem::exists(work.path / "Kelvorin.DAT"));
+  EXPECT_GE(Int16In(ReadFile(BoardFile("EXITINFO.BBS")), 387), 21);
+  const Outcome report = RunHeadless({"REPORT"}, work.path, {"KELVORIN_BANK_DIR=bank"});
+  EXPECT_EQ(report.exitCode, 0) << report.errors;
+  EXPECT_NE(report.output.find("  1  JOHN SMITH                              10\n"), std::string::npos)
+      << report.output;
+}
+
 TEST_F(RemoteCallTest, PcboardCallWritesPcboardSysBack) {
   std::string sys = PcboardSys{}.Bytes();
   sys[54] = 7;

@@ -67,6 +67,8 @@ class FaultyFiles final : public Files {
     real_.SyncDirectoryOf(name);
   }
   std::string BootId() override { return real_.BootId(); }
+  std::string FullName(const std::string& name) override { return real_.FullName(name); }
+  void WorkIn(const std::string& directory) override { real_.WorkIn(directory); }
 
  private:
   // Counts one operation; throws its fault when it is due, or returns true

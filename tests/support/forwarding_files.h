@@ -35,6 +35,8 @@ class ForwardingFiles : public Files {
   void SyncDirectoryOf(const std::string& name) override { real_.SyncDirectoryOf(name); }
   std::string WhyMissing(const std::string& name) override { return real_.WhyMissing(name); }
   std::string BootId() override { return real_.BootId(); }
+  std::string FullName(const std::string& name) override { return real_.FullName(name); }
+  void WorkIn(const std::string& directory) override { real_.WorkIn(directory); }
 
  protected:
   Files& real_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
 
 #include "errors/errors.h"
@@ -330,6 +331,22 @@ std::string MemoryFiles::WhyMissing(const std::string& name) {
   } catch (const RunTimeError&) {
     return "cannot find the directory " + Shown(name.substr(0, name.find_last_of("/\\") + 1));
   }
+}
+
+std::string MemoryFiles::FullName(const std::string& name) {
+  std::string path = IsAbsolute(name) ? "" : base_;
+  for (const std::string& part : Components(name)) path += "/" + part;
+  return std::filesystem::path(path.empty() ? "/" : path).lexically_normal().string();
+}
+
+void MemoryFiles::WorkIn(const std::string& directory) {
+  const std::string path = FullName(directory);
+  try {
+    Locate(path + "/x", false);
+  } catch (const RunTimeError&) {
+    Raise(kPathNotFound, "cannot find the directory " + path);
+  }
+  base_ = path;
 }
 
 }  // namespace kelvorin

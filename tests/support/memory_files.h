@@ -56,6 +56,8 @@ class MemoryFiles final : public Files {
   void SyncDirectoryOf(const std::string& name) override;
   std::string BootId() override { return bootId_; }
   std::string WhyMissing(const std::string& name) override;
+  std::string FullName(const std::string& name) override;
+  void WorkIn(const std::string& directory) override;
 
   struct Node;
 

@@ -1,0 +1,124 @@
+#include "sysop/bank_report.h"
+
+#include <nlohmann/json.hpp>
+
+#include "door/numbers.h"
+#include "door/text.h"
+#include "door/version.h"
+#include "platform/cp437.h"
+#include "store/daily_log.h"
+
+namespace kelvorin {
+
+namespace {
+
+// A label in its column, then the text.
+std::string LabelledLine(const std::string& label, const std::string& text) { return PadTo(label, 19) + text + "\n"; }
+
+std::string Minutes(std::int64_t minutes) { return ShowNumber(minutes) + (minutes == 1 ? " minute" : " minutes"); }
+
+std::string Right(std::int64_t number, std::size_t width) {
+  const std::string shown = ShowNumber(number);
+  return std::string(width > shown.size() ? width - shown.size() : 0, ' ') + shown;
+}
+
+std::string CasinoText(std::int64_t net) {
+  return net >= 0 ? "the house won " + Minutes(net) : "the house paid out " + Minutes(-net);
+}
+
+std::string LotteryText(const BankFigures& bank) {
+  return ShowNumber(bank.ticketsSold) + (bank.ticketsSold == 1 ? " ticket" : " tickets") + " sold, a pot of " +
+         Minutes(Pot(bank)) + " at " + ShowNumber(bank.ticketCost) + " a ticket";
+}
+
+std::string DrawText(const Draw& draw) {
+  return draw.date + " " + draw.time + ", " + WithoutControlBytes(draw.winner) + " won " + Minutes(draw.prize);
+}
+
+std::string MovesTable(const BankFigures& bank) {
+  std::string text = PadTo("", 19) + "Today" + std::string(17, ' ') + "This month\n";
+  text += PadTo("Moves", 19) + "lines    minutes      lines    minutes\n";
+  for (std::size_t i = 0; i < bank.thisMonth.size(); ++i) {
+    const MovesOfAKind& month = bank.thisMonth[i];
+    const MovesOfAKind today = i < bank.today.size() ? bank.today[i] : MovesOfAKind{};
+    text += PadTo(WithoutControlBytes(month.kind).substr(0, 18), 19) + Right(today.count, 5) +
+            Right(today.minutes, 11) + Right(month.count, 11) + Right(month.minutes, 11) + "\n";
+  }
+  return text;
+}
+
+std::string LargestTable(const BankFigures& bank) {
+  std::string text = "Largest balances\n";
+  for (std::size_t i = 0; i < bank.largest.size(); ++i)
+    text += Right(static_cast<std::int64_t>(i) + 1, 3) + "  " + PadTo(WithoutControlBytes(bank.largest[i].name), 35) +
+            Right(bank.largest[i].balance, 7) + "\n";
+  if (bank.largest.empty()) text += "  (no accounts yet)\n";
+  return text;
+}
+
+nlohmann::ordered_json MovesJson(const std::vector<MovesOfAKind>& moves) {
+  nlohmann::ordered_json kinds = nlohmann::ordered_json::object();
+  for (const MovesOfAKind& m : moves) kinds[Cp437TextInUtf8(m.kind)] = {{"lines", m.count}, {"minutes", m.minutes}};
+  return kinds;
+}
+
+nlohmann::ordered_json DrawsJson(const std::vector<Draw>& draws) {
+  nlohmann::ordered_json list = nlohmann::ordered_json::array();
+  for (const Draw& d : draws)
+    list.push_back({{"date", d.date}, {"time", d.time}, {"winner", Cp437TextInUtf8(d.winner)}, {"prize", d.prize}});
+  return list;
+}
+
+nlohmann::ordered_json LargestJson(const std::vector<Saver>& largest) {
+  nlohmann::ordered_json list = nlohmann::ordered_json::array();
+  for (const Saver& s : largest) list.push_back({{"name", Cp437TextInUtf8(s.name)}, {"balance", s.balance}});
+  return list;
+}
+
+}  // namespace
+
+std::string BankReportText(const BankFigures& bank) {
+  std::string text = std::string(kVersionText) + ": the bank on " + bank.date + " at " + bank.time + "\n\n";
+  text +=
+      LabelledLine("Accounts", ShowNumber(bank.accounts) + ", " + ShowNumber(bank.usedToday) + " of them used today");
+  text += LabelledLine("In the accounts", Minutes(bank.minutesHeld));
+  text += LabelledLine("Lent", Minutes(MinutesOf(bank.today, Trim(kLendWord))) + " today, " +
+                                   ShowNumber(MinutesOf(bank.thisMonth, Trim(kLendWord))) + " this month");
+  text += LabelledLine("Owed", Minutes(bank.prizesUnclaimed) + " of lottery prizes, not yet claimed");
+  text += LabelledLine("Lottery", LotteryText(bank));
+  text += LabelledLine("Last draw", bank.draws.empty() ? "none in the history" : DrawText(bank.draws.front()));
+  text += LabelledLine(
+      "Casino", CasinoText(CasinoNet(bank.today)) + " today, " + ShowNumber(CasinoNet(bank.thisMonth)) + " this month");
+  return text + "\n" + MovesTable(bank) + "\n" + LargestTable(bank);
+}
+
+std::string BankReportJson(const BankFigures& bank) {
+  const nlohmann::ordered_json report = {
+      {"version", kVersionNumber},
+      {"date", bank.date},
+      {"time", bank.time},
+      {"accounts", {{"count", bank.accounts}, {"usedToday", bank.usedToday}}},
+      {"minutes",
+       {{"held", bank.minutesHeld},
+        {"lentToday", MinutesOf(bank.today, Trim(kLendWord))},
+        {"lentThisMonth", MinutesOf(bank.thisMonth, Trim(kLendWord))},
+        {"owedInPrizes", bank.prizesUnclaimed}}},
+      {"lottery",
+       {{"ticketsSold", bank.ticketsSold},
+        {"ticketCost", bank.ticketCost},
+        {"pot", Pot(bank)},
+        {"lastDraws", DrawsJson(bank.draws)}}},
+      {"casino", {{"netToday", CasinoNet(bank.today)}, {"netThisMonth", CasinoNet(bank.thisMonth)}}},
+      {"moves", {{"today", MovesJson(bank.today)}, {"thisMonth", MovesJson(bank.thisMonth)}}},
+      {"largestBalances", LargestJson(bank.largest)},
+  };
+  return report.dump(2, ' ', true) + "\n";
+}
+
+int ShowBankReport(CallView door, ReportForm form) {
+  const BankFigures bank = ReadBankFigures(door, door.switches.ticketCost);
+  door.platform.process->WriteOutput(form == ReportForm::Json ? BankReportJson(bank) : BankReportText(bank));
+  return 0;
+}
+
+}  // namespace kelvorin
