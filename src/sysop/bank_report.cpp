@@ -31,8 +31,10 @@ std::string LotteryText(const BankFigures& bank) {
          Minutes(Pot(bank)) + " at " + ShowNumber(bank.ticketCost) + " a ticket";
 }
 
+// Two lines: a winner's name may take 35 columns.
 std::string DrawText(const Draw& draw) {
-  return draw.date + " " + draw.time + ", " + WithoutControlBytes(draw.winner) + " won " + Minutes(draw.prize);
+  return WithoutControlBytes(draw.winner) + " won " + Minutes(draw.prize) + "\n" +
+         LabelledLine("", "on " + draw.date + " at " + draw.time);
 }
 
 std::string MovesTable(const BankFigures& bank) {
@@ -86,7 +88,8 @@ std::string BankReportText(const BankFigures& bank) {
                                    ShowNumber(MinutesOf(bank.thisMonth, Trim(kLendWord))) + " this month");
   text += LabelledLine("Owed", Minutes(bank.prizesUnclaimed) + " of lottery prizes, not yet claimed");
   text += LabelledLine("Lottery", LotteryText(bank));
-  text += LabelledLine("Last draw", bank.draws.empty() ? "none in the history" : DrawText(bank.draws.front()));
+  text += bank.draws.empty() ? LabelledLine("Last draw", "none in the history")
+                             : std::string(PadTo("Last draw", 19)) + DrawText(bank.draws.front());
   text += LabelledLine(
       "Casino", CasinoText(CasinoNet(bank.today)) + " today, " + ShowNumber(CasinoNet(bank.thisMonth)) + " this month");
   return text + "\n" + MovesTable(bank) + "\n" + LargestTable(bank);

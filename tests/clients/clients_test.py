@@ -208,6 +208,48 @@ def test_caller_screen_rendered_by_a_terminal_emulator():
         board.close()
 
 
+def test_bulletin_on_a_24_line_terminal():
+    """The fullest bulletin a bank can give (35-character names, five-digit
+    figures, every winner's row) shown by a terminal emulator of 80 columns
+    and 24 lines: nothing scrolls off, nothing wraps, the board's prompt has
+    the last line."""
+    wide = [("%-2d" % n + " ACCENTED \u00e9 NAME " + "W" * 20)[:35] for n in range(12)]
+    board = Board()
+    try:
+        board.write("Kelvorin.DAT", b"".join(name.encode("cp437") + struct.pack("<hhhh", 30000 - n, 0, 9999, 0)
+                                             for n, name in enumerate(wide)), board.work)
+        today = time.strftime("%Y-%m-%d")
+        prizes = "".join(f"{today}\t14:0{n}:00\tnode 1\t{wide[n]}\tLOTTERY PRIZE\t32000\n" for n in range(7))
+        board.write("Kelvorin-" + time.strftime("%Y-%m") + ".LOG", prizes.encode("cp437"), board.work)
+        text = os.path.join(board.root, "text")
+        os.makedirs(text)
+        done = subprocess.run([EXE, "BULLETIN", text, "/T3"], cwd=board.work, env=env(), capture_output=True,
+                              timeout=20)
+        assert done.returncode == 0, done.stderr
+        assert sorted(os.listdir(text)) == ["KELVBANK.ANS", "KELVBANK.ASC"], os.listdir(text)
+        screen = pyte.Screen(80, 24)
+        stream = pyte.ByteStream(screen)
+        with open(os.path.join(text, "KELVBANK.ANS"), "rb") as f:
+            stream.feed(f.read().decode("cp437").encode("utf-8"))
+        rows = screen.display
+        assert rows[0].startswith("\u2554\u2550 Kelvorin Time Bank, " + today), rows[0]
+        assert rows[22].startswith("\u255a\u2550") and rows[22][78] == "\u255d", rows[22]
+        assert screen.cursor.y == 23 and screen.cursor.x == 0, (screen.cursor.y, screen.cursor.x)
+        assert all(row[79] == " " for row in rows), "a row reaches the 80th column"
+        assert all(row[0] == "\u2551" and row[78] == "\u2551" for row in rows[1:22]), "a side of the frame moved"
+        assert wide[0] in rows[3], rows[3]
+        assert "30000" in rows[3] and "29991" in rows[12], (rows[3], rows[12])
+        assert "32000" in rows[21], rows[21]
+        assert screen.buffer[3][8].fg == "white" and screen.buffer[3][8].bold, screen.buffer[3][8]
+        with open(os.path.join(text, "KELVBANK.ASC"), "rb") as f:
+            plain = f.read()
+        lines = plain.split(b"\r\n")
+        assert lines[-1] == b"" and len(lines) - 1 <= 23, len(lines)
+        assert all(len(line) <= 79 and all(32 <= c < 127 for c in line) for line in lines), lines
+    finally:
+        board.close()
+
+
 def telnet_listener(board, port, extra_env=None):
     """socat on 127.0.0.1 runs the door for each connection, as inetd would."""
     cmd = f"EXEC:{EXE} {board.board},pty=0,stderr"

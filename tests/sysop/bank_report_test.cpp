@@ -130,7 +130,8 @@ TEST_F(BankDayTest, TheReportsFiguresAreTheHistorysAndTheAccounts) {
                            "Lent               5 minutes today, 5 this month\n",
                            "Owed               10 minutes of lottery prizes, not yet claimed\n",
                            "Lottery            1 ticket sold, a pot of 5 minutes at 5 a ticket\n",
-                           "JOHN SMITH won 10 minutes\n", "Casino             the house won 10 minutes today",
+                           "Last draw          JOHN SMITH won 10 minutes\n                   on 2026-12-23 at 14:00:",
+                           "Casino             the house won 10 minutes today",
                            "DEPOSIT                3         55          3         55\n",
                            "  1  MARY JONES                              15\n"})
     EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
