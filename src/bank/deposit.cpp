@@ -1,5 +1,6 @@
 #include "bank/deposit.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "door/numbers.h"
@@ -17,14 +18,16 @@ int Sign(MinutesMove move) { return move == MinutesMove::Deposit ? +1 : -1; }
 
 }  // namespace
 
-std::int16_t MoveSource(const CallerAccount& account, const CallTime& time, MinutesMove move) {
-  return move == MinutesMove::Deposit ? time.minutesLeft : account.balance;
+std::int16_t MoveSource(const CallerAccount& account, const CallTime& time, MinutesMove move,
+                        std::int16_t depositMargin) {
+  if (move == MinutesMove::Withdrawal) return account.balance;
+  return static_cast<std::int16_t>(std::max(0, time.minutesLeft - depositMargin));
 }
 
 Refusal CheckMinutesMove(const CallerAccount& account, const CallTime& time, MinutesMove move,
-                         const std::string& digits) {
+                         const std::string& digits, std::int16_t depositMargin) {
   const std::int16_t target = move == MinutesMove::Deposit ? account.balance : time.minutesLeft;
-  return CheckTransfer(digits, MoveSource(account, time, move), target);
+  return CheckTransfer(digits, MoveSource(account, time, move, depositMargin), target);
 }
 
 Outcome<CallTime> MoveMinutes(BankCall door, MinutesMove move, std::int16_t amount) {

@@ -16,10 +16,12 @@ enum class MinutesMove : std::uint8_t {
 };
 
 // The call's own side of the move: where the minutes come from and where
-// they go, as the call knows them.
-std::int16_t MoveSource(const CallerAccount& account, const CallTime& time, MinutesMove move);
+// they go, as the call knows them; a deposit leaves `depositMargin`
+// minutes on hand.
+std::int16_t MoveSource(const CallerAccount& account, const CallTime& time, MinutesMove move,
+                        std::int16_t depositMargin);
 [[nodiscard]] Refusal CheckMinutesMove(const CallerAccount& account, const CallTime& time, MinutesMove move,
-                                       const std::string& digits);
+                                       const std::string& digits, std::int16_t depositMargin);
 
 // Moves `amount` minutes under the ledger: the caller's record, the board's
 // drop file and the log line together. The account's side is checked as

@@ -116,6 +116,7 @@ void WorkInTheBanksDirectory(Door& door) {
   const std::string bank = Trim(door.switches.settings.Get(kBankDirectorySetting).value_or(""));
   if (bank.empty()) return;
   Files& files = *door.platform.files;
+  door.switches.startDirectory = files.FullName(".");
   door.board.dataPath = FromTheStart(files, door.board.dataPath, "\\");
   door.switches.bulletinDirectory = FromTheStart(files, door.switches.bulletinDirectory, "");
   try {

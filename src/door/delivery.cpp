@@ -7,7 +7,9 @@
 namespace kelvorin {
 
 void CheckIdentity(Files& files, int handle, const FileUpdate& update) {
-  if (update.expected && files.Identity(handle) != *update.expected) Raise(kDropFilesDisagree);
+  if (!update.expected) return;
+  const FileIdentity now = files.Identity(handle);
+  if (update.record ? !SameFile(now, *update.expected) : now != *update.expected) Raise(kDropFilesDisagree);
 }
 
 FileIdentity WriteInPlace(Files& files, const FileUpdate& update, Durability durability) {
@@ -15,7 +17,8 @@ FileIdentity WriteInPlace(Files& files, const FileUpdate& update, Durability dur
   if (update.expected && !files.Size(update.path)) Raise(kDropFilesDisagree);
   OpenFile file(files, update.path, FileAccess::ReadWrite);
   CheckIdentity(files, file.handle, update);
-  const bool lengthChanges = file.Length() != static_cast<std::int64_t>(update.bytes.size());
+  const std::int64_t at = FileOffsetOf(update);
+  const bool lengthChanges = !update.record && file.Length() != static_cast<std::int64_t>(update.bytes.size());
   // One write from the first changed byte to the last (the bytes between
   // as the file holds them): a kill cannot leave some fields new and some
   // old, which no board could read as one time.
@@ -26,7 +29,8 @@ FileIdentity WriteInPlace(Files& files, const FileUpdate& update, Durability dur
       first = std::min(first, range.offset);
       end = std::max(end, range.offset + range.length);
     }
-    files.WriteAt(file.handle, static_cast<std::int64_t>(first), std::span(update.bytes).subspan(first, end - first));
+    files.WriteAt(file.handle, at + static_cast<std::int64_t>(first),
+                  std::span(update.bytes).subspan(first, end - first));
   }
   if (lengthChanges) files.Resize(file.handle, static_cast<std::int64_t>(update.bytes.size()));
   if (durability == Durability::Synced) files.Sync(file.handle);
@@ -75,8 +79,9 @@ FileIdentity Deliver(Files& files, const PreparedDelivery& prepared, const FileU
 FileUpdate OldFields(Files& files, const FileUpdate& update) {
   FileUpdate old = update;
   OpenFile file(files, update.path, FileAccess::Read);
-  old.bytes.resize(static_cast<std::size_t>(file.Length()));
-  old.bytes.resize(files.ReadAt(file.handle, 0, old.bytes));
+  // A record: the record's bytes alone.
+  old.bytes.resize(update.record ? update.bytes.size() : static_cast<std::size_t>(file.Length()));
+  old.bytes.resize(files.ReadAt(file.handle, FileOffsetOf(update), old.bytes));
   old.bytes.resize(std::max(old.bytes.size(), update.bytes.size()), 0);
   return old;
 }

@@ -7,7 +7,9 @@
 // another call is never touched (error 79).
 
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -40,7 +42,21 @@ struct FileUpdate {
   // Changed where it lies, never replaced: a file the board reads back by
   // its place (Maximus's user record).
   bool inPlace = false;
+  // One record of a file that other programs write too, in place (WWIV's
+  // user.lst): `bytes` are the record's, from `at`; the file's length is
+  // never changed, and it is known by its device and inode alone (others'
+  // writes give it new times).
+  struct Record {
+    std::int64_t at = 0;
+    // Under the file's whole-file lock, the record's new bytes from those
+    // it holds then: the board's lock, held from that read to the write.
+    std::function<void(std::span<std::uint8_t> record)> change;
+  };
+  std::optional<Record> record;
 };
+
+// Where the update's first byte stands in the file.
+inline std::int64_t FileOffsetOf(const FileUpdate& update) { return update.record ? update.record->at : 0; }
 
 // Error 79 when the open file, or the file under the update's name, is not
 // the one `update` expects: a missing one is gone too.

@@ -1,6 +1,6 @@
 #pragma once
 // Signed 16-bit numbers as every file of the door and the board stores them:
-// two bytes, the low one first.
+// two bytes, the low one first; and a board's 32-bit float.
 
 #include <bit>
 #include <cstdint>
@@ -28,6 +28,18 @@ inline void PutInt16(std::uint8_t* at, std::int16_t value) {
     at[0] = static_cast<std::uint8_t>(u & 0xFF);
     at[1] = static_cast<std::uint8_t>(u >> 8);
   }
+}
+
+// A 32-bit IEEE float, the low byte first (WWIV's user record).
+inline float GetFloat32(const std::uint8_t* at) {
+  std::uint32_t u = 0;
+  for (int i = 3; i >= 0; --i) u = (u << 8) | at[i];
+  return std::bit_cast<float>(u);
+}
+
+inline void PutFloat32(std::uint8_t* at, float value) {
+  const auto u = std::bit_cast<std::uint32_t>(value);
+  for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(u >> (8 * i));
 }
 
 // The same over the bytes of a text (for fixtures and byte strings).

@@ -37,6 +37,10 @@ constexpr SettingRow kRows[] = {
      "\"utf-8\": the caller's terminal gets UTF-8 in place of code page 437 (frames, blocks, accented letters); "
      "unset: code page 437",
      kCharsets},
+    {kWwivUsersSetting,
+     "WWIV's user.lst, through which deposits and withdrawals reach its clock; unset: the data directory "
+     "chain.txt names, with the record length of WWIV's config.json",
+     nullptr},
     {kBulletinSetting,
      "a directory: after each call that changed the bank, the bulletin KELVBANK.ANS and KELVBANK.ASC is written "
      "there anew; unset: only kelvorin BULLETIN writes it",

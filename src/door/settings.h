@@ -30,6 +30,7 @@ constexpr const char* kAlwaysWinSetting = "KELVORIN_ALWAYS_WIN";      // names t
 constexpr const char* kHistoryDaysSetting = "KELVORIN_HISTORY_DAYS";  // days the history keeps at least; unset: all
 constexpr const char* kCharsetSetting = "KELVORIN_CHARSET";           // "utf-8": the caller gets UTF-8, not CP437
 constexpr const char* kBulletinSetting = "KELVORIN_BULLETIN";         // a directory: the bulletin after each call
+constexpr const char* kWwivUsersSetting = "KELVORIN_WWIV_USERS";      // WWIV's user.lst, where chain.txt does not lead
 constexpr const char* kBankDirectorySetting = "KELVORIN_BANK_DIR";    // the bank's files' directory
 
 // The settings file, in the door's working directory: "name = value"

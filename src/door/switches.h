@@ -25,6 +25,10 @@ struct Switches {
   // turns that off for a bank on a RAM disk.
   bool syncWrites = true;
   bool localTest = false;  // kelvorin --local: no board takes the time back
+  // Where the board started the door (a full name), when the bank's files
+  // are in a directory of their own: the board's relative paths are taken
+  // there. Empty when the door works where it started.
+  std::string startDirectory;
   // Where the callers' bulletin is written: kelvorin BULLETIN's directory,
   // else KELVORIN_BULLETIN's after each call; empty for none.
   std::string bulletinDirectory;

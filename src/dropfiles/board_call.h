@@ -68,6 +68,9 @@ struct BoardCall : DropFileFields {
   // The board gives the caller unlimited time (EleBBS's 32767 minutes): a
   // deposit would take nothing from it, so deposits stay closed.
   bool unlimitedTime = false;
+  // Minutes a deposit leaves on hand at least: WWIV hangs up a caller it
+  // finds at none after the door.
+  std::int16_t depositMargin = 0;
 };
 
 // What the drop-file room is given for a call.

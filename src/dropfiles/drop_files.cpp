@@ -14,7 +14,7 @@ namespace {
 // The board takes the caller's time back from its drop file: a kind that
 // the board reads back, not under Synchronet, or Maximus's record.
 bool DropFileCarriesTime(BoardFiles drop, const DropFileState& state) {
-  if (state.maximus) return true;
+  if (state.maximus || state.wwiv) return true;
   return RowOf(state.kind).writeTime != nullptr && !UnderSynchronet(drop);
 }
 
@@ -38,6 +38,7 @@ std::optional<FileUpdate> DropFileTime(BoardFiles drop, const DropFileState& sta
   const DropKindRow& row = RowOf(state.kind);
   if (row.writeTime) return row.writeTime(drop, state.kindState.get(), figures);
   if (state.maximus) return MaximusTime(drop, *state.maximus, figures);
+  if (state.wwiv) return WwivTime(drop, *state.wwiv, figures);
   return std::nullopt;
 }
 
@@ -57,9 +58,14 @@ void ReadDropFiles(BoardFiles drop) {
   static_cast<DropFileFields&>(call) = static_cast<DropFileFields&&>(data);
   if (const int node = NodeNumber(drop); node > 0) call.node = node;
   state->maximus = FindMaximusRecord(drop);
+  if (!state->maximus) state->wwiv = FindWwivRecord(drop);
+  // WWIV hangs up a caller it finds at 0 minutes after the door.
+  call.depositMargin = state->wwiv ? 1 : 0;
   const CompanionRun companion = RunByTheCompanion(drop);
   state->resultCarriesTime = companion.runs && !companion.exempt;
-  const KindState* carrier = row.writeTime ? state->kindState.get() : state->maximus.get();
+  const KindState* carrier = row.writeTime ? state->kindState.get()
+                             : state->maximus ? state->maximus.get()
+                                              : state->wwiv.get();
   drop.boardFileIdentity = carrier != nullptr ? carrier->identity : std::nullopt;
   call.dropFiles = state;
   call.depositsOpen = DropFileCarriesTime(drop, *state) || state->resultCarriesTime ||
@@ -119,6 +125,8 @@ namespace {
 // has written, leaves the file as the board wrote it.
 bool LeftAsTheBoardWroteIt(const BoardFiles& drop) {
   const DropFileState& state = StateOf(drop);
+  // WWIV's record has each move already: the call's end changes nothing there.
+  if (state.wwiv) return true;
   return state.kind == DropKind::QuickBbs && !state.maximus && !state.resultCarriesTime &&
          InRemoteAccessLayout(state.kindState.get()) && drop.time.minutesMoved == 0 && state.kindState &&
          drop.boardFileIdentity == state.kindState->identity;

@@ -95,6 +95,8 @@ struct DropFileState {
   // Maximus's copy of the caller's user record, when a setting names it and
   // it is the caller's: it carries the time back where the kind does not.
   std::shared_ptr<const KindState> maximus;
+  // WWIV's user record of the caller, when chain.txt leads to it.
+  std::shared_ptr<const KindState> wwiv;
   // The board takes the time back from the call's result, not from its drop
   // file: a script of the board (Synchronet's companion) reads it.
   bool resultCarriesTime = false;
@@ -124,6 +126,10 @@ bool IsDorinfoName(const std::string& name);
 // Maximus's user record (maximus.cpp): the caller's, or nullptr.
 std::shared_ptr<const KindState> FindMaximusRecord(BoardFiles drop);
 FileUpdate MaximusTime(BoardFiles drop, const KindState& record, const BoardFigures& figures);
+
+// WWIV's user record (wwiv.cpp): the caller's, or nullptr.
+std::shared_ptr<const KindState> FindWwivRecord(BoardFiles drop);
+FileUpdate WwivTime(BoardFiles drop, const KindState& record, const BoardFigures& figures);
 
 // The call's result and Synchronet's companion (call_result.cpp).
 constexpr const char* kResultName = "KELVORIN.RES";

@@ -66,6 +66,10 @@ class Files {
   virtual std::size_t ReadAt(int handle, std::int64_t offset, std::span<std::uint8_t> bytes) = 0;
   virtual void WriteAt(int handle, std::int64_t offset, std::span<const std::uint8_t> bytes) = 0;
   virtual void Resize(int handle, std::int64_t length) = 0;
+  // A whole-file lock of the BSD kind (flock), exclusive, as other programs
+  // take it on their own files: waited for, and held until the handle
+  // closes. It and the byte-range locks below never wait for each other.
+  virtual void LockWholeFile(int handle) = 0;
   // Byte-range locks held by this open file; length 0 means to the end.
   virtual void Lock(int handle, std::int64_t offset, std::int64_t length, bool exclusive) = 0;
   virtual void Unlock(int handle, std::int64_t offset, std::int64_t length) = 0;

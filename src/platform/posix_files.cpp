@@ -1,5 +1,6 @@
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -135,6 +136,13 @@ class PosixFiles final : public Files {
     Changed(handle);
     if (ftruncate(handle, length) != 0) RaiseFor(errno, "write", NameOf(handle));
     if (Handle* known = HandleOf(handle)) known->end = length;
+  }
+
+  void LockWholeFile(int handle) override {
+    while (flock(handle, LOCK_EX) != 0) {
+      if (errno != EINTR) RaiseFor(errno, "lock", NameOf(handle));
+    }
+    Changed(handle);  // its holder may have written it
   }
 
   void Lock(int handle, std::int64_t offset, std::int64_t length, bool exclusive) override {

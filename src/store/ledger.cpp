@@ -34,7 +34,7 @@ std::vector<FieldBytes> FieldsWritten(Files& files, const FileUpdate& update) {
   for (const ByteRange& range : update.changed) {
     const auto from = static_cast<std::ptrdiff_t>(range.offset);
     const auto to = static_cast<std::ptrdiff_t>(range.offset + range.length);
-    fields.push_back(FieldBytes{static_cast<std::int64_t>(range.offset),
+    fields.push_back(FieldBytes{FileOffsetOf(update) + static_cast<std::int64_t>(range.offset),
                                 {old.bytes.begin() + from, old.bytes.begin() + to},
                                 {update.bytes.begin() + from, update.bytes.begin() + to}});
   }
@@ -211,7 +211,26 @@ namespace {
 struct LineFiles {
   std::optional<HeldLog> log;
   std::optional<OpenFile> history;
+  // The board's file as the commit writes it, and a shared record's file,
+  // held open with the board's lock on it until the commit is done.
+  std::optional<FileUpdate> board;
+  std::optional<OpenFile> boardLocked;
 };
+
+// The board's file as the commit writes it: a shared record changed from
+// what the file holds under the board's own lock, which the commit then
+// keeps to its end; any other file as the call made it.
+const FileUpdate& BoardFileUnderItsLock(Files& files, const FileUpdate& update, LineFiles& held) {
+  if (!update.record) return held.board.emplace(update);
+  OpenFile& file = held.boardLocked.emplace(files, update.path, FileAccess::Read);
+  files.LockWholeFile(file.handle);
+  CheckIdentity(files, file.handle, update);
+  FileUpdate locked = update;
+  const std::size_t read = files.ReadAt(file.handle, update.record->at, locked.bytes);
+  if (read != locked.bytes.size()) Raise(kDropFilesDisagree);  // the record is gone
+  update.record->change(locked.bytes);
+  return held.board.emplace(std::move(locked));
+}
 
 // The commit as the journal is to hold it: its steps, its lines at the
 // places the files give them, its report, and the board's file prepared
@@ -233,7 +252,9 @@ Journal JournalOf(BankFiles store, Ledger& ledger, const Changes& changes, LineF
   }
   journal.wholeFile = changes.reportFile;
   if (changes.boardFile)
-    journal.board = PrepareBoardFile(*store.platform.files, *changes.boardFile, changes.towardsBank, store.durability,
+    journal.board = PrepareBoardFile(*store.platform.files,
+                                     BoardFileUnderItsLock(*store.platform.files, *changes.boardFile, files),
+                                     changes.towardsBank, store.durability,
                                      SetAsideReport(*store.platform.process, store.settings));
   return journal;
 }
@@ -343,7 +364,7 @@ void Commit(BankFiles store, Ledger& ledger, const Changes& changes) {
   const Journal journal = JournalOf(store, ledger, changes, lineFiles);
   const Placed commit = Journalize(store, ledger, journal);
   std::optional<RunTimeError> failed;
-  if (journal.board) failed = DeliverAndMark(store, ledger, commit, *journal.board, *changes.boardFile);
+  if (journal.board) failed = DeliverAndMark(store, ledger, commit, *journal.board, *lineFiles.board);
   // From here the commit stands: a failure leaves it for the next ledger to
   // finish.
   ++store.account.commits;

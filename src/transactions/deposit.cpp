@@ -52,9 +52,9 @@ void AskAndMove(CallView door, MinutesMove move, const MoveTexts& texts) {
   const bool withdrawal = move == MinutesMove::Withdrawal;
   for (;;) {
     std::string amount =
-        AmountPrompt(door, texts.question, MoveSource(door.account, door.time, move), kDigits, withdrawal);
+        AmountPrompt(door, texts.question, MoveSource(door.account, door.time, move, door.board.depositMargin), kDigits, withdrawal);
     if (amount.empty()) return;
-    if (Refusal refusal = CheckMinutesMove(door.account, door.time, move, amount); refusal != Refusal::None) {
+    if (Refusal refusal = CheckMinutesMove(door.account, door.time, move, amount, door.board.depositMargin); refusal != Refusal::None) {
       Refuse(door, RefusalText(texts, refusal));
       continue;
     }

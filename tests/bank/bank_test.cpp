@@ -4,6 +4,7 @@
 #include "bank/deposit.h"
 #include "bank/lending.h"
 #include "bank/lottery.h"
+#include "door/numbers.h"
 #include "support/door_fixture.h"
 
 namespace kelvorin::testing {
@@ -36,8 +37,14 @@ TEST(BankRules, TypedAmountsAgainstTheCallsFigures) {
     call.account.balance = c.balance;
     call.switches.houseLimit = 100;
     SCOPED_TRACE(c.digits);
-    EXPECT_EQ(CheckMinutesMove(call.account, call.time, MinutesMove::Deposit, c.digits), c.deposit);
-    EXPECT_EQ(CheckMinutesMove(call.account, call.time, MinutesMove::Withdrawal, c.digits), c.withdrawal);
+    EXPECT_EQ(CheckMinutesMove(call.account, call.time, MinutesMove::Deposit, c.digits, 0), c.deposit);
+    EXPECT_EQ(CheckMinutesMove(call.account, call.time, MinutesMove::Withdrawal, c.digits, 0), c.withdrawal);
+    // WWIV's margin: a deposit leaves a minute on hand, a withdrawal is as it was.
+    const std::int64_t typed = NumberValue(c.digits);
+    if (c.deposit == Refusal::None && typed == c.minutesLeft) {
+      EXPECT_EQ(CheckMinutesMove(call.account, call.time, MinutesMove::Deposit, c.digits, 1), Refusal::TooLittle);
+    }
+    EXPECT_EQ(CheckMinutesMove(call.account, call.time, MinutesMove::Withdrawal, c.digits, 1), c.withdrawal);
     EXPECT_EQ(CheckStake(call.account, call.switches.houseLimit, c.digits), c.stake);
   }
 }

@@ -6,6 +6,7 @@
 // some states the board then writes its drop file anew for its next caller.
 // The next ledger must leave the books whole: what the board read back as
 // taken from its time is in the bank, and no minute is made.
+#include <cmath>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -301,6 +302,34 @@ TakenFromTheBoard MinutesLeftAt(std::size_t length, std::size_t offset, std::int
   };
 }
 
+// WWIV's user.lst: the caller's extratime, seconds as a 32-bit float.
+TakenFromTheBoard ExtraTimeAt(std::size_t length, std::size_t offset, float before) {
+  return [=](const std::vector<std::uint8_t>* file) -> std::optional<int> {
+    if (file == nullptr || file->size() != length) return std::nullopt;
+    return static_cast<int>(std::lround((before - GetFloat32(&(*file)[offset])) / 60));
+  };
+}
+
+// WWIV's user.lst of two users, Mary Jones (MOONBEAM) the second, her
+// extratime at 872 of her 1024-byte record.
+std::string WwivUserList() {
+  std::string bytes(3 * 1024, '\x21');
+  bytes.replace(1024, 31, std::string("JOHN SMITH") + std::string(21, '\0'));
+  bytes.replace(2048, 31, std::string("MOONBEAM") + std::string(23, '\0'));
+  PutFloat32(reinterpret_cast<std::uint8_t*>(&bytes[2048 + 872]), -120);
+  return bytes;
+}
+
+void WriteWwivCall(DoorHarness& h) {
+  h.WriteFile(h.BoardFile("door32.sys"), "0\n9\n38400\nWWIV 5.7\n2\nMary Jones\nMOONBEAM\n50\n2400\n1\n1\n");
+  std::string chain;
+  for (int line = 1; line <= 32; ++line)
+    chain += (line == 1 ? "2" : line == 2 ? "MOONBEAM" : line == 3 ? "Mary Jones" : line == 18 ? h.board.path.string() : "0") +
+             std::string("\n");
+  h.WriteFile(h.BoardFile("chain.txt"), chain);
+  h.WriteFile(h.BoardFile("user.lst"), WwivUserList());
+}
+
 // KELVORIN.RES, which a script of the board applies: "moved=" minutes went
 // to the bank; no file, or a file without the line, moved nothing.
 std::optional<int> MovedByTheResult(const std::vector<std::uint8_t>* file) {
@@ -343,6 +372,9 @@ const Board kBoards[] = {
        h.World().settings["KELVORIN_MAXIMUS_USER"] = "LASTUS.BBS";
      },
      "LASTUS.BBS", MinutesLeftAt(460, 110, 60), std::string(460, '\x33'), true, "", "MARY JONES"},
+    // WWIV never makes its user.lst anew; should it, the record as at the start.
+    {"WWIV", WriteWwivCall, "user.lst", ExtraTimeAt(3 * 1024, 2048 + 872, -120), WwivUserList(), true, "",
+     "MARY JONES"},
     // The kinds whose file the board never reads back: the result carries
     // the time, and the companion removes it before its next door.
     {"Synchronet", WriteSynchronetCall, "KELVORIN.RES", MovedByTheResult, "", false, "", "MARY JONES"},

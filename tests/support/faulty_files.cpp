@@ -36,6 +36,7 @@ class FaultyFiles final : public Files {
   }
   bool StillNamed(const std::string& name, int handle) override { return real_.StillNamed(name, handle); }
   bool SoleName(const std::string& name, int handle) override { return real_.SoleName(name, handle); }
+  void LockWholeFile(int handle) override { real_.LockWholeFile(handle); }
   void Unlock(int handle, std::int64_t offset, std::int64_t length) override { real_.Unlock(handle, offset, length); }
   std::optional<std::int64_t> Size(const std::string& name) override {
     Step(false);

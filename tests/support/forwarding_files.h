@@ -22,6 +22,7 @@ class ForwardingFiles : public Files {
   void Lock(int handle, std::int64_t offset, std::int64_t length, bool exclusive) override {
     real_.Lock(handle, offset, length, exclusive);
   }
+  void LockWholeFile(int handle) override { real_.LockWholeFile(handle); }
   void Unlock(int handle, std::int64_t offset, std::int64_t length) override { real_.Unlock(handle, offset, length); }
   std::optional<std::int64_t> Size(const std::string& name) override { return real_.Size(name); }
   std::optional<std::int64_t> SizeAsSpelled(const std::string& name) override { return real_.SizeAsSpelled(name); }

@@ -333,6 +333,12 @@ std::string MemoryFiles::WhyMissing(const std::string& name) {
   }
 }
 
+// One process's files: a whole-file lock never waits here.
+void MemoryFiles::LockWholeFile(int handle) {
+  HandleOf(handle);
+  ++wholeFileLocks;
+}
+
 std::string MemoryFiles::FullName(const std::string& name) {
   std::string path = IsAbsolute(name) ? "" : base_;
   for (const std::string& part : Components(name)) path += "/" + part;

@@ -34,6 +34,7 @@ class MemoryFiles final : public Files {
   void PowerCut();
   int syncs = 0;           // Sync calls
   int directorySyncs = 0;  // SyncDirectoryOf calls
+  int wholeFileLocks = 0;  // LockWholeFile calls
 
   int Open(const std::string& name, FileAccess access) override;
   void Close(int handle) override;
@@ -41,6 +42,7 @@ class MemoryFiles final : public Files {
   std::size_t ReadAt(int handle, std::int64_t offset, std::span<std::uint8_t> bytes) override;
   void WriteAt(int handle, std::int64_t offset, std::span<const std::uint8_t> bytes) override;
   void Resize(int handle, std::int64_t length) override;
+  void LockWholeFile(int handle) override;
   void Lock(int handle, std::int64_t offset, std::int64_t length, bool exclusive) override;
   void Unlock(int handle, std::int64_t offset, std::int64_t length) override;
   std::optional<std::int64_t> Size(const std::string& name) override;
