@@ -63,7 +63,7 @@ void ReadDropFiles(BoardFiles drop) {
   call.depositMargin = state->wwiv ? 1 : 0;
   const CompanionRun companion = RunByTheCompanion(drop);
   state->resultCarriesTime = companion.runs && !companion.exempt;
-  const KindState* carrier = row.writeTime ? state->kindState.get()
+  const KindState* carrier = row.writeTime    ? state->kindState.get()
                              : state->maximus ? state->maximus.get()
                                               : state->wwiv.get();
   drop.boardFileIdentity = carrier != nullptr ? carrier->identity : std::nullopt;

@@ -4,9 +4,8 @@
 // a 32-bit float at 872) in the time it gives after the door. A deposit
 // takes its minutes from that field, a withdrawal adds them, in place,
 // under WWIV's own lock on the file (flock), as WWIV's own time bank does.
-#include <nlohmann/json.hpp>
-
 #include <filesystem>
+#include <nlohmann/json.hpp>
 
 #include "door/little_endian.h"
 #include "door/numbers.h"
@@ -134,13 +133,13 @@ FileUpdate WwivTime(BoardFiles drop, const KindState& state, const BoardFigures&
   update.changed = {{kExtraTimeOffset, 4}};
   update.inPlace = true;
   const std::string handle = record.handle;
-  update.record = FileUpdate::Record{record.at, [handle, towardsBank](std::span<std::uint8_t> bytes) {
-                                       // Still the caller's record, under WWIV's lock.
-                                       if (UpperCase(NameIn(bytes)) != handle) Raise(kDropFilesDisagree);
-                                       const float seconds = GetFloat32(&bytes[kExtraTimeOffset]);
-                                       PutFloat32(&bytes[kExtraTimeOffset],
-                                                  seconds - static_cast<float>(towardsBank * 60));
-                                     }};
+  update.record =
+      FileUpdate::Record{record.at, [handle, towardsBank](std::span<std::uint8_t> bytes) {
+                           // Still the caller's record, under WWIV's lock.
+                           if (UpperCase(NameIn(bytes)) != handle) Raise(kDropFilesDisagree);
+                           const float seconds = GetFloat32(&bytes[kExtraTimeOffset]);
+                           PutFloat32(&bytes[kExtraTimeOffset], seconds - static_cast<float>(towardsBank * 60));
+                         }};
   return update;
 }
 

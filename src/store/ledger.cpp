@@ -252,10 +252,9 @@ Journal JournalOf(BankFiles store, Ledger& ledger, const Changes& changes, LineF
   }
   journal.wholeFile = changes.reportFile;
   if (changes.boardFile)
-    journal.board = PrepareBoardFile(*store.platform.files,
-                                     BoardFileUnderItsLock(*store.platform.files, *changes.boardFile, files),
-                                     changes.towardsBank, store.durability,
-                                     SetAsideReport(*store.platform.process, store.settings));
+    journal.board = PrepareBoardFile(
+        *store.platform.files, BoardFileUnderItsLock(*store.platform.files, *changes.boardFile, files),
+        changes.towardsBank, store.durability, SetAsideReport(*store.platform.process, store.settings));
   return journal;
 }
 

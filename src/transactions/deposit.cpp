@@ -51,10 +51,11 @@ bool ClosedHere(CallView door) {
 void AskAndMove(CallView door, MinutesMove move, const MoveTexts& texts) {
   const bool withdrawal = move == MinutesMove::Withdrawal;
   for (;;) {
-    std::string amount =
-        AmountPrompt(door, texts.question, MoveSource(door.account, door.time, move, door.board.depositMargin), kDigits, withdrawal);
+    std::string amount = AmountPrompt(
+        door, texts.question, MoveSource(door.account, door.time, move, door.board.depositMargin), kDigits, withdrawal);
     if (amount.empty()) return;
-    if (Refusal refusal = CheckMinutesMove(door.account, door.time, move, amount, door.board.depositMargin); refusal != Refusal::None) {
+    if (Refusal refusal = CheckMinutesMove(door.account, door.time, move, amount, door.board.depositMargin);
+        refusal != Refusal::None) {
       Refuse(door, RefusalText(texts, refusal));
       continue;
     }

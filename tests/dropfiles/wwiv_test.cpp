@@ -93,7 +93,10 @@ TEST_F(WwivTest, TheCallersRecordIsFoundAsWwivLaysItOut) {
   } cases[] = {
       {"the caller's record", [](WwivTest& t) { t.WriteCall(); }, nullptr},
       {"another caller's name at that record",
-       [](WwivTest& t) { t.WriteCall(2, UserList({{"MOONBEAM"}, {"JOHN SMITH"}})); }, "names another caller"},
+       [](WwivTest& t) {
+         t.WriteCall(2, UserList({{"MOONBEAM"}, {"JOHN SMITH"}}));
+       },
+       "names another caller"},
       {"no such record", [](WwivTest& t) { t.WriteCall(3); }, "has no record 3"},
       {"records of 2048 bytes, as config.json says",
        [](WwivTest& t) {
@@ -108,7 +111,9 @@ TEST_F(WwivTest, TheCallersRecordIsFoundAsWwivLaysItOut) {
        },
        nullptr},
       {"records of 2048 bytes, no config.json",
-       [](WwivTest& t) { t.WriteCall(2, UserList({{"JOHN SMITH"}, {"XX"}, {"MOONBEAM"}, {"YY"}, {"ZZ"}, {"WW"}}, 512)); },
+       [](WwivTest& t) {
+         t.WriteCall(2, UserList({{"JOHN SMITH"}, {"XX"}, {"MOONBEAM"}, {"YY"}, {"ZZ"}, {"WW"}}, 512));
+       },
        "names another caller"},
       {"user.lst named by the setting",
        [](WwivTest& t) {
@@ -130,7 +135,12 @@ TEST_F(WwivTest, TheCallersRecordIsFoundAsWwivLaysItOut) {
          t.WriteFile(t.BoardFile("chain.txt"), "2\nMOONBEAM\n");
        },
        "chain.txt is cut short"},
-      {"no user.lst", [](WwivTest& t) { t.WriteCall(); t.Remove(t.data / "user.lst"); }, "cannot be read"},
+      {"no user.lst",
+       [](WwivTest& t) {
+         t.WriteCall();
+         t.Remove(t.data / "user.lst");
+       },
+       "cannot be read"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

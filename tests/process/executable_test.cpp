@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -140,6 +141,52 @@ TEST_F(RemoteCallTest, TheBanksFilesInADirectoryOfTheirOwn) {
   EXPECT_EQ(report.exitCode, 0) << report.errors;
   EXPECT_NE(report.output.find("  1  JOHN SMITH                              10\n"), std::string::npos)
       << report.output;
+}
+
+// WWIV's user.lst while another WWIV process holds its flock and changes
+// the caller's extratime itself (WWIV's own time bank): the door waits for
+// the lock, and changes what the file holds once it has it.
+TEST_F(RemoteCallTest, WwivsLockIsWaitedForAndTheFieldChangedUnderIt) {
+  const std::filesystem::path users = board.path / "user.lst";
+  std::string list(3 * 1024, '\x21');
+  list.replace(2048, 31, std::string("MOONBEAM") + std::string(23, '\0'));
+  PutFloat32(reinterpret_cast<std::uint8_t*>(&list[2048 + 872]), -120);
+  WriteFile(users, list);
+  WriteFile(BoardFile("door32.sys"), "0\n-1\n38400\nWWIV 5.7\n2\nMary Jones\nMOONBEAM\n50\n2400\n1\n1\n");
+  std::vector<std::string> lines(32, "0");  // chain.txt: the user, the handle, the real name; 18 the data
+  lines[0] = "2";
+  lines[1] = "MOONBEAM";
+  lines[2] = "Mary Jones";
+  lines[17] = board.path.string();
+  std::string chain;
+  for (const std::string& line : lines) chain += line + "\n";
+  WriteFile(BoardFile("chain.txt"), chain);
+  Accounts(RecordBytes("MARY JONES", 5));
+
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t holder = fork();
+  if (holder == 0) {
+    const int fd = ::open(users.c_str(), O_RDWR);
+    flock(fd, LOCK_EX);
+    if (::write(ready[1], "x", 1) != 1) _exit(1);
+    usleep(1'500'000);
+    std::uint8_t bytes[4];
+    PutFloat32(bytes, -60);
+    if (pwrite(fd, bytes, 4, 2048 + 872) != 4) _exit(1);
+    _exit(0);  // the lock goes with the process
+  }
+  char byte = 0;
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+  const auto began = std::chrono::steady_clock::now();
+  const Outcome call = CallOnSocket({board.path.string()}, work.path, "\rD10\rYQ", {"KELVORIN_COM1=stdio"});
+  EXPECT_EQ(Wait(holder), 0);
+  EXPECT_EQ(call.exitCode, 0) << call.errors;
+  EXPECT_GE(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(1500));
+  const std::string after = ReadFile(users);
+  EXPECT_FLOAT_EQ(GetFloat32(reinterpret_cast<const std::uint8_t*>(&after[2048 + 872])), -60 - 600);
+  EXPECT_EQ(after.size(), list.size());
+  EXPECT_EQ(Records(AccountBytes()).at(0).balance, 15);
 }
 
 TEST_F(RemoteCallTest, PcboardCallWritesPcboardSysBack) {

@@ -6,10 +6,10 @@
 // some states the board then writes its drop file anew for its next caller.
 // The next ledger must leave the books whole: what the board read back as
 // taken from its time is in the bank, and no minute is made.
-#include <cmath>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -324,7 +324,11 @@ void WriteWwivCall(DoorHarness& h) {
   h.WriteFile(h.BoardFile("door32.sys"), "0\n9\n38400\nWWIV 5.7\n2\nMary Jones\nMOONBEAM\n50\n2400\n1\n1\n");
   std::string chain;
   for (int line = 1; line <= 32; ++line)
-    chain += (line == 1 ? "2" : line == 2 ? "MOONBEAM" : line == 3 ? "Mary Jones" : line == 18 ? h.board.path.string() : "0") +
+    chain += (line == 1    ? "2"
+              : line == 2  ? "MOONBEAM"
+              : line == 3  ? "Mary Jones"
+              : line == 18 ? h.board.path.string()
+                           : "0") +
              std::string("\n");
   h.WriteFile(h.BoardFile("chain.txt"), chain);
   h.WriteFile(h.BoardFile("user.lst"), WwivUserList());
