@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +20,37 @@
 namespace kelvorin {
 
 namespace {
+
+// Whether other machines may write the open file `fd` too: it is on a
+// network file system, or on one served by a program (FUSE: GlusterFS,
+// sshfs...), whose caches on this machine no lock empties.
+bool OnASharedFileSystem(int fd) {
+  constexpr std::uint64_t kShared[] = {
+      0x6969,      // NFS
+      0x517B,      // SMB
+      0xFF534D42,  // CIFS
+      0xFE534D42,  // SMB2
+      0x65735546,  // FUSE
+      0x01021997,  // 9P
+      0x00C36400,  // Ceph
+      0x5346414F,  // AFS
+      0x6B414653,  // kAFS
+      0x47504653,  // GPFS
+      0x0BD00BD0,  // Lustre
+  };
+  struct statfs system {};
+  if (fstatfs(fd, &system) != 0) return false;
+  const auto type = static_cast<std::uint64_t>(static_cast<std::uint32_t>(system.f_type));
+  return std::find(std::begin(kShared), std::end(kShared), type) != std::end(kShared);
+}
+
+// This machine's cached length and pages of a file on a shared file
+// system, forgotten: the next status and read come from the file system.
+void ForgetWhatThisMachineCached(int fd) {
+  struct statx fresh {};
+  statx(fd, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, STATX_SIZE | STATX_MTIME, &fresh);
+  posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+}
 
 // The error's number, and for the sysop what failed on which file and the
 // system's own reason.
@@ -68,6 +100,8 @@ class PosixFiles final : public Files {
     }
     if (fd < 0) RaiseFor(errno, access == FileAccess::Read ? "read" : "write", AsGiven(name));
     if (!made.empty()) GiveToTheDirectorysOwner(fd, made);
+    const bool shared = OnASharedFileSystem(fd);
+    if (shared) ForgetWhatThisMachineCached(fd);
     // A file made just now, exclusively and through no link, is a regular
     // one; anything else is looked at.
     std::optional<struct stat> status;
@@ -84,6 +118,7 @@ class PosixFiles final : public Files {
     Handle& handle = handles_[static_cast<std::size_t>(fd)];
     handle = Handle{};
     handle.readOnly = access == FileAccess::Read;
+    handle.shared = shared;
     handle.status = status;
     if (status) handle.end = status->st_size;
     handle.name = AsGiven(name);
@@ -95,7 +130,10 @@ class PosixFiles final : public Files {
   }
 
   void Close(int handle) override {
-    Changed(handle);
+    // A lock may end with the close: what this run wrote on a shared file
+    // system goes to the other machines first.
+    if (const Handle* known = HandleOf(handle); known != nullptr && known->shared) ShowThisMachinesWrites();
+    if (Handle* known = HandleOf(handle)) *known = Handle{};
     ::close(handle);
   }
 
@@ -120,6 +158,7 @@ class PosixFiles final : public Files {
     Handle* known = HandleOf(handle);
     const std::int64_t end = known != nullptr && known->end ? *known->end : -1;
     Changed(handle);
+    if (known != nullptr) known->written = known->shared;
     std::size_t done = 0;
     while (done < bytes.size()) {
       ssize_t n = pwrite(handle, bytes.data() + done, bytes.size() - done, offset + static_cast<off_t>(done));
@@ -134,6 +173,7 @@ class PosixFiles final : public Files {
 
   void Resize(int handle, std::int64_t length) override {
     Changed(handle);
+    if (Handle* known = HandleOf(handle)) known->written = known->shared;
     if (ftruncate(handle, length) != 0) RaiseFor(errno, "write", NameOf(handle));
     if (Handle* known = HandleOf(handle)) known->end = length;
   }
@@ -143,6 +183,7 @@ class PosixFiles final : public Files {
       if (errno != EINTR) RaiseFor(errno, "lock", NameOf(handle));
     }
     Changed(handle);  // its holder may have written it
+    SeeOtherMachinesWrites(handle);
   }
 
   void Lock(int handle, std::int64_t offset, std::int64_t length, bool exclusive) override {
@@ -157,9 +198,11 @@ class PosixFiles final : public Files {
     while (fcntl(handle, F_OFD_SETLKW, &lock) != 0) {
       if (errno != EINTR) RaiseFor(errno, "lock", NameOf(handle));
     }
+    SeeOtherMachinesWrites(handle);
   }
 
   void Unlock(int handle, std::int64_t offset, std::int64_t length) override {
+    if (const Handle* known = HandleOf(handle); known != nullptr && known->shared) ShowThisMachinesWrites();
     struct flock lock {};
     lock.l_type = F_UNLCK;
     lock.l_whence = SEEK_SET;
@@ -349,7 +392,36 @@ class PosixFiles final : public Files {
     // Which file it is, from its first status: an open file's for good.
     dev_t device = 0;
     std::optional<ino_t> inode;
+    // On a file system other machines write too (NFS, SMB, FUSE...), and
+    // written since its writes last went to them.
+    bool shared = false;
+    bool written = false;
   };
+
+  // A lock taken on a shared file system: every file this run holds open
+  // there forgets what this machine cached of it, its length and its pages,
+  // so that what is read under the lock is what the other machines wrote
+  // under theirs. Only the lock orders their writes and this run's reads.
+  void SeeOtherMachinesWrites(int locked) {
+    const Handle* known = HandleOf(locked);
+    if (known == nullptr || !known->shared) return;
+    for (std::size_t fd = 0; fd < handles_.size(); ++fd) {
+      if (!handles_[fd].shared) continue;
+      ForgetWhatThisMachineCached(static_cast<int>(fd));
+      Changed(static_cast<int>(fd));
+    }
+  }
+
+  // Before a lock on a shared file system ends: what this run wrote there
+  // is with the file system, not in this machine's caches.
+  // A lock ends in a close or an unlock, which report nothing: a flush
+  // that fails leaves the file to be flushed again at the next.
+  void ShowThisMachinesWrites() noexcept {
+    for (std::size_t fd = 0; fd < handles_.size(); ++fd) {
+      Handle& handle = handles_[fd];
+      if (handle.written && fdatasync(static_cast<int>(fd)) == 0) handle.written = false;
+    }
+  }
 
   Handle* HandleOf(int handle) {
     return handle >= 0 && static_cast<std::size_t>(handle) < handles_.size()

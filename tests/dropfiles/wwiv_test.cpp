@@ -28,7 +28,8 @@ std::string UserList(const std::vector<WwivUser>& users, std::size_t length = 10
     for (std::size_t i = 31; i < length; ++i) record[i] = static_cast<char>((i * 7 + n) & 0xFF);
     std::memset(record, 0, 31);
     std::memcpy(record, users[n - 1].name.data(), std::min<std::size_t>(users[n - 1].name.size(), 30));
-    PutFloat32(reinterpret_cast<std::uint8_t*>(record + kExtraTime), users[n - 1].extraTime);
+    if (length >= kExtraTime + 4)
+      PutFloat32(reinterpret_cast<std::uint8_t*>(record + kExtraTime), users[n - 1].extraTime);
   }
   return bytes;
 }

@@ -39,6 +39,10 @@ TICKET = 3
 SWITCHES = ["/G20", "/L10", f"/T{TICKET}"]
 FAKETIME = ["faketime", "-f", "@2026-12-23 01:00:00 x50"]
 EDITED = "EDITED BY THE SYSOP"
+# Several machines: the bank's directory as each machine mounts it, ":"
+# between; node n runs through the ((n - 1) mod count)-th. The bank is made
+# through the first.
+MOUNTS = [m for m in os.environ.get("KELVORIN_STRESS_MOUNTS", "").split(":") if m]
 # Clients who never call: a bank of this size makes each pass over the file
 # take long enough for nodes to meet inside it.
 BYSTANDERS = int(os.environ.get("KELVORIN_STRESS_BYSTANDERS", "3000"))
@@ -50,7 +54,7 @@ def caller_name(n):
 
 class Bank:
     def __init__(self, nodes=NODES):
-        self.root = tempfile.mkdtemp(prefix="kelvorin-stress-")
+        self.root = tempfile.mkdtemp(prefix="kelvorin-stress-", dir=MOUNTS[0] if MOUNTS else None)
         self.work = os.path.join(self.root, "work")
         os.makedirs(self.work)
         for n in range(1, nodes + 1):
@@ -66,6 +70,12 @@ class Bank:
 
     def node(self, n):
         return os.path.join(self.root, f"node{n}")
+
+    def seen_by(self, n, path):
+        """`path` as node n's machine mounts it."""
+        if not MOUNTS:
+            return path
+        return MOUNTS[(n - 1) % len(MOUNTS)] + path[len(MOUNTS[0]):]
 
     def time_limit(self, n):
         """The time limit the door wrote back into node n's EXITINFO.BBS."""
@@ -114,7 +124,8 @@ class Line:
         self.errors = tempfile.TemporaryFile()
         # A session of its own: faketime runs the door as its child, and a
         # kill must reach the door.
-        self.proc = subprocess.Popen(FAKETIME + [exe, bank.node(n)] + SWITCHES, cwd=bank.work, stdin=theirs,
+        self.proc = subprocess.Popen(FAKETIME + [exe, bank.seen_by(n, bank.node(n))] + SWITCHES,
+                                     cwd=bank.seen_by(n, bank.work), stdin=theirs,
                                      stdout=theirs, stderr=self.errors, env=env, start_new_session=True)
         theirs.close()
         self.sock = ours
