@@ -24,6 +24,7 @@
 #include "sysop/bulletin.h"
 #include "sysop/documentation.h"
 #include "sysop/editor.h"
+#include "sysop/shared_directory_check.h"
 #include "sysop/usage.h"
 #include "terminal/window.h"
 
@@ -141,6 +142,7 @@ std::optional<Mode> SysopModeOf(const std::string& commandLine) {
   if (word == "REPORT")
     return std::find(words.begin(), words.end(), "--JSON") != words.end() ? Mode::ReportJson : Mode::Report;
   if (word == "BULLETIN") return Mode::Bulletin;
+  if (word == "CHECK") return Mode::Check;
   return std::nullopt;
 }
 
@@ -153,6 +155,7 @@ int RunMode(Door& door, Mode mode) {
     case Mode::Report: return ShowBankReport(door, ReportForm::Text);
     case Mode::ReportJson: return ShowBankReport(door, ReportForm::Json);
     case Mode::Bulletin: return WriteBulletinMode(door);
+    case Mode::Check: return CheckSharedDirectory(door);
     case Mode::Door: break;
   }
   CheckLotterySettings(door);

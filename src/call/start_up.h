@@ -12,7 +12,7 @@
 
 namespace kelvorin {
 
-enum class Mode { Door, Documentation, Editor, EditorOfTheCopy, Report, ReportJson, Bulletin };
+enum class Mode { Door, Documentation, Editor, EditorOfTheCopy, Report, ReportJson, Bulletin, Check };
 
 // The number written right after `switchText` in the command line;
 // `absent` when the switch is not there or carries no number (a bare /T

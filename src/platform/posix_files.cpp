@@ -96,6 +96,12 @@ class PosixFiles final : public Files {
       if (fd < 0 && errno == ENOENT) {
         if ((flags & O_CREAT) != 0) made = Resolve(name);
         fd = ::open((made.empty() ? Resolve(name) : made).c_str(), flags, 0666);
+        // Made meanwhile on another machine, where a shared file system's
+        // create says so: the file is there to open as it is.
+        if (fd < 0 && errno == EEXIST) {
+          fd = ::open(made.c_str(), flags & ~O_CREAT);
+          made.clear();
+        }
       }
     }
     if (fd < 0) RaiseFor(errno, access == FileAccess::Read ? "read" : "write", AsGiven(name));

@@ -14,6 +14,8 @@ constexpr const char* kCommandLines =
     "       kelvorin EDIT BAK                 the day before's copy, shown only\n"
     "       kelvorin REPORT [--json] [/T<n>]  the bank at a glance, on standard output\n"
     "       kelvorin BULLETIN [dir] [/T<n>]   the callers' bulletin, KELVBANK.ANS/.ASC\n"
+    "       kelvorin CHECK                    run on two machines at once: whether the\n"
+    "                                shared bank's directory keeps the books\n"
     "       kelvorin --local [name] [switches]\n"
     "                                a call on this terminal, without a board\n"
     "       kelvorin --help | -h              this text\n"

@@ -77,6 +77,22 @@ TEST_F(ExecutableTest, EditorWithoutAccounts) {
 }
 
 // Line settings that name no line end in a clear report, code 68.
+// kelvorin CHECK run twice at once in one directory, as two machines run
+// it on theirs: each sees the other's writes under the lock, and the last
+// to finish leaves nothing behind. A check alone says so.
+TEST_F(ExecutableTest, TwoChecksAtOnceSeeEachOthersWrites) {
+  pid_t other = fork();
+  if (other == 0) Exec({"CHECK"}, {}, work.path);
+  const Outcome mine = RunHeadless({"CHECK"}, work.path);
+  EXPECT_EQ(Wait(other), 0);
+  EXPECT_EQ(mine.exitCode, 0) << mine.output << mine.errors;
+  EXPECT_NE(mine.output.find("saw each other's every write under the lock at once (50 writes of this machine, 50 "
+                             "of the other seen)"),
+            std::string::npos)
+      << mine.output;
+  EXPECT_TRUE(Names(work.path).empty());
+}
+
 TEST_F(ExecutableTest, LineSettingsThatNameNoLine) {
   Dorinfo d;
   d.speed = "9600";
