@@ -23,6 +23,8 @@ picocom picocom picocom
 faketime libfaketime libfaketime
 python3-pyte python3-pyte python-pyte
 nodejs nodejs nodejs
+glusterfs-server glusterfs-server glusterfs
+glusterfs-client glusterfs-fuse glusterfs
 "
 
 if ! command -v apt-get >/dev/null || ! command -v dpkg-query >/dev/null; then

@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh cmake g++ make pkg-config libncurses-dev libtelnet-dev nlohmann-json3-dev zlib1g-dev libgtest-dev libbenchmark-dev \
-  socat expect telnet picocom faketime python3-pyte nodejs
+  socat expect telnet picocom faketime python3-pyte nodejs glusterfs-server glusterfs-client
 
 build_dir="${1:-build/cmake}"
 shift || true

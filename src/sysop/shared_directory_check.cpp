@@ -65,12 +65,14 @@ Seen ReadEntries(Files& files, int handle, std::uint32_t me) {
     if (!entry || entry->place != seen.entries.size()) seen.whole = false;
     if (!entry) continue;
     seen.entries.push_back(*entry);
-    if (entry->writer == me) ++seen.mine;
-    else seen.other = true;
+    if (entry->writer == me)
+      ++seen.mine;
+    else
+      seen.other = true;
   }
   // The header in place and the entries behind it tell the same.
-  if (header && (header->place != seen.entries.size() ||
-                 (!seen.entries.empty() && header->writer != seen.entries.back().writer)))
+  if (header &&
+      (header->place != seen.entries.size() || (!seen.entries.empty() && header->writer != seen.entries.back().writer)))
     seen.whole = false;
   return seen;
 }
@@ -120,8 +122,8 @@ Turns TakeTurns(CallView door, OpenFile& file, std::uint32_t me) {
 }
 
 std::string Said(const Turns& turns) {
-  const std::string counts = " (" + ShowNumber(turns.written) + " writes of this machine, " +
-                             ShowNumber(turns.seen) + " of the other seen)";
+  const std::string counts =
+      " (" + ShowNumber(turns.written) + " writes of this machine, " + ShowNumber(turns.seen) + " of the other seen)";
   switch (turns.outcome) {
     case Outcome::Coherent:
       return "Kelvorin: this machine and the other saw each other's every write under the lock at once" + counts +
@@ -132,11 +134,10 @@ std::string Said(const Turns& turns) {
              "between them; see \"Several machines\" in the sysop's guide for the mount and volume options.\n";
     case Outcome::WrittenOver:
       return "Kelvorin: a write of one machine went over the other's under the lock" + counts +
-             ": the file system serves a machine what it cached (or a check stopped midway left its " +
-             kCheckFileName + ", now removed: run both again). The bank's directory does not keep the books "
+             ": the file system serves a machine what it cached (or a check stopped midway left its " + kCheckFileName +
+             ", now removed: run both again). The bank's directory does not keep the books "
              "between them; see \"Several machines\" in the sysop's guide for the mount and volume options.\n";
-    case Outcome::Alone:
-      break;
+    case Outcome::Alone: break;
   }
   return "Kelvorin: no other machine took part in 90 s: run kelvorin CHECK on the other machine at the same time, "
          "in the bank's directory as that machine mounts it.\n";

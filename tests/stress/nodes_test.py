@@ -43,6 +43,9 @@ EDITED = "EDITED BY THE SYSOP"
 # between; node n runs through the ((n - 1) mod count)-th. The bank is made
 # through the first.
 MOUNTS = [m for m in os.environ.get("KELVORIN_STRESS_MOUNTS", "").split(":") if m]
+# Each machine's boot id, a file per mount that is bound over the kernel's
+# in a mount namespace of the door's own (root only): machines apart.
+BOOT_IDS = []
 # Clients who never call: a bank of this size makes each pass over the file
 # take long enough for nodes to meet inside it.
 BYSTANDERS = int(os.environ.get("KELVORIN_STRESS_BYSTANDERS", "3000"))
@@ -69,13 +72,15 @@ class Bank:
         self.given_to_boards = {n: 0 for n in range(1, nodes + 1)}
 
     def node(self, n):
-        return os.path.join(self.root, f"node{n}")
+        """Node n's directory, as node n's machine mounts it: a node runs on
+        one machine, and the board reads its drop files there."""
+        return self.seen_by(n - 1, os.path.join(self.root, f"node{n}"))
 
-    def seen_by(self, n, path):
-        """`path` as node n's machine mounts it."""
+    def seen_by(self, machine, path):
+        """`path` as the machine (0, 1, ...) mounts it."""
         if not MOUNTS:
             return path
-        return MOUNTS[(n - 1) % len(MOUNTS)] + path[len(MOUNTS[0]):]
+        return MOUNTS[machine % len(MOUNTS)] + path[len(MOUNTS[0]):]
 
     def time_limit(self, n):
         """The time limit the door wrote back into node n's EXITINFO.BBS."""
@@ -100,11 +105,18 @@ class Bank:
     def reset_exitinfo(self, n):
         write_exitinfo(self.node(n), 30000, "01:00")
 
+    # The machine whose mount the test reads the bank through: the last
+    # that wrote it, whose caches hold what it wrote.
+    reader = 0
+
+    def bank_file(self, name):
+        return find(self.seen_by(self.reader, self.work), name)
+
     def accounts(self):
-        return read_records(find(self.work, "KELVORIN.DAT"))
+        return read_records(self.bank_file("KELVORIN.DAT"))
 
     def log_lines(self):
-        with open(find(self.work, "Kelvorin.LOG"), "rb") as f:
+        with open(self.bank_file("Kelvorin.LOG"), "rb") as f:
             data = f.read()
         assert data.endswith(b"\r\n"), data[-80:]
         return data.decode("cp437").split("\r\n")[:-1]
@@ -116,7 +128,9 @@ class Bank:
 class Line:
     """The caller's end of a socket line to one door."""
 
-    def __init__(self, exe, bank, n):
+    def __init__(self, exe, bank, n, machine=None):
+        """Node n's door, on the machine given or on node n's own."""
+        machine = (n - 1) if machine is None else machine
         ours, theirs = socket.socketpair()
         # faketime leaves the files' times alone: the door's identity of a
         # file is its device, inode and time stamp, as a board leaves them.
@@ -124,8 +138,14 @@ class Line:
         self.errors = tempfile.TemporaryFile()
         # A session of its own: faketime runs the door as its child, and a
         # kill must reach the door.
-        self.proc = subprocess.Popen(FAKETIME + [exe, bank.seen_by(n, bank.node(n))] + SWITCHES,
-                                     cwd=bank.seen_by(n, bank.work), stdin=theirs,
+        apart = []
+        if BOOT_IDS:
+            apart = ["unshare", "-m", "--propagation", "private", "sh", "-c",
+                     'mount --bind "$0" /proc/sys/kernel/random/boot_id && exec "$@"',
+                     BOOT_IDS[machine % len(BOOT_IDS)]]
+        node = bank.seen_by(machine, os.path.join(bank.root, f"node{n}"))
+        self.proc = subprocess.Popen(apart + FAKETIME + [exe, node] + SWITCHES,
+                                     cwd=bank.seen_by(machine, bank.work), stdin=theirs,
                                      stdout=theirs, stderr=self.errors, env=env, start_new_session=True)
         theirs.close()
         self.sock = ours
@@ -281,6 +301,11 @@ def run_nodes(exe):
 def audit(bank):
     """The books: what the accounts, the pending prizes and the pot hold, and
     what the daily log says came in and went out."""
+    if MOUNTS:
+        # Read through the first mount once its cached attributes (a second,
+        # by default) have expired, and the pages with them: the test reads
+        # without the door's lock.
+        time.sleep(2)
     records = bank.accounts()
     names = {caller_name(n) for n in range(1, NODES + 1)} | {EDITED}
     assert all(r[0] in names or r[0].startswith("BYSTANDER ") for r in records)
@@ -351,10 +376,10 @@ def commits_to_finish(journal_path):
     return result.returncode == 1
 
 
-def check_after_kill(bank, before_exitinfo, known):
+def check_after_kill(bank, before_exitinfo, known, node=1):
     records = bank.accounts()
     assert all(r[0] in known or r[0].startswith("BYSTANDER ") for r in records)
-    with open(os.path.join(bank.node(1), "EXITINFO.BBS"), "rb") as f:
+    with open(os.path.join(bank.node(node), "EXITINFO.BBS"), "rb") as f:
         exitinfo = f.read()
     assert len(exitinfo) == 453
     if exitinfo != before_exitinfo:
@@ -362,11 +387,37 @@ def check_after_kill(bank, before_exitinfo, known):
         rest[387:389] = before_exitinfo[387:389]
         rest[435:437] = before_exitinfo[435:437]
         assert bytes(rest) == before_exitinfo, "EXITINFO.BBS is neither old nor new"
-    if os.path.exists(find(bank.work, "Kelvorin.LOG")):
-        with open(find(bank.work, "Kelvorin.LOG"), "rb") as f:
+    if os.path.exists(bank.bank_file("Kelvorin.LOG")):
+        with open(bank.bank_file("Kelvorin.LOG"), "rb") as f:
             data = f.read()
         assert data == b"" or data.endswith(b"\r\n"), data[-60:]
         assert all(len(l) == 10 or len(l) >= 55 for l in data.decode("cp437").split("\r\n")[:-1])
+
+
+def test_a_new_caller_on_two_nodes_at_once():
+    """One new caller starting calls on two nodes at the same moment (on two
+    machines where the bank is shared): one account, which gets both calls'
+    deposits."""
+    bank = Bank(nodes=2)
+    try:
+        for round in range(10):
+            first, last = "NEWCOMER", f"NUMBER{round}"
+            for n in (1, 2):
+                write_dorinfo(bank.node(n), "STRESS BOARD", first, last, "38400", "0", 30000)
+                bank.reset_exitinfo(n)
+            lines = [Line(EXE, bank, n) for n in (1, 2)]
+            for line in lines:
+                line.send("\rD5\ryQ")
+            for line in lines:
+                assert line.finish() == 0, line.error_output()
+            bank.reader = 0
+            if MOUNTS:
+                time.sleep(2)  # the first mount's cached attributes expire, and its pages with them
+            mine = [r for r in bank.accounts() if r[0] == f"{first} {last}"]
+            assert len(mine) == 1 and mine[0][1] == 10, f"round {round}: {mine}"
+        print("  10 rounds of a new caller on two nodes at once: one account each time, both deposits in it")
+    finally:
+        bank.close()
 
 
 # Every kind of transaction, then Q: deposit, lend, a lottery ticket, the
@@ -394,10 +445,14 @@ def test_kills_at_random_moments():
         # the time limit the door wrote against the one the board gave.
         given = bank.time_limit(1) - 30000
         for kill in range(100):
-            bank.reset_exitinfo(1)
-            with open(os.path.join(bank.node(1), "EXITINFO.BBS"), "rb") as f:
+            # Where the bank is shared by machines, node 1 runs on the one and
+            # node 2 on the other, and each kill's commit is finished by the
+            # next call on the other machine.
+            killed, following_node = (1, 1) if not MOUNTS else (1, 2) if kill % 2 == 0 else (2, 1)
+            bank.reset_exitinfo(killed)
+            with open(os.path.join(bank.node(killed), "EXITINFO.BBS"), "rb") as f:
                 before = f.read()
-            line = Line(EXE, bank, 1)
+            line = Line(EXE, bank, killed)
             line.send(KILLED_CALL)
             time.sleep(rng.uniform(0.0, length))
             os.killpg(line.proc.pid, signal.SIGKILL)
@@ -405,23 +460,25 @@ def test_kills_at_random_moments():
             time.sleep(0.01)  # the door itself, reaped by no one here, is gone with its group
             line.sock.close()
             clear_faketime_leftovers()
-            check_after_kill(bank, before, known)
-            given += bank.time_limit(1) - 30000
-            # The next call on the node finishes or drops what the kill left.
-            bank.reset_exitinfo(1)
-            following = Line(EXE, bank, 1)
+            bank.reader = killed - 1 if MOUNTS else 0
+            check_after_kill(bank, before, known, killed)
+            given += bank.time_limit(killed) - 30000
+            # The next call finishes or drops what the kill left.
+            bank.reset_exitinfo(following_node)
+            following = Line(EXE, bank, following_node)
             following.send("\rQ")
             assert following.finish() == 0, following.error_output()
-            given += bank.time_limit(1) - 30000
+            bank.reader = following_node - 1 if MOUNTS else 0
+            given += bank.time_limit(following_node) - 30000
             held = bank.minutes_held()
             assert held + given - bank.casino_net() == start, \
                 f"kill {kill}: {held} held, {given} given to the board, {bank.casino_net()} from the casino"
-            leftovers = [e for e in os.listdir(bank.node(1))
+            leftovers = [e for e in os.listdir(bank.node(killed))
                          if e.upper() not in ("DORINFO1.DEF", "EXITINFO.BBS", "KELVORIN.$$$", "KELVORIN.RES",
                                               "KELVORIN.RE$")]
             assert not leftovers, leftovers
             # The journal stays between commits, each commit in it marked applied.
-            journal = find(bank.work, "KELVORIN.JNL")
+            journal = bank.bank_file("KELVORIN.JNL")
             if os.path.exists(journal):
                 assert not commits_to_finish(journal), "a commit left to finish"
             survived += 1
