@@ -81,29 +81,8 @@ class PosixFiles final : public Files {
     // Without blocking, so that a FIFO or a device in a file's place cannot
     // hold the door in open(); such a thing is then refused.
     flags |= O_NONBLOCK;
-    int fd = -1;
     std::string made;  // the path an open that may create a file opened
-    if (access == FileAccess::CreateNew) {
-      // A new file is made under the name as given: another spelling of it
-      // in the directory is another file.
-      made = ResolveDirectory(name);
-      fd = ::open(made.c_str(), flags, 0666);
-    } else {
-      // The name as given, when it is there, is the one the search would
-      // find first; only a name that is not there is searched for, and only
-      // then may a missing file be created.
-      fd = ::open(AsGiven(name).c_str(), flags & ~O_CREAT);
-      if (fd < 0 && errno == ENOENT) {
-        if ((flags & O_CREAT) != 0) made = Resolve(name);
-        fd = ::open((made.empty() ? Resolve(name) : made).c_str(), flags, 0666);
-        // Made meanwhile on another machine, where a shared file system's
-        // create says so: the file is there to open as it is.
-        if (fd < 0 && errno == EEXIST) {
-          fd = ::open(made.c_str(), flags & ~O_CREAT);
-          made.clear();
-        }
-      }
-    }
+    const int fd = OpenTheFile(name, flags, access == FileAccess::CreateNew, made);
     if (fd < 0) RaiseFor(errno, access == FileAccess::Read ? "read" : "write", AsGiven(name));
     if (!made.empty()) GiveToTheDirectorysOwner(fd, made);
     const bool shared = OnASharedFileSystem(fd);
@@ -131,6 +110,31 @@ class PosixFiles final : public Files {
     if (status) {
       handle.device = status->st_dev;
       handle.inode = status->st_ino;
+    }
+    return fd;
+  }
+
+  // The descriptor of `name` opened with `flags`, or -1 with errno; `made`
+  // is the path of a file the open made.
+  int OpenTheFile(const std::string& name, int flags, bool createNew, std::string& made) {
+    if (createNew) {
+      // A new file is made under the name as given: another spelling of it
+      // in the directory is another file.
+      made = ResolveDirectory(name);
+      return ::open(made.c_str(), flags, 0666);
+    }
+    // The name as given, when it is there, is the one the search would find
+    // first; only a name that is not there is searched for, and only then
+    // may a missing file be created.
+    int fd = ::open(AsGiven(name).c_str(), flags & ~O_CREAT);
+    if (fd >= 0 || errno != ENOENT) return fd;
+    if ((flags & O_CREAT) != 0) made = Resolve(name);
+    fd = ::open((made.empty() ? Resolve(name) : made).c_str(), flags, 0666);
+    // Made meanwhile on another machine, where a shared file system's
+    // create says so: the file is there to open as it is.
+    if (fd < 0 && errno == EEXIST) {
+      fd = ::open(made.c_str(), flags & ~O_CREAT);
+      made.clear();
     }
     return fd;
   }

@@ -102,7 +102,8 @@ Turns TakeTurns(CallView door, OpenFile& file, std::uint32_t me) {
       const bool myTurn = seen.entries.empty() || seen.entries.back().writer != me;
       if (myTurn && seen.mine < kTurns) {
         const auto place = static_cast<std::uint32_t>(seen.entries.size());
-        files.WriteAt(file.handle, static_cast<std::int64_t>(place + 1) * kEntryLength, Encoded(Entry{me, place}));
+        const std::int64_t at = (std::int64_t{place} + 1) * static_cast<std::int64_t>(kEntryLength);
+        files.WriteAt(file.handle, at, Encoded(Entry{me, place}));
         files.WriteAt(file.handle, 0, Encoded(Entry{me, place + 1}));
         seen.entries.push_back(Entry{me, place});
         ++seen.mine;
