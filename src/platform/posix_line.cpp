@@ -183,10 +183,12 @@ class PosixLine final : public Line {
   std::uint8_t ModemStatus() override {
     PumpNowAndThen();
     int lines = 0;
-    if (device_ && ioctl(in_, TIOCMGET, &lines) == 0) {
+    if (device_ && modemLines_ && ioctl(in_, TIOCMGET, &lines) == 0) {
       return static_cast<std::uint8_t>(((lines & TIOCM_CD) ? 0x80 : 0) | ((lines & TIOCM_RI) ? 0x40 : 0) |
                                        ((lines & TIOCM_DSR) ? 0x20 : 0) | ((lines & TIOCM_CTS) ? 0x10 : 0));
     }
+    // A device without modem lines (a pseudo-terminal) is not asked again.
+    if (device_ && modemLines_ && (errno == ENOTTY || errno == EINVAL)) modemLines_ = false;
     return gone_ ? 0x30 : 0xB0;
   }
 
@@ -331,6 +333,7 @@ class PosixLine final : public Line {
   int out_ = -1;
   bool open_ = false;
   bool device_ = false;
+  bool modemLines_ = true;  // false once the device says it has none
   bool socket_ = false;    // the caller's output
   bool inSocket_ = false;  // the caller's input
   int outFlags_ = -1;      // the output's file status flags, as the board left them
