@@ -334,9 +334,9 @@ class PosixLine final : public Line {
   bool open_ = false;
   bool device_ = false;
   bool modemLines_ = true;  // false once the device says it has none
-  bool socket_ = false;    // the caller's output
-  bool inSocket_ = false;  // the caller's input
-  int outFlags_ = -1;      // the output's file status flags, as the board left them
+  bool socket_ = false;     // the caller's output
+  bool inSocket_ = false;   // the caller's input
+  int outFlags_ = -1;       // the output's file status flags, as the board left them
   bool terminal_ = false;
   bool gone_ = false;
   termios saved_{};
