@@ -2,7 +2,6 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,42 +14,12 @@
 
 #include "errors/errors.h"
 #include "platform/posix.h"
+#include "platform/posix_file_systems.h"
 #include "platform/posix_paths.h"
 
 namespace kelvorin {
 
 namespace {
-
-// Whether other machines may write the open file `fd` too: it is on a
-// network file system, or on one served by a program (FUSE: GlusterFS,
-// sshfs...), whose caches on this machine no lock empties.
-bool OnASharedFileSystem(int fd) {
-  constexpr std::uint64_t kShared[] = {
-      0x6969,      // NFS
-      0x517B,      // SMB
-      0xFF534D42,  // CIFS
-      0xFE534D42,  // SMB2
-      0x65735546,  // FUSE
-      0x01021997,  // 9P
-      0x00C36400,  // Ceph
-      0x5346414F,  // AFS
-      0x6B414653,  // kAFS
-      0x47504653,  // GPFS
-      0x0BD00BD0,  // Lustre
-  };
-  struct statfs system {};
-  if (fstatfs(fd, &system) != 0) return false;
-  const auto type = static_cast<std::uint64_t>(static_cast<std::uint32_t>(system.f_type));
-  return std::find(std::begin(kShared), std::end(kShared), type) != std::end(kShared);
-}
-
-// This machine's cached length and pages of a file on a shared file
-// system, forgotten: the next status and read come from the file system.
-void ForgetWhatThisMachineCached(int fd) {
-  struct statx fresh {};
-  statx(fd, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, STATX_SIZE | STATX_MTIME, &fresh);
-  posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
-}
 
 // The error's number, and for the sysop what failed on which file and the
 // system's own reason.
@@ -66,7 +35,7 @@ FileIdentity IdentityIn(const struct stat& st) {
 
 class PosixFiles final : public Files {
  public:
-  explicit PosixFiles(std::string workingDirectory) : base_(std::move(workingDirectory)) {}
+  explicit PosixFiles(std::string workingDirectory) : paths_(std::move(workingDirectory)) {}
 
   int Open(const std::string& name, FileAccess access) override {
     int flags = O_CLOEXEC;
@@ -83,7 +52,7 @@ class PosixFiles final : public Files {
     flags |= O_NONBLOCK;
     std::string made;  // the path an open that may create a file opened
     const int fd = OpenTheFile(name, flags, access == FileAccess::CreateNew, made);
-    if (fd < 0) RaiseFor(errno, access == FileAccess::Read ? "read" : "write", AsGiven(name));
+    if (fd < 0) RaiseFor(errno, access == FileAccess::Read ? "read" : "write", paths_.AsGiven(name));
     if (!made.empty()) GiveToTheDirectorysOwner(fd, made);
     const bool shared = OnASharedFileSystem(fd);
     if (shared) ForgetWhatThisMachineCached(fd);
@@ -94,7 +63,7 @@ class PosixFiles final : public Files {
       struct stat st {};
       if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        Raise(kPathFileAccessError, Shown(AsGiven(name)) + " is not a regular file");
+        Raise(kPathFileAccessError, Shown(paths_.AsGiven(name)) + " is not a regular file");
       }
       status = st;
     }
@@ -106,7 +75,7 @@ class PosixFiles final : public Files {
     handle.shared = shared;
     handle.status = status;
     if (status) handle.end = status->st_size;
-    handle.name = AsGiven(name);
+    handle.name = paths_.AsGiven(name);
     if (status) {
       handle.device = status->st_dev;
       handle.inode = status->st_ino;
@@ -120,16 +89,16 @@ class PosixFiles final : public Files {
     if (createNew) {
       // A new file is made under the name as given: another spelling of it
       // in the directory is another file.
-      made = ResolveDirectory(name);
+      made = paths_.ResolveDirectory(name);
       return ::open(made.c_str(), flags, 0666);
     }
     // The name as given, when it is there, is the one the search would find
     // first; only a name that is not there is searched for, and only then
     // may a missing file be created.
-    int fd = ::open(AsGiven(name).c_str(), flags & ~O_CREAT);
+    int fd = ::open(paths_.AsGiven(name).c_str(), flags & ~O_CREAT);
     if (fd >= 0 || errno != ENOENT) return fd;
-    if ((flags & O_CREAT) != 0) made = Resolve(name);
-    fd = ::open((made.empty() ? Resolve(name) : made).c_str(), flags, 0666);
+    if ((flags & O_CREAT) != 0) made = paths_.Resolve(name);
+    fd = ::open((made.empty() ? paths_.Resolve(name) : made).c_str(), flags, 0666);
     // Made meanwhile on another machine, where a shared file system's
     // create says so: the file is there to open as it is.
     if (fd < 0 && errno == EEXIST) {
@@ -230,19 +199,19 @@ class PosixFiles final : public Files {
   std::optional<std::int64_t> SizeAsSpelled(const std::string& name) override {
     // A link under a name of the door's own is not its file.
     struct stat st {};
-    if (lstat(ResolveDirectory(name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    if (lstat(paths_.ResolveDirectory(name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
     return st.st_size;
   }
 
   void Remove(const std::string& name) override {
-    if (unlink(AsGiven(name).c_str()) == 0) return;
-    if (errno == ENOENT && unlink(Resolve(name).c_str()) == 0) return;
-    if (errno != ENOENT) RaiseFor(errno, "remove", AsGiven(name));
+    if (unlink(paths_.AsGiven(name).c_str()) == 0) return;
+    if (errno == ENOENT && unlink(paths_.Resolve(name).c_str()) == 0) return;
+    if (errno != ENOENT) RaiseFor(errno, "remove", paths_.AsGiven(name));
   }
 
   // `from` is the door's own new file, there as spelled; `to` is found as
   // any name is, so that no second spelling of it is made.
-  void Replace(const std::string& from, const std::string& to) override { RenameOver(from, Resolve(to)); }
+  void Replace(const std::string& from, const std::string& to) override { RenameOver(from, paths_.Resolve(to)); }
 
   // The target looked at once: the name it is found by is the name renamed over.
   bool ReplaceIfStill(const std::string& from, const std::string& to, const FileIdentity& expected) override {
@@ -277,7 +246,7 @@ class PosixFiles final : public Files {
   }
 
   void SyncDirectoryOf(const std::string& name) override {
-    const std::string path = DirectoryHolding(name);
+    const std::string path = paths_.DirectoryHolding(name);
     const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) RaiseFor(errno, "open the directory", path);
     const int synced = fsync(fd);
@@ -301,16 +270,16 @@ class PosixFiles final : public Files {
   }
 
   std::string WhyMissing(const std::string& name) override {
-    bool absolute = !name.empty() && (name[0] == '/' || name[0] == '\\');
+    const bool absolute = IsAbsoluteName(name);
     std::vector<std::string> parts = Components(name);
-    if (parts.empty()) return "cannot find " + Shown(AsGiven(name));
+    if (parts.empty()) return "cannot find " + Shown(paths_.AsGiven(name));
     const std::string last = parts.back();
     parts.pop_back();
     std::string directory;
     try {
-      directory = ResolvedDirectory(absolute, parts);
+      directory = paths_.ResolvedDirectory(absolute, parts);
     } catch (const RunTimeError&) {
-      return "cannot find the directory " + Shown(AsGiven(name.substr(0, name.find_last_of("/\\") + 1)));
+      return "cannot find the directory " + Shown(paths_.AsGiven(name.substr(0, name.find_last_of("/\\") + 1)));
     }
     if (directory.empty()) directory = "/";
     if (DIR* dir = opendir(directory.c_str())) {
@@ -338,28 +307,6 @@ class PosixFiles final : public Files {
     }
   }
 
-  // Component by component: an exact match first, then a case-insensitive
-  // one; a missing last component keeps the spelling given.
-  std::string Resolve(const std::string& name) { return ResolveParts(name, true); }
-
-  // The directories resolved so, the last component as spelled.
-  std::string ResolveDirectory(const std::string& name) { return ResolveParts(name, false); }
-
-  // The directory `name` is in, resolved.
-  std::string DirectoryHolding(const std::string& name) {
-    const std::string path = ResolveDirectory(name);
-    const std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  }
-
-  // The name exactly as spelled, "\\" read as "/".
-  std::string AsGiven(const std::string& name) const {
-    bool absolute = !name.empty() && (name[0] == '/' || name[0] == '\\');
-    std::string path = absolute ? "" : base_;
-    for (const std::string& part : Components(name)) path += "/" + part;
-    return path.empty() ? "/" : path;
-  }
-
   // The regular file under `name`, as spelled or else found whatever its
   // case: its path and status; nothing when there is none.
   struct FoundFile {
@@ -368,10 +315,10 @@ class PosixFiles final : public Files {
   };
   std::optional<FoundFile> RegularFileFound(const std::string& name, bool followLink = true) {
     const auto look = followLink ? ::stat : ::lstat;
-    FoundFile found{AsGiven(name), {}};
+    FoundFile found{paths_.AsGiven(name), {}};
     if (look(found.path.c_str(), &found.status) != 0) {
       if (errno != ENOENT) return std::nullopt;
-      found.path = Resolve(name);
+      found.path = paths_.Resolve(name);
       if (look(found.path.c_str(), &found.status) != 0) return std::nullopt;
     }
     if (!S_ISREG(found.status.st_mode)) return std::nullopt;
@@ -386,8 +333,9 @@ class PosixFiles final : public Files {
 
   // `from` (as spelled, else found whatever its case) renamed over `target`.
   void RenameOver(const std::string& from, const std::string& target) {
-    if (rename(AsGiven(from).c_str(), target.c_str()) == 0) return;
-    if (errno != ENOENT || rename(Resolve(from).c_str(), target.c_str()) != 0) RaiseFor(errno, "replace", target);
+    if (rename(paths_.AsGiven(from).c_str(), target.c_str()) == 0) return;
+    if (errno != ENOENT || rename(paths_.Resolve(from).c_str(), target.c_str()) != 0)
+      RaiseFor(errno, "replace", target);
   }
 
   // What the door knows of an open file: whether it was opened for reading
@@ -484,76 +432,19 @@ class PosixFiles final : public Files {
     return st;
   }
 
-  std::string FullName(const std::string& name) override {
-    return Components(name).empty() ? Shown(base_) : Shown(ResolveParts(name, true));
-  }
+  std::string FullName(const std::string& name) override { return paths_.FullName(name); }
 
   void WorkIn(const std::string& directory) override {
     const std::string path = FullName(directory);
     struct stat st {};
     if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) Raise(kPathNotFound, "cannot find the directory " + path);
-    base_ = path;
+    paths_.WorkIn(path);
   }
 
-  // The directories of a path are resolved once in a run (a call's paths
-  // do not move under it), and a directory is read for the names not there
-  // as spelled only when it has changed since it was last read.
-  std::string ResolveParts(const std::string& name, bool matchLast) {
-    bool absolute = !name.empty() && (name[0] == '/' || name[0] == '\\');
-    std::vector<std::string> parts = Components(name);
-    if (parts.empty()) return absolute ? "/" : base_;
-    const std::string last = parts.back();
-    parts.pop_back();
-    const std::string directory = ResolvedDirectory(absolute, parts);
-    if (!matchLast) return directory + "/" + last;
-    return ResolvedEntry(directory, last, false);
-  }
-
-  std::string ResolvedDirectory(bool absolute, const std::vector<std::string>& parts) {
-    std::string given = absolute ? "" : base_;
-    for (const std::string& part : parts) given += "/" + part;
-    if (auto it = resolvedDirectories_.find(given); it != resolvedDirectories_.end()) return it->second;
-    struct stat st {};
-    if (!given.empty() && stat(given.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-      return resolvedDirectories_[given] = given;  // there as spelled: one look
-    std::string path = absolute ? "" : base_;
-    for (const std::string& part : parts) path = ResolvedEntry(path, part, true);
-    resolvedDirectories_[given] = path;
-    return path;
-  }
-
-  // `part` in the resolved directory `path`: as spelled when it is there,
-  // else the entry that matches it without regard to case, else as spelled
-  // (error 76 for a directory that must be there).
-  std::string ResolvedEntry(const std::string& path, const std::string& part, bool mustExist) {
-    std::string candidate = path + "/" + part;
-    if (Exists(candidate)) return candidate;
-    const std::string match = CaseInsensitiveMatch(Listing(path.empty() ? "/" : path), part);
-    if (!match.empty()) return path + "/" + match;
-    if (mustExist) Raise(kPathNotFound, "cannot find the directory " + Shown(candidate));
-    return candidate;
-  }
-
-  struct DirectoryListing {
-    std::int64_t modified = -1;  // ns; the listing is that of this moment
-    std::vector<std::string> entries;
-  };
-
-  const std::vector<std::string>& Listing(const std::string& directory) {
-    struct stat st {};
-    const std::int64_t modified =
-        stat(directory.c_str(), &st) == 0 ? std::int64_t{st.st_mtim.tv_sec} * 1'000'000'000 + st.st_mtim.tv_nsec : -1;
-    DirectoryListing& listing = listings_[directory];
-    if (listing.modified != modified || modified < 0) listing = DirectoryListing{modified, EntriesOf(directory)};
-    return listing.entries;
-  }
-
-  std::string base_;
+  PathResolver paths_;
   const bool runsAsRoot_ = ::geteuid() == 0;
   std::optional<std::string> bootId_;
-  std::vector<Handle> handles_;                             // by descriptor
-  std::map<std::string, std::string> resolvedDirectories_;  // as given, as found
-  std::map<std::string, DirectoryListing> listings_;
+  std::vector<Handle> handles_;  // by descriptor
 };
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "platform/posix_watch.h"
 
-#include <linux/magic.h>
 #include <sys/inotify.h>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -10,31 +9,11 @@
 #include <climits>
 #include <filesystem>
 
+#include "platform/posix_file_systems.h"
+
 namespace kelvorin {
 
 namespace {
-
-// File systems whose every change, whoever makes it, the kernel reports to
-// a watch: those of this machine's own disks and memory. A network file
-// system's other machines are never heard from.
-bool ReportsEveryChange(decltype(statfs::f_type) type) {
-  constexpr std::uint64_t kZfs = 0x2FC12FC1;
-  constexpr std::uint64_t kBcachefs = 0xCA451A4E;
-  constexpr std::uint64_t kJfs = 0x3153464A;
-  switch (static_cast<std::uint64_t>(type)) {
-    case EXT4_SUPER_MAGIC:  // and ext2, ext3
-    case XFS_SUPER_MAGIC:
-    case BTRFS_SUPER_MAGIC:
-    case TMPFS_MAGIC:
-    case F2FS_SUPER_MAGIC:
-    case kJfs:
-    case REISERFS_SUPER_MAGIC:
-    case OVERLAYFS_SUPER_MAGIC:
-    case kZfs:
-    case kBcachefs: return true;
-    default: return false;
-  }
-}
 
 // A directory's names, and a file's close after writing (what another
 // program that writes a file in place does). Writes as they happen are
@@ -77,7 +56,7 @@ std::string InotifyWatches::PathOf(const std::string& name) const {
 int InotifyWatches::WatchDirectoryOf(const std::string& name) {
   const std::string directory = std::filesystem::path(PathOf(name)).parent_path().string();
   struct statfs system {};
-  if (statfs(directory.c_str(), &system) != 0 || !ReportsEveryChange(system.f_type)) return -1;
+  if (statfs(directory.c_str(), &system) != 0 || !ReportsEveryChange(system)) return -1;
   const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   if (watch < 0) return -1;
   const int directoryWatch = inotify_add_watch(watch, directory.c_str(), kWatchedDirectory);

@@ -1,0 +1,23 @@
+#pragma once
+// The kinds of file system the bank's files may be on, as statfs names
+// them: this machine's own, whose every change the kernel reports, and the
+// ones that other machines write too, whose caches here no lock empties.
+
+#include <sys/vfs.h>
+
+namespace kelvorin {
+
+// File systems whose every change, whoever makes it, the kernel reports to
+// a watch: those of this machine's own disks and memory.
+bool ReportsEveryChange(const struct statfs& system);
+
+// Whether other machines may write the open file `fd` too: it is on a
+// network file system, or on one served by a program (FUSE: GlusterFS,
+// sshfs...).
+bool OnASharedFileSystem(int fd);
+
+// This machine's cached length and pages of a file on a shared file
+// system, forgotten: the next status and read come from the file system.
+void ForgetWhatThisMachineCached(int fd);
+
+}  // namespace kelvorin
