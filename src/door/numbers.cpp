@@ -66,4 +66,11 @@ int CompareDigits(std::string_view digits, std::int64_t bound) {
   return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
+std::string ShowNumberIn(std::int64_t value, std::size_t width) {
+  const std::string shown = ShowNumber(value);
+  return std::string(width > shown.size() ? width - shown.size() : 0, ' ') + shown;
+}
+
+std::string ShowMinutes(std::int64_t minutes) { return ShowNumber(minutes) + (minutes == 1 ? " minute" : " minutes"); }
+
 }  // namespace kelvorin

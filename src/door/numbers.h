@@ -27,6 +27,10 @@ int MinutesSinceMidnight(std::string_view hhmm);
 
 // A number as shown: decimal, no blanks, "-" when negative.
 std::string ShowNumber(std::int64_t value);
+// The same, blanks before it to fill `width` columns.
+std::string ShowNumberIn(std::int64_t value, std::size_t width);
+// "1 minute", "12 minutes".
+std::string ShowMinutes(std::int64_t minutes);
 
 // Compares a string of decimal digits (leading zeros allowed, any length)
 // with a bound, exactly: negative, zero or positive as digits < = > bound.

@@ -15,25 +15,18 @@ namespace {
 // A label in its column, then the text.
 std::string LabelledLine(const std::string& label, const std::string& text) { return PadTo(label, 19) + text + "\n"; }
 
-std::string Minutes(std::int64_t minutes) { return ShowNumber(minutes) + (minutes == 1 ? " minute" : " minutes"); }
-
-std::string Right(std::int64_t number, std::size_t width) {
-  const std::string shown = ShowNumber(number);
-  return std::string(width > shown.size() ? width - shown.size() : 0, ' ') + shown;
-}
-
 std::string CasinoText(std::int64_t net) {
-  return net >= 0 ? "the house won " + Minutes(net) : "the house paid out " + Minutes(-net);
+  return net >= 0 ? "the house won " + ShowMinutes(net) : "the house paid out " + ShowMinutes(-net);
 }
 
 std::string LotteryText(const BankFigures& bank) {
   return ShowNumber(bank.ticketsSold) + (bank.ticketsSold == 1 ? " ticket" : " tickets") + " sold, a pot of " +
-         Minutes(Pot(bank)) + " at " + ShowNumber(bank.ticketCost) + " a ticket";
+         ShowMinutes(Pot(bank)) + " at " + ShowNumber(bank.ticketCost) + " a ticket";
 }
 
 // Two lines: a winner's name may take 35 columns.
 std::string DrawText(const Draw& draw) {
-  return WithoutControlBytes(draw.winner) + " won " + Minutes(draw.prize) + "\n" +
+  return WithoutControlBytes(draw.winner) + " won " + ShowMinutes(draw.prize) + "\n" +
          LabelledLine("", "on " + draw.date + " at " + draw.time);
 }
 
@@ -43,8 +36,8 @@ std::string MovesTable(const BankFigures& bank) {
   for (std::size_t i = 0; i < bank.thisMonth.size(); ++i) {
     const MovesOfAKind& month = bank.thisMonth[i];
     const MovesOfAKind today = i < bank.today.size() ? bank.today[i] : MovesOfAKind{};
-    text += PadTo(WithoutControlBytes(month.kind).substr(0, 18), 19) + Right(today.count, 5) +
-            Right(today.minutes, 11) + Right(month.count, 11) + Right(month.minutes, 11) + "\n";
+    text += PadTo(WithoutControlBytes(month.kind).substr(0, 18), 19) + ShowNumberIn(today.count, 5) +
+            ShowNumberIn(today.minutes, 11) + ShowNumberIn(month.count, 11) + ShowNumberIn(month.minutes, 11) + "\n";
   }
   return text;
 }
@@ -52,8 +45,8 @@ std::string MovesTable(const BankFigures& bank) {
 std::string LargestTable(const BankFigures& bank) {
   std::string text = "Largest balances\n";
   for (std::size_t i = 0; i < bank.largest.size(); ++i)
-    text += Right(static_cast<std::int64_t>(i) + 1, 3) + "  " + PadTo(WithoutControlBytes(bank.largest[i].name), 35) +
-            Right(bank.largest[i].balance, 7) + "\n";
+    text += ShowNumberIn(static_cast<std::int64_t>(i) + 1, 3) + "  " +
+            PadTo(WithoutControlBytes(bank.largest[i].name), 35) + ShowNumberIn(bank.largest[i].balance, 7) + "\n";
   if (bank.largest.empty()) text += "  (no accounts yet)\n";
   return text;
 }
@@ -83,10 +76,10 @@ std::string BankReportText(const BankFigures& bank) {
   std::string text = std::string(kVersionText) + ": the bank on " + bank.date + " at " + bank.time + "\n\n";
   text +=
       LabelledLine("Accounts", ShowNumber(bank.accounts) + ", " + ShowNumber(bank.usedToday) + " of them used today");
-  text += LabelledLine("In the accounts", Minutes(bank.minutesHeld));
-  text += LabelledLine("Lent", Minutes(MinutesOf(bank.today, Trim(kLendWord))) + " today, " +
+  text += LabelledLine("In the accounts", ShowMinutes(bank.minutesHeld));
+  text += LabelledLine("Lent", ShowMinutes(MinutesOf(bank.today, Trim(kLendWord))) + " today, " +
                                    ShowNumber(MinutesOf(bank.thisMonth, Trim(kLendWord))) + " this month");
-  text += LabelledLine("Owed", Minutes(bank.prizesUnclaimed) + " of lottery prizes, not yet claimed");
+  text += LabelledLine("Owed", ShowMinutes(bank.prizesUnclaimed) + " of lottery prizes, not yet claimed");
   text += LabelledLine("Lottery", LotteryText(bank));
   text += bank.draws.empty() ? LabelledLine("Last draw", "none in the history")
                              : std::string(PadTo("Last draw", 19)) + DrawText(bank.draws.front());

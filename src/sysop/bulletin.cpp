@@ -32,31 +32,39 @@ struct Piece {
 };
 using Row = std::vector<Piece>;
 
-std::string Minutes(std::int64_t minutes) { return ShowNumber(minutes) + (minutes == 1 ? " minute" : " minutes"); }
-
-std::string RightAligned(const std::string& text, std::size_t width) {
-  return std::string(width > text.size() ? width - text.size() : 0, ' ') + text;
-}
-
 // A caller's name as the bulletin shows it: no control byte, 35 at most.
 std::string NameShown(const std::string& name) {
   return PadTo(WithoutControlBytes(name).substr(0, kNameLength), kNameLength);
 }
 
+// A row of a list: what leads it, a caller's name, minutes.
+Row NameAndMinutesRow(const std::string& lead, const std::string& name, std::int64_t minutes) {
+  return {{kPlainColour, lead},
+          {kNameColour, NameShown(name)},
+          {kFigureColour, ShowNumberIn(minutes, 7)},
+          {kPlainColour, minutes == 1 ? " minute" : " minutes"}};
+}
+
+// `count` rows of a list, the rows past its end blank, or the one line
+// `none` where it is empty.
+template <typename Item, typename RowOf>
+void AddListRows(std::vector<Row>& rows, const std::vector<Item>& items, std::size_t count, const char* none,
+                 RowOf rowOf) {
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i < items.size())
+      rows.push_back(rowOf(i, items[i]));
+    else
+      rows.push_back(i == 0 ? Row{{kPlainColour, none}} : Row{});
+  }
+}
+
 std::vector<Row> SaverRows(const BankFigures& bank) {
   std::vector<Row> rows{{{kHeadingColour, "The largest savers"}}};
-  for (std::size_t i = 0; i < kLargestShown; ++i) {
-    if (i >= bank.largest.size()) {
-      rows.push_back({});
-      continue;
-    }
-    const Saver& saver = bank.largest[i];
-    rows.push_back({{kPlainColour, RightAligned(ShowNumber(static_cast<std::int64_t>(i) + 1), 4) + "  "},
-                    {kNameColour, NameShown(saver.name)},
-                    {kFigureColour, RightAligned(ShowNumber(saver.balance), 7)},
-                    {kPlainColour, saver.balance == 1 ? " minute" : " minutes"}});
-  }
-  if (bank.largest.empty()) rows[1] = {{kPlainColour, "      No savers yet: the first deposit leads the list."}};
+  AddListRows(rows, bank.largest, kLargestShown, "      No savers yet: the first deposit leads the list.",
+              [](std::size_t i, const Saver& saver) {
+                return NameAndMinutesRow(ShowNumberIn(static_cast<std::int64_t>(i) + 1, 4) + "  ", saver.name,
+                                         saver.balance);
+              });
   return rows;
 }
 
@@ -65,21 +73,13 @@ std::vector<Row> LotteryRows(const BankFigures& bank) {
                          {kPlainColour, "now: "},
                          {kFigureColour, ShowNumber(bank.ticketsSold)},
                          {kPlainColour, bank.ticketsSold == 1 ? " ticket sold, a pot of " : " tickets sold, a pot of "},
-                         {kFigureColour, Minutes(Pot(bank))}},
+                         {kFigureColour, ShowMinutes(Pot(bank))}},
                         {},
                         {{kHeadingColour, "The last winners"}}};
-  for (std::size_t i = 0; i < kDrawsShown; ++i) {
-    if (i >= bank.draws.size()) {
-      rows.push_back({});
-      continue;
-    }
-    const Draw& draw = bank.draws[i];
-    rows.push_back({{kPlainColour, "      " + draw.date + "  "},
-                    {kNameColour, NameShown(draw.winner)},
-                    {kFigureColour, RightAligned(ShowNumber(draw.prize), 7)},
-                    {kPlainColour, draw.prize == 1 ? " minute" : " minutes"}});
-  }
-  if (bank.draws.empty()) rows[3] = {{kPlainColour, "      None yet: the lottery's first draw is still to come."}};
+  AddListRows(rows, bank.draws, kDrawsShown, "      None yet: the lottery's first draw is still to come.",
+              [](std::size_t, const Draw& draw) {
+                return NameAndMinutesRow("      " + draw.date + "  ", draw.winner, draw.prize);
+              });
   return rows;
 }
 
