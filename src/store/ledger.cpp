@@ -163,9 +163,7 @@ void FinishCommitsLeft(BankFiles store) {
   Files& files = *store.platform.files;
   if (!files.SizeAsSpelled(kJournalName)) return;
   const OpenFile journal(files, kJournalName, FileAccess::Read);
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(journal.Length()));
-  bytes.resize(files.ReadAt(journal.handle, 0, bytes));
-  if (CommitsToFinish(bytes)) const Ledger finished(store);
+  if (CommitsToFinish(ReadJournal(files, journal))) const Ledger finished(store);
 }
 
 // The ledger's account file closes right behind its lock.

@@ -83,15 +83,13 @@ void FinishCommit(BankFiles store, AccountFile& accounts, const StoredCommit& co
   ApplyToTheBank(store, accounts, journal, nullptr, nullptr);
 }
 
-// The journal's whole bytes, read into a buffer that is not cleared first:
-// the file keeps the length of its longest epoch.
-UnclearedBytes ReadJournal(Files& files, OpenFile& journal) {
+}  // namespace
+
+UnclearedBytes ReadJournal(Files& files, const OpenFile& journal) {
   UnclearedBytes bytes(static_cast<std::size_t>(journal.Length()));
   bytes.resize(files.ReadAt(journal.handle, 0, bytes));
   return bytes;
 }
-
-}  // namespace
 
 void RemoveQuietly(Files& files, const std::string& name) {
   try {

@@ -32,4 +32,8 @@ void AddHistory(JournalPlace& place, const Journal& journal);
 // is the one to report.
 void RemoveQuietly(Files& files, const std::string& name);
 
+// The journal's whole bytes, read into a buffer that is not cleared first:
+// the file keeps the length of its longest epoch.
+UnclearedBytes ReadJournal(Files& files, const OpenFile& journal);
+
 }  // namespace kelvorin
