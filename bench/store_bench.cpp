@@ -1,16 +1,25 @@
 // The store operations on banks of 1,000 to 1,000,000 clients: the lookup, a
 // ticket purchase's pass over every record, a draw and the client list's
-// first pass, each timed in turns with its reference, reading and writing
-// the whole file into a buffer kept from one turn to the next.
+// first pass, each timed in turns with its reference: the whole file read
+// (and, for a pass that writes, written back) through a descriptor kept
+// open, into a buffer kept from one turn to the next, as the door keeps its
+// files open for the call. Each pass's own peak memory, and a durable
+// purchase's syncs.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <malloc.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "bank/client_list.h"
 #include "bank/lottery.h"
@@ -51,15 +60,17 @@ struct Bank {
   std::unique_ptr<FakePlatform> fake;
   std::unique_ptr<Clock> clock = MakePosixClock();
   std::unique_ptr<Files> referenceFiles;
+  std::optional<OpenFile> referenceFile;  // open from the first turn to the last
   Door door;
 
-  explicit Bank(int clients) {
+  explicit Bank(int clients, const std::string& kind = "") {
     directory = std::filesystem::temp_directory_path() /
-                ("kelvorin-bench-" + std::to_string(getpid()) + "-" + std::to_string(clients));
+                ("kelvorin-bench-" + std::to_string(getpid()) + "-" + std::to_string(clients) + kind);
     referenceDirectory = directory.string() + "-reference";
     WriteBank(directory, clients);
     WriteBank(referenceDirectory, clients);
     referenceFiles = MakePosixFiles(referenceDirectory.string());
+    referenceFile.emplace(*referenceFiles, kAccountFileName, FileAccess::ReadWrite);
     // On the disk, as the reference is: the rows compare the door's file work with its own.
     fake = MakeFakePlatform(directory.string(), FakeFiles::Real);
     door.platform = fake->platform;
@@ -70,6 +81,7 @@ struct Bank {
     door.switches.syncWrites = false;  // the passes' own cost; the durable commit has a row of its own
   }
   ~Bank() {
+    referenceFile.reset();
     std::filesystem::remove_all(directory);
     std::filesystem::remove_all(referenceDirectory);
   }
@@ -88,13 +100,17 @@ void Sizes(benchmark::internal::Benchmark* b) {
   b->Unit(benchmark::kMillisecond);
 }
 
-// The reference for a pass: reading the whole file and writing it back,
-// into a buffer that `kept` holds from one turn to the next.
-void ReadAndWriteTheFile(Files& files, std::vector<std::uint8_t>& kept) {
-  OpenFile file(files, kAccountFileName, FileAccess::ReadWrite);
-  kept.resize(static_cast<std::size_t>(file.Length()));
-  files.ReadAt(file.handle, 0, kept);
-  files.WriteAt(file.handle, 0, kept);
+// Whether a pass writes the records back, or only reads them.
+enum class PassWrites { kNo, kYes };
+
+// The reference for a pass: the whole file read into a buffer that `kept`
+// holds from one turn to the next, and written back where the pass writes,
+// through the one descriptor kept open.
+void ReadAndWriteTheFile(Bank& bank, std::vector<std::uint8_t>& kept, PassWrites writes) {
+  Files& files = *bank.referenceFiles;
+  kept.resize(static_cast<std::size_t>(bank.referenceFile->Length()));
+  files.ReadAt(bank.referenceFile->handle, 0, kept);
+  if (writes == PassWrites::kYes) files.WriteAt(bank.referenceFile->handle, 0, kept);
 }
 
 double Median(std::vector<double> values) {
@@ -102,20 +118,31 @@ double Median(std::vector<double> values) {
   return values.empty() ? 0 : values[values.size() / 2];
 }
 
-// The door's own peak memory, from the kernel's count for this program
-// (not the process that started it).
-double PeakMebibytes() {
-  std::ifstream status("/proc/self/status");
-  std::string key;
-  while (status >> key) {
-    if (key == "VmHWM:") {
-      double kib = 0;
-      status >> kib;
-      return kib / 1024;
-    }
-    std::getline(status, key);
+// A figure of this program's memory from the kernel, in bytes: "VmHWM:"
+// (its high-water mark) or "VmRSS:" (what it holds now). Read with no
+// memory of its own, into a buffer that is in place before the first look,
+// so that looking adds nothing to what it reads.
+double MemoryFigure(std::string_view name) {
+  static std::array<char, 8192> status{};
+  const int fd = open("/proc/self/status", O_RDONLY);
+  const ssize_t got = fd < 0 ? 0 : read(fd, status.data(), status.size() - 1);
+  if (fd >= 0) close(fd);
+  const std::string_view text(status.data(), got > 0 ? static_cast<std::size_t>(got) : 0);
+  const std::size_t at = text.find(name);
+  if (at == std::string_view::npos) return 0;
+  return std::strtod(text.data() + at + name.size(), nullptr) * 1024;  // in kB
+}
+
+// What the program holds now, freed memory given back first, with the
+// high-water mark set to it: what it reaches from here on is its own.
+double MemoryFromHereOn() {
+  malloc_trim(0);
+  const int fd = open("/proc/self/clear_refs", O_WRONLY);
+  if (fd >= 0) {
+    benchmark::DoNotOptimize(write(fd, "5", 1));
+    close(fd);
   }
-  return 0;
+  return MemoryFigure("VmRSS:");
 }
 
 // `pass` and the reference in turns, so that a machine that speeds up or
@@ -123,10 +150,9 @@ double PeakMebibytes() {
 // reported as a counter, in milliseconds, with the ratio. The bank's files
 // stay open across the passes, as they do for a call.
 template <typename Pass>
-void InTurns(benchmark::State& state, Bank& bank, Pass pass) {
+void InTurns(benchmark::State& state, Bank& bank, PassWrites writes, Pass pass) {
   KeepFilesOpen keptForTheCall(bank.door);
   WatchTheBanksFiles(bank.door);  // as the call does from its menu on
-  Files& files = *bank.referenceFiles;
   std::vector<std::uint8_t> kept;
   std::vector<double> door;
   std::vector<double> reference;
@@ -135,7 +161,7 @@ void InTurns(benchmark::State& state, Bank& bank, Pass pass) {
     const auto began = Clock::now();
     pass();
     const auto between = Clock::now();
-    ReadAndWriteTheFile(files, kept);
+    ReadAndWriteTheFile(bank, kept, writes);
     const auto ended = Clock::now();
     door.push_back(std::chrono::duration<double, std::milli>(between - began).count());
     reference.push_back(std::chrono::duration<double, std::milli>(ended - between).count());
@@ -143,13 +169,12 @@ void InTurns(benchmark::State& state, Bank& bank, Pass pass) {
   state.counters["door_ms"] = Median(door);
   state.counters["reference_ms"] = Median(reference);
   state.counters["ratio"] = Median(reference) > 0 ? Median(door) / Median(reference) : 0;
-  state.counters["peak_mib"] = PeakMebibytes();
 }
 
 void ReadAndWriteTheFile(benchmark::State& state) {
   Bank& bank = BankOf(static_cast<int>(state.range(0)));
   std::vector<std::uint8_t> kept;
-  for (auto _ : state) ReadAndWriteTheFile(*bank.referenceFiles, kept);
+  for (auto _ : state) ReadAndWriteTheFile(bank, kept, PassWrites::kYes);
 }
 BENCHMARK(ReadAndWriteTheFile)->Apply(Sizes);
 
@@ -163,7 +188,7 @@ BENCHMARK(Lookup)->Apply(Sizes);
 void TicketPurchase(benchmark::State& state) {
   Bank& bank = BankOf(static_cast<int>(state.range(0)));
   bank.door.switches.lotterySize = INT16_MAX;  // never full: no draw
-  InTurns(state, bank, [&] {
+  InTurns(state, bank, PassWrites::kYes, [&] {
     if (!RecordPurchase(bank.door).Done()) state.SkipWithError("the purchase was refused");
     // The count of tickets sold must stay within 16 bits however long it runs.
     if (bank.door.account.ticketsSold > 30000) bank.door.switches.lotterySize = 1;
@@ -179,20 +204,57 @@ BENCHMARK(TicketPurchase)->Apply(Sizes);
 void LotteryDraw(benchmark::State& state) {
   Bank& bank = BankOf(static_cast<int>(state.range(0)));
   bank.door.switches.lotterySize = 1;
-  InTurns(state, bank, [&] { benchmark::DoNotOptimize(RecordPurchase(bank.door)); });
+  InTurns(state, bank, PassWrites::kYes, [&] { benchmark::DoNotOptimize(RecordPurchase(bank.door)); });
 }
 BENCHMARK(LotteryDraw)->Apply(Sizes);
 
 void ClientListFirstPass(benchmark::State& state) {
   Bank& bank = BankOf(static_cast<int>(state.range(0)));
-  InTurns(state, bank, [&] { benchmark::DoNotOptimize(ReadClientList(bank.door)); });
+  InTurns(state, bank, PassWrites::kNo, [&] { benchmark::DoNotOptimize(ReadClientList(bank.door)); });
 }
 BENCHMARK(ClientListFirstPass)->Apply(Sizes);
+
+// One pass of each kind, as a call makes it, for its peak memory.
+enum TransactionKind { kPurchase, kDraw, kClientList };
+void OnePass(Bank& bank, TransactionKind kind) {
+  bank.door.switches.lotterySize = kind == kDraw ? 1 : INT16_MAX;
+  if (kind == kClientList)
+    benchmark::DoNotOptimize(ReadClientList(bank.door));
+  else
+    benchmark::DoNotOptimize(RecordPurchase(bank.door));
+}
+
+// The door's own peak memory through a pass of one kind, beside the file's
+// length: the call's files open and watched, and one pass made, as a call
+// that has run a while (the code, the call's own structures and the
+// allocator's tables in place); then the next pass's high-water mark above
+// what the program held before it, with the account file's bytes that the
+// door kept from the pass before (which are the pass's, and in the memory
+// it started from).
+void PassPeak(benchmark::State& state) {
+  const auto kind = static_cast<TransactionKind>(state.range(0));
+  Bank& bank = BankOf(static_cast<int>(state.range(1)));
+  double peak = 0;
+  {
+    KeepFilesOpen keptForTheCall(bank.door);
+    WatchTheBanksFiles(bank.door);
+    OnePass(bank, kind);
+    const auto& image = bank.door.keptFiles->accountImage;
+    const double kept = image ? static_cast<double>(image->second.size()) : 0;
+    const double start = MemoryFromHereOn();
+    OnePass(bank, kind);
+    peak = MemoryFigure("VmHWM:") - start + kept;
+  }
+  for (auto _ : state) {
+  }
+  state.counters["peak_bytes"] = peak;
+  state.counters["file_bytes"] = static_cast<double>(state.range(1)) * kRecordLength;
+}
+BENCHMARK(PassPeak)->ArgsProduct({{kPurchase, kDraw, kClientList}, {1'000, 10'000, 100'000, 1'000'000}})->Iterations(1);
 
 // A fixed number of transactions of one kind on a 1,000-client bank, for
 // the bench's script to count their system calls under strace: a short and
 // a long run, whose difference is the transactions' own, the set-up aside.
-enum TransactionKind { kPurchase, kDraw, kClientList };
 void Transactions(benchmark::State& state) {
   Bank& bank = BankOf(1'000);
   KeepFilesOpen keptForTheCall(bank.door);

@@ -9,30 +9,27 @@ namespace kelvorin {
 
 ClientList ReadClientList(BankCall door) {
   Ledger ledger(door);
-  KeepWhole(ledger.accounts);  // read once, and kept for the list's next look while no other node writes
   ClientList list;
   list.clients = RecordCount(ledger.accounts);
-  UnclearedBytes& records = list.records;
-  records = ReadAllRecordBytes(ledger.accounts);
   Changes changes;
-  const std::size_t ownAt = static_cast<std::size_t>(door.account.clientRecord - 1) * kRecordLength;
-  const bool ownFound =
-      !door.account.accountPending && door.account.clientRecord >= 1 && ownAt + kRecordLength <= records.size();
+  const std::int32_t own = door.account.clientRecord;
+  const bool ownFound = !door.account.accountPending && own >= 1 && own <= list.clients;
   if (ownFound) {
     // Only the caller's own record: another record under the same name keeps
     // its own figures, or viewing the list would copy minutes into it.
-    AccountRecord own = MergedCallerRecord(door, DecodeRecord(&records[ownAt]));
-    auto bytes = EncodeRecord(own);
-    std::copy(bytes.begin(), bytes.end(), records.begin() + static_cast<std::ptrdiff_t>(ownAt));
-    changes.steps.push_back(SetRecord{door.account.clientRecord, bytes});
+    changes.steps.push_back(SetRecord{own, MergedCallerRecord(door, ReadRecord(ledger.accounts, own))});
   }
+  changes.logWord = kClientListWord;
+  Commit(door, ledger, changes);
+  // Still under the ledger: the list is the bank as the commit left it.
+  UnclearedBytes& records = list.records = TakeAllRecordBytes(ledger.accounts);
   for (std::size_t at = 0; at < records.size(); at += kRecordLength) {
     list.totals.minutes += GetInt16(&records[at + kBalanceOffset]);
     list.totals.tickets += GetInt16(&records[at + kTicketsHeldOffset]);
   }
-  changes.logWord = kClientListWord;
-  Commit(door, ledger, changes);
-  if (ownFound) BalanceFromFile(door.account, GetInt16(&records[ownAt + kBalanceOffset]));
+  if (ownFound)
+    BalanceFromFile(door.account,
+                    GetInt16(&records[static_cast<std::size_t>(own - 1) * kRecordLength + kBalanceOffset]));
   return list;
 }
 

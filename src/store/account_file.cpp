@@ -180,10 +180,11 @@ void ChangeEveryBlock(AccountFile& accounts, const std::function<void(std::span<
   });
 }
 
-UnclearedBytes ReadAllRecordBytes(AccountFile& accounts) {
-  if (const UnclearedBytes* image = Image(accounts)) {
-    UnclearedBytes bytes(image->size() / kRecordLength * kRecordLength);
-    std::copy_n(image->begin(), bytes.size(), bytes.begin());
+UnclearedBytes TakeAllRecordBytes(AccountFile& accounts) {
+  if (UnclearedBytes* image = Image(accounts)) {
+    UnclearedBytes bytes = std::move(*image);
+    ForgetImage(accounts);
+    bytes.resize(bytes.size() / kRecordLength * kRecordLength);
     return bytes;
   }
   UnclearedBytes bytes(static_cast<std::size_t>(RecordCount(accounts)) * kRecordLength);

@@ -146,9 +146,10 @@ std::int32_t FirstRecordWhere(AccountFile& accounts, Matches matches) {
   return found;
 }
 
-// Every whole record's bytes, 43 a record: a copy of the kept bytes when
-// the file is kept whole.
-UnclearedBytes ReadAllRecordBytes(AccountFile& accounts);
+// Every whole record's bytes, 43 a record, read now; where the file is
+// kept whole, the kept bytes themselves, which the file then no longer
+// keeps: they are never in memory twice.
+UnclearedBytes TakeAllRecordBytes(AccountFile& accounts);
 
 // Every whole record, read and written in large blocks.
 std::vector<AccountRecord> ReadAllRecords(AccountFile& accounts);
