@@ -2,12 +2,15 @@
 """The door's speed and memory, each figure beside a reference measured in
 the same run: a pass over the bank against reading and writing the file, the
 first banner byte against starting /bin/true, a list sent non-stop against
-cat of the same bytes, and so on. Prints one row per figure with its goal.
-Usage: bench/ratios.py path/to/kelvorin path/to/kelvorin_bench"""
+cat of the same bytes, and so on. Prints one row per figure with its goal and
+whether it meets it; with --check, exits 1 when a row does not (or could not
+be measured here).
+Usage: bench/ratios.py [--check] path/to/kelvorin path/to/kelvorin_bench"""
 
 import json
 import os
 import re
+import select
 import shutil
 import socket
 import statistics
@@ -17,14 +20,50 @@ import sys
 import tempfile
 import time
 
-EXE = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build/cmake/kelvorin")
-STORE_BENCH = os.path.abspath(sys.argv[2] if len(sys.argv) > 2 else "build/cmake/kelvorin_bench")
+CHECK = "--check" in sys.argv[1:]
+ARGS = [a for a in sys.argv[1:] if a != "--check"]
+EXE = os.path.abspath(ARGS[0] if ARGS else "build/cmake/kelvorin")
+STORE_BENCH = os.path.abspath(ARGS[1] if len(ARGS) > 1 else "build/cmake/kelvorin_bench")
 ROWS = []
+# The casino and the lottery open, a ticket a minute, a lottery that the
+# runs never fill.
+SWITCHES = ["/G20", "/L30000", "/T1"]
 
 
-def row(what, measured, reference, ratio, goal):
-    ROWS.append((what, measured, reference, ratio, goal))
-    print(f"{what:<46} {measured:>14} {reference:>16} {ratio:>8} {goal}", flush=True)
+class Goal:
+    """What a row must show: `text` as printed, `met` the test of its figure
+    (the ratio where the row has a reference, else the figure itself)."""
+
+    def __init__(self, text, met):
+        self.text, self.met = text, met
+
+
+def under(limit, unit=""):
+    return Goal(f"under {limit}{unit}", lambda value: value < limit)
+
+
+def at_most(limit, unit=""):
+    return Goal(f"{limit}{unit} at most", lambda value: value <= limit)
+
+
+def at_least(limit):
+    return Goal(f"{limit} or better", lambda value: value >= limit)
+
+
+def row(what, measured, reference, ratio, goal, value=None):
+    """One figure: `ratio` (a number, or None where the row has no reference
+    to divide by) or else `value` is what `goal` is checked against; neither
+    is a figure that could not be measured here, which meets no goal."""
+    checked = ratio if ratio is not None else value
+    met = checked is not None and goal.met(checked)
+    ROWS.append((what, met))
+    ratio_text = "-" if ratio is None else f"{ratio:.2f}"
+    print(f"{what:<52} {measured:>13} {reference:>24} {ratio_text:>6}  {goal.text:<18} {'yes' if met else 'NO'}",
+          flush=True)
+
+
+def not_measured(what, why, goal):
+    row(what, why, "-", None, goal)
 
 
 def record(name, balance):
@@ -56,7 +95,7 @@ def start(node, work):
     env = {k: v for k, v in os.environ.items() if not k.startswith("KELVORIN_")}
     env["KELVORIN_COM1"] = "stdio"
     began = time.perf_counter()
-    proc = subprocess.Popen([EXE, node], cwd=work, stdin=theirs, stdout=theirs, stderr=subprocess.DEVNULL,
+    proc = subprocess.Popen([EXE, node, *SWITCHES], cwd=work, stdin=theirs, stdout=theirs, stderr=subprocess.DEVNULL,
                             env=env)
     theirs.close()
     return proc, ours, began
@@ -116,16 +155,18 @@ def start_up(root):
         crowdeds.append(first_byte(crowded_node, crowded_work, 3))
     trivial, plain, crowded = (statistics.median(x) for x in (trivials, plains, crowdeds))
     row("spawn to the first banner byte", f"{plain * 1000:.2f} ms", f"{trivial * 1000:.2f} ms /bin/true",
-        f"{plain / trivial:.2f}", "under 1.5")
+        plain / trivial, under(1.5))
     row("start-up, 100k entries beside the node", f"{crowded * 1000:.2f} ms", f"{plain * 1000:.2f} ms none",
-        f"{crowded / plain:.2f}", "under 1.2")
+        crowded / plain, under(1.2))
     return node, work
 
 
 def process_figures(pid):
-    with open(f"/proc/{pid}/stat") as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    cpu = (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+    """The CPU seconds a process has had, to the nanosecond (the scheduler's
+    own count: the clock ticks of /proc/PID/stat resolve 1% in a second),
+    and its wake-ups."""
+    with open(f"/proc/{pid}/schedstat") as f:
+        cpu = int(f.read().split()[0]) / 1e9
     switches = 0
     with open(f"/proc/{pid}/status") as f:
         for line in f:
@@ -143,8 +184,11 @@ def idle_at_the_menu(node, work, seconds=5):
     cpu1, wakes1 = process_figures(proc.pid)
     proc.kill()
     proc.wait()
-    row("idle at the menu, no screen: wake-ups", f"{(wakes1 - wakes0) / seconds:.1f}/s", "-", "-", "2/s or fewer")
-    row("idle at the menu, no screen: CPU", f"{(cpu1 - cpu0) / seconds * 100:.3f}%", "-", "-", "under 0.05%")
+    wakes = (wakes1 - wakes0) / seconds
+    cpu = (cpu1 - cpu0) / seconds * 100
+    row("idle at the menu, no screen: wake-ups", f"{wakes:.1f}/s", "-", None, at_most(2, "/s"), wakes)
+    row("idle at the menu, no screen: CPU", f"{cpu:.4f}%", "-", None, under(0.05, "%"), cpu)
+    return wakes
 
 
 def door_on_a_terminal(node, work, slave, prefix=(), **settings):
@@ -154,7 +198,7 @@ def door_on_a_terminal(node, work, slave, prefix=(), **settings):
     ours, theirs = socket.socketpair()
     env = {k: v for k, v in os.environ.items() if not k.startswith("KELVORIN_")}
     env.update(KELVORIN_COM1=f"fd:{theirs.fileno()}", TERM="xterm", **settings)
-    proc = subprocess.Popen([*prefix, EXE, node], cwd=work, stdin=slave, stdout=slave, stderr=subprocess.DEVNULL,
+    proc = subprocess.Popen([*prefix, EXE, node, *SWITCHES], cwd=work, stdin=slave, stdout=slave, stderr=subprocess.DEVNULL,
                             env=env, pass_fds=(theirs.fileno(),))
     os.close(slave)
     line = theirs.fileno()
@@ -210,7 +254,7 @@ def assert_the_screen_was_drawn(drainer):
     assert int(drainer.communicate()[0]) > 0, "the screen was not shown"
 
 
-def idle_with_the_screen(node, work, seconds=5):
+def idle_with_the_screen(node, work, headless_wakes, seconds=5):
     """The same wait with the sysop's screen shown on a terminal: the wake-ups
     should be the headless ones, and only what changed is drawn."""
     proc, ours, master, drawn = start_with_the_screen(node, work)
@@ -225,11 +269,17 @@ def idle_with_the_screen(node, work, seconds=5):
     proc.kill()
     proc.wait()
     os.close(master)
-    row("idle at the menu, screen shown: wake-ups", f"{(wakes1 - wakes0) / seconds:.1f}/s", "-", "-",
-        "as headless")
-    row("idle at the menu, screen shown: CPU", f"{(cpu1 - cpu0) / seconds * 100:.3f}%", "-", "-", "under 0.05%")
-    row("idle at the menu, screen shown: bytes drawn", f"{(bytes1 - bytes0) / seconds:.0f}/s", "-", "-",
-        "only what changed")
+    wakes = (wakes1 - wakes0) / seconds
+    cpu = (cpu1 - cpu0) / seconds * 100
+    drawn_per_second = (bytes1 - bytes0) / seconds
+    # As many as without the screen, give or take the one a second the
+    # status bar's clock may cost.
+    row("idle at the menu, screen shown: wake-ups", f"{wakes:.1f}/s", f"{headless_wakes:.1f}/s headless", None,
+        Goal("headless + 1/s at most", lambda value: value <= headless_wakes + 1), wakes)
+    row("idle at the menu, screen shown: CPU", f"{cpu:.4f}%", "-", None, under(0.05, "%"), cpu)
+    # Only what changes: the status bar's clock, a few dozen bytes a second.
+    row("idle at the menu, screen shown: bytes drawn", f"{drawn_per_second:.0f}/s", "-", None, at_most(100, " B/s"),
+        drawn_per_second)
 
 
 def start_traced(node, work, trace, calls, **settings):
@@ -238,7 +288,7 @@ def start_traced(node, work, trace, calls, **settings):
     ours, theirs = socket.socketpair()
     env = {k: v for k, v in os.environ.items() if not k.startswith("KELVORIN_")}
     env.update(KELVORIN_COM1="stdio", **settings)
-    proc = subprocess.Popen(["strace", "-e", f"trace={calls}", "-o", trace, EXE, node], cwd=work, stdin=theirs,
+    proc = subprocess.Popen(["strace", "-s", "96", "-e", f"trace={calls}", "-o", trace, EXE, node, *SWITCHES], cwd=work, stdin=theirs,
                             stdout=theirs, stderr=subprocess.DEVNULL, env=env)
     theirs.close()
     return proc, ours
@@ -246,7 +296,7 @@ def start_traced(node, work, trace, calls, **settings):
 
 def writes_per_menu(node, work):
     if not shutil.which("strace"):
-        row("menu redraw: write() calls", "no strace", "1", "-", "a handful at most")
+        not_measured("menu redraw: write() calls", "no strace", at_most(3))
         return
     trace = os.path.join(os.path.dirname(work), "trace")
     proc, ours = start_traced(node, work, trace, "write,sendto")
@@ -265,15 +315,17 @@ def writes_per_menu(node, work):
     # come first) are the menu's.
     screens = [i for i, line in enumerate(during) if "Deposit\\r\\n" in line]
     menu = len(during) - 1 - screens[-1] if screens else -1
-    row("menu redraw: write() calls", str(menu), "1", f"{menu:.0f}", "one a screen, a handful at most")
+    row("menu redraw: write() calls", str(menu), "1 (constant: a screen)", None, at_most(3), menu)
 
 
-def traced_call(node, work, before, during, name):
+def traced_call(node, work, before, during, name, synced=False, after=0.3):
     """The door's system calls (clock reads aside: the vDSO answers them),
-    the whole call, with `during` typed a key at a time after `before`."""
+    the whole call, with `during` typed a key at a time after `before`;
+    with syncing off unless `synced`, as a sysop runs it."""
     trace = os.path.join(os.path.dirname(work), f"trace.{name}")
-    proc, ours = start_traced(node, work, trace, "!clock_gettime", KELVORIN_SYNC="off")
-    return typed_and_traced(proc, ours, trace, before, during)
+    settings = {} if synced else {"KELVORIN_SYNC": "off"}
+    proc, ours = start_traced(node, work, trace, "!clock_gettime", **settings)
+    return typed_and_traced(proc, ours, trace, before, during, after)
 
 
 def traced_call_with_the_screen(node, work, before, during, name):
@@ -287,7 +339,7 @@ def traced_call_with_the_screen(node, work, before, during, name):
     return lines, line
 
 
-def typed_and_traced(proc, ours, trace, before, during):
+def typed_and_traced(proc, ours, trace, before, during, after=0.3):
     to_the_menu(ours)
     for keys in before:
         ours.sendall(keys)
@@ -295,7 +347,7 @@ def typed_and_traced(proc, ours, trace, before, during):
     for key in during:
         ours.sendall(bytes([key]))
         time.sleep(0.05)
-    time.sleep(0.3)
+    time.sleep(after)  # for what the last key does
     ours.close()  # a hang-up ends the call
     proc.wait()
     with open(trace) as f:
@@ -314,27 +366,58 @@ def system_calls(node, work):
     deposit of the real door from the read of its "Y" to the write of its
     "Done!"."""
     if not shutil.which("strace"):
-        row("echoed key: system calls", "no strace", "2 cat", "-", "3 at most")
+        for what in ("echoed key: system calls", "echoed key, screen shown: system calls",
+                     "deposit in the real door: system calls"):
+            not_measured(what, "no strace", at_most(3))
         return
     keys = b"ABCDEFGHIJ"
     lines = traced_call(node, work, [b"L"], keys, "keys")
     # From the wait before the first key to the echo of the last.
     per_key = (len(between(lines, 'recvfrom(0, "A"', 'sendto(1, "J"')) + 1) / len(keys)
-    row("echoed key: system calls", f"{per_key:.1f}", "2 cat", f"{per_key / 2:.2f}", "3 at most")
+    row("echoed key: system calls", f"{per_key:.1f}", "2 (constant: cat)", None, at_most(3), per_key)
     # With the sysop's screen, the echo's own calls and the screen's writes
     # behind it.
     lines, line = traced_call_with_the_screen(node, work, [b"L"], keys, "keys-shown")
     typed = between(lines, f'recvfrom({line}, "A"', f'sendto({line}, "J"')
     screen = sum(1 for call in typed if call.startswith("write(1,"))
     per_key = (len(typed) + 1 - screen) / len(keys)
-    row("echoed key, screen shown: system calls", f"{per_key:.1f}", "2 cat", f"{per_key / 2:.2f}", "3 at most")
-    row("echoed key, screen shown: the screen's writes", f"{screen / len(keys):.1f}", "-", "-", "-")
+    row("echoed key, screen shown: system calls", f"{per_key:.1f}", "2 (constant: cat)", None, at_most(3), per_key)
+    row("echoed key, screen shown: the screen's writes", f"{screen / len(keys):.1f}", "-", None, at_most(1),
+        screen / len(keys))
     # The call's third deposit, as every one in a bank that has run a while:
     # the first opens the bank's files for the call, and in this new bank
     # makes its journal and history, which the second opens for keeps.
-    lines = traced_call(node, work, [b"D", b"1\r", b"Y", b"D", b"1\r", b"Y", b"D", b"1\r"], b"Y", "deposit")
-    count = len(between(lines, 'recvfrom(0, "Y"', "Done!", nth=3)) - 2
-    row("deposit in the real door: system calls", str(count), "-", "-", "30 at most")
+    keys = [b"D", b"1\r", b"Y", b"D", b"1\r", b"Y", b"D", b"1\r"]
+    unsynced = len(between(traced_call(node, work, keys, b"Y", "deposit"), 'recvfrom(0, "Y"', "Done!", nth=3)) - 2
+    row("deposit in the real door, syncing off: system calls", str(unsynced), "-", None, at_most(30), unsynced)
+    synced = len(between(traced_call(node, work, keys, b"Y", "deposit-synced", synced=True), 'recvfrom(0, "Y"',
+                         "Done!", nth=3)) - 2
+    row("deposit in the real door, as run: system calls", str(synced), f"{unsynced} syncing off", None,
+        at_most(unsynced + 6), synced)
+
+
+# The keys of each kind of transaction up to its confirmation, on a board
+# whose bank holds CLIENT 0 to lend to; what the door says once it is made;
+# the most syncs it may take.
+TRANSACTIONS = (("deposit", [b"D", b"1\r"], "Done!", 2), ("withdrawal", [b"W", b"1\r"], "Done!", 2),
+                ("lend", [b"L", b"client 0\r", b"1\r"], "Done!", 1), ("ticket purchase", [b"B"], "Done!", 1),
+                ("stake", [b"G", b"1\r"], "Balance now", 1))
+
+
+def syncs_of_each_transaction(root):
+    """The syncs each kind of transaction makes with the default setting,
+    from the read of the key that confirms it to what it says once made: the
+    call's second commit, the bank's files open and made."""
+    node, work = board(os.path.join(root, "syncs"), clients=3)
+    for name, keys, made, most in TRANSACTIONS:
+        if not shutil.which("strace"):
+            not_measured(f"{name}, as run: syncs", "no strace", at_most(most))
+            continue
+        # A ticket first: the call's first commit opens the bank's files.
+        lines = traced_call(node, work, [b"B", b"y"] + keys, b"y", f"syncs-{name}", synced=True, after=4)
+        calls = between(lines, 'recvfrom(0, "y"', made, nth=2)
+        syncs = sum(1 for call in calls if call.startswith(("fsync(", "fdatasync(", "sync_file_range(", "syncfs(")))
+        row(f"{name}, as run: syncs", str(syncs), "-", None, at_most(most), syncs)
 
 
 def client_list(root, clients=10_000):
@@ -360,24 +443,27 @@ def client_list(root, clients=10_000):
     cat.wait()
     reference = time.perf_counter() - began
     row(f"client list, {clients // 1000}k clients, non-stop", f"{door * 1000:.1f} ms",
-        f"{reference * 1000:.1f} ms cat", f"{door / reference:.1f}", "under 5")
+        f"{reference * 1000:.1f} ms cat", door / reference, under(5))
 
 
 PASSES = ("TicketPurchase", "LotteryDraw", "ClientListFirstPass")
+SIZES = (1_000, 10_000, 100_000, 1_000_000)
 
 
 def store_passes():
-    """Each pass timed in turns with reading and writing the file into a kept
-    buffer, within one benchmark, with syncing off (the fake platform's)."""
+    """Each pass timed in turns with reading the file into a kept buffer
+    through a descriptor kept open, and writing it back for a pass that
+    writes, within one benchmark, with syncing off."""
     out = subprocess.run([STORE_BENCH, "--benchmark_format=json", "--benchmark_min_time=0.2",
                           f"--benchmark_filter=^({'|'.join(PASSES)})/"],
                          capture_output=True, text=True, check=True).stdout
     found = {b["name"]: b for b in json.loads(out)["benchmarks"]}
     for name in PASSES:
-        for clients in (1_000, 10_000, 100_000, 1_000_000):
+        reference = "read" if name == "ClientListFirstPass" else "read+write"
+        for clients in SIZES:
             b = found[f"{name}/{clients}"]
-            row(f"{name}, {clients:,} clients", f"{b['door_ms']:.3f} ms", f"{b['reference_ms']:.3f} ms r+w",
-                f"{b['ratio']:.2f}", "under 1.5")
+            row(f"{name}, {clients:,} clients", f"{b['door_ms']:.4f} ms", f"{b['reference_ms']:.4f} ms {reference}",
+                b["ratio"], under(1.5))
 
 
 class SqliteDurableCommit:
@@ -442,9 +528,81 @@ def durable_commit(rounds=6):
         reference.close()
     door = door_ms / door_commits
     sqlite = sqlite_seconds / sqlite_commits * 1000
-    row("durable purchase, 1,000 clients", f"{door:.3f} ms", f"{sqlite:.3f} ms SQLite", f"{door / sqlite:.2f}",
-        "under 1.2")
-    row("durable purchase: syncs per commit", f"{syncs / door_commits:.1f}", "-", "-", "2 at most")
+    row("durable purchase in process, 1,000 clients", f"{door:.3f} ms", f"{sqlite:.3f} ms SQLite", door / sqlite,
+        under(1.2))
+    row("durable purchase in process: syncs per commit", f"{syncs / door_commits:.1f}", "-", None, at_most(2),
+        syncs / door_commits)
+
+
+# SQLite's durable commit (see SqliteDurableCommit) behind a socket: a
+# process that, for each byte it reads, commits a changed row and answers
+# "Done!", as the door answers its caller.
+SQLITE_SERVER = """import os, sqlite3, struct, sys
+def record(name, balance):
+    return name.ljust(35).encode() + struct.pack("<hhhh", balance, 0, 0, 0)
+db = sqlite3.connect(sys.argv[1], isolation_level=None)
+db.execute("PRAGMA journal_mode=WAL")
+db.execute("PRAGMA synchronous=FULL")
+db.execute("CREATE TABLE accounts (n INTEGER PRIMARY KEY, record BLOB)")
+db.executemany("INSERT INTO accounts VALUES (?, ?)", ((i, record(f"CLIENT {i}", i % 100)) for i in range(1000)))
+os.write(1, b"ready")
+made = 0
+while os.read(0, 1):
+    n = made % 1000
+    db.execute("BEGIN")
+    db.execute("UPDATE accounts SET record = ? WHERE n = ?", (record(f"CLIENT {n}", (n + 1 + made // 1000) % 100), n))
+    db.execute("COMMIT")
+    made += 1
+    os.write(1, b"Done!")
+"""
+
+
+def timed_confirmation(sock, keys, prompt=b"(y/N)? "):
+    """The keys of a transaction up to its question, then the seconds from
+    the "y" that confirms it to its "Done!", and the menu again."""
+    for key in keys:
+        sock.sendall(key)
+        read_until(sock, b"=> " if key != keys[-1] else prompt)
+    began = time.perf_counter()
+    sock.sendall(b"y")
+    read_until(sock, b"Done!")
+    took = time.perf_counter() - began
+    read_until(sock, b"Transaction: ")
+    return took
+
+
+def durable_as_a_caller_meets_it(root, rounds=40):
+    """A durable deposit and a durable ticket purchase in the real door on a
+    1,000-client bank, as its caller meets them (from the "y" that confirms
+    to "Done!", syncing as the door does by default), in turns with
+    SQLite's durable commit of one row behind a socket of its own, which
+    pays the same line and wake-up; on the same file system."""
+    node, work = board(os.path.join(root, "durable"), clients=1000)
+    proc, sock, _ = start(node, work)
+    to_the_menu(sock)
+    ours, theirs = socket.socketpair()
+    database = os.path.join(root, "durable", "reference.db")
+    server = subprocess.Popen([sys.executable, "-c", SQLITE_SERVER, database], stdin=theirs, stdout=theirs)
+    theirs.close()
+    read_until(ours, b"ready")
+    times = {"deposit": [], "purchase": [], "sqlite": []}
+    for _ in range(rounds):
+        times["deposit"].append(timed_confirmation(sock, [b"D", b"1\r"]))
+        for _ in range(2):
+            began = time.perf_counter()
+            ours.sendall(b"c")
+            read_until(ours, b"Done!")
+            times["sqlite"].append(time.perf_counter() - began)
+        times["purchase"].append(timed_confirmation(sock, [b"B"]))
+    proc.kill()
+    proc.wait()
+    ours.close()
+    server.wait()
+    sqlite = statistics.median(times["sqlite"])
+    for name in ("deposit", "purchase"):
+        door = statistics.median(times[name])
+        row(f"durable {name} as a caller meets it, 1,000 clients", f"{door * 1000:.3f} ms",
+            f"{sqlite * 1000:.3f} ms SQLite, socket", door / sqlite, at_most(1.5))
 
 
 def strace_count(filter_):
@@ -460,27 +618,33 @@ def strace_count(filter_):
 def transaction_system_calls():
     """System calls a transaction makes in process, on a 1,000-client bank
     with syncing off: a run of 300 less a run of 100, over 200."""
-    kinds = (("ticket purchase", 0, "12 at most"), ("purchase that draws", 1, "-"),
-             ("client list's first pass", 2, "-"))
-    for name, kind, goal in kinds:
+    # The reference is constant: a read and a write on a descriptor kept
+    # open, a read alone for the list. The limits are the counts of the
+    # lock, the journal, the records, the log and the history, and the
+    # watch's two looks.
+    kinds = (("ticket purchase", 0, "2 r+w", 10), ("purchase that draws", 1, "2 r+w", 12),
+             ("client list's first pass", 2, "1 read", 12))
+    for name, kind, reference, limit in kinds:
         if not shutil.which("strace"):
-            row(f"{name}: system calls", "no strace", "-", "-", goal)
+            not_measured(f"{name}: system calls", "no strace", at_most(limit))
             continue
         short = strace_count(f"^Transactions/short/{kind}/")
         long_ = strace_count(f"^Transactions/long/{kind}/")
-        row(f"{name}: system calls", f"{(long_ - short) / 200:.1f}", "5 r+w", f"{(long_ - short) / 200 / 5:.2f}", goal)
+        calls = (long_ - short) / 200
+        row(f"{name}: system calls", f"{calls:.1f}", f"{reference} (constant)", None, at_most(limit), calls)
 
 
 def peak_memory():
-    """The bench program's own peak (the kernel's high-water mark of its
-    memory, which starts afresh at exec), one pass on a 1M bank a run."""
-    size = 1_000_000 * 43
-    for name in PASSES:
-        out = subprocess.run([STORE_BENCH, "--benchmark_format=json", f"--benchmark_filter=^{name}/1000000$",
-                              "--benchmark_min_time=0.01"], capture_output=True, text=True, check=True).stdout
-        peak = json.loads(out)["benchmarks"][0]["peak_mib"] * 2**20
-        row(f"peak memory, {name}, 1M clients", f"{peak / 2**20:.1f} MiB", f"{size / 2**20:.1f} MiB file",
-            f"{peak / size:.2f}", "under 1.2")
+    """Each pass's own peak memory (see PassPeak in store_bench.cpp) at every
+    size, each in a process of its own, beside the file's length."""
+    for kind, name in enumerate(PASSES):
+        for clients in SIZES:
+            out = subprocess.run([STORE_BENCH, "--benchmark_format=json", f"--benchmark_filter=^PassPeak/{kind}/{clients}/"],
+                                 capture_output=True, text=True, check=True).stdout
+            b = json.loads(out)["benchmarks"][0]
+            peak, size = b["peak_bytes"], b["file_bytes"]
+            row(f"peak memory, {name}, {clients:,} clients", f"{peak / 2**20:.2f} MiB", f"{size / 2**20:.2f} MiB file",
+                peak / size, at_most(1.2))
 
 
 def echo_latency(sock):
@@ -500,6 +664,40 @@ def into_the_amount_field(sock):
     read_until(sock, b"[70D")  # the field is drawn and the cursor moved back
 
 
+class PtyLine:
+    """The caller's end of a pseudo-terminal line, as a socket's methods
+    read_until and echo_latency use: the other end is the program's
+    standard input and output, in raw mode as a door's serial line is."""
+
+    def __init__(self):
+        import pty
+        import tty
+        self.master, self.slave = pty.openpty()
+        tty.setraw(self.slave)
+
+    def sendall(self, data):
+        os.write(self.master, data)
+
+    def recv(self, size):
+        return os.read(self.master, size)
+
+    def settimeout(self, _):
+        pass
+
+    def start(self, command, **kwargs):
+        proc = subprocess.Popen(command, stdin=self.slave, stdout=self.slave, stderr=subprocess.DEVNULL,
+                                start_new_session=True, **kwargs)
+        os.close(self.slave)
+        return proc
+
+
+def door_on_a_pty(node, work):
+    line = PtyLine()
+    env = {k: v for k, v in os.environ.items() if not k.startswith("KELVORIN_")}
+    env["KELVORIN_COM1"] = "stdio"
+    return line.start([EXE, node, *SWITCHES], cwd=work, env=env), line
+
+
 def key_to_echo(node, work, screen_node, screen_work, keys=300):
     """A digit typed into the amount field, to its echo, in a door without a
     screen and in one with the sysop's screen on a terminal; cat on the same
@@ -508,28 +706,38 @@ def key_to_echo(node, work, screen_node, screen_work, keys=300):
     weighs on each the same."""
     headless, headless_caller, _ = start(node, work)
     shown, shown_caller, _, drainer = start_on_a_drained_terminal(screen_node, screen_work)
+    on_a_pty, pty_caller = door_on_a_pty(node, work)
     ours, theirs = socket.socketpair()
     cat = subprocess.Popen(["cat"], stdin=theirs, stdout=theirs)
     theirs.close()
+    cat_line = PtyLine()
+    cat_on_a_pty = cat_line.start(["cat"])
     into_the_amount_field(headless_caller)
     into_the_amount_field(shown_caller)
-    echoers = {"headless": headless_caller, "shown": shown_caller, "cat": ours}
+    into_the_amount_field(pty_caller)
+    echoers = {"headless": headless_caller, "shown": shown_caller, "cat": ours, "pty": pty_caller,
+               "cat on a pty": cat_line}
     latencies = {name: [] for name in echoers}
     for _ in range(keys):
         for name, sock in echoers.items():
             latencies[name].append(echo_latency(sock))
             time.sleep(0.001)  # the screen drawn behind the echo, before the next is timed
-    for proc in (headless, shown):
+    for proc in (headless, shown, on_a_pty, cat_on_a_pty):
         proc.kill()
         proc.wait()
     assert_the_screen_was_drawn(drainer)
     ours.close()
     cat.wait()
-    door, screen, reference = (statistics.median(latencies[name]) for name in ("headless", "shown", "cat"))
-    row("key to echo", f"{door * 1000:.3f} ms", f"{reference * 1000:.3f} ms cat", f"{door / reference:.2f}",
-        "close to 1")
-    row("key to echo, screen shown", f"{screen * 1000:.3f} ms", f"{reference * 1000:.3f} ms cat",
-        f"{screen / reference:.2f}", "close to 1")
+    os.close(cat_line.master)
+    os.close(pty_caller.master)
+    door, screen, reference, pty_door, pty_cat = (
+        statistics.median(latencies[name]) for name in ("headless", "shown", "cat", "pty", "cat on a pty"))
+    row("key to echo, socket", f"{door * 1000:.3f} ms", f"{reference * 1000:.3f} ms cat", door / reference,
+        at_most(1.1))
+    row("key to echo, socket, screen shown", f"{screen * 1000:.3f} ms", f"{reference * 1000:.3f} ms cat",
+        screen / reference, at_most(1.1))
+    row("key to echo, pseudo-terminal", f"{pty_door * 1000:.3f} ms", f"{pty_cat * 1000:.3f} ms cat, pty",
+        pty_door / pty_cat, at_most(1.1))
 
 
 def eight_nodes(root):
@@ -541,7 +749,7 @@ def eight_nodes(root):
     Then the eight again, each door traced (see lock_tracer), for the share
     of their time spent waiting for a lock."""
     if not shutil.which("faketime"):
-        row("eight nodes against one", "no faketime", "-", "-", "0.9 or better")
+        not_measured("eight nodes against one", "no faketime", at_least(0.9))
         return
     sys.argv = [sys.argv[0], EXE]
     sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "stress"))
@@ -550,6 +758,8 @@ def eight_nodes(root):
     import nodes_test
     nodes_test.CALLS = 1
     nodes_test.OPERATIONS = nodes_test.OPERATIONS.replace("T", "")
+
+    commits = timed_commits(nodes_test)
 
     def run(nodes, exe=EXE):
         bank = nodes_test.Bank()
@@ -569,16 +779,31 @@ def eight_nodes(root):
         assert not errors, errors
         return seconds
 
-    def alone_and_together(label):
+    def alone_and_together(label, percentiles=False):
         alone = {}
+        commits.clear()
         for n in range(1, 9):
             alone.update(run([n]))
+        alone_commits = list(commits)
+        commits.clear()
         together = run(range(1, 9))
         ratio = statistics.mean(alone[n] / together[n] for n in alone)
         row(f"eight nodes{label}: each node alone / among eight", f"{statistics.mean(together.values()):.2f} s",
-            f"{statistics.mean(alone.values()):.2f} s alone", f"{ratio:.2f}", "0.9 or better")
+            f"{statistics.mean(alone.values()):.2f} s alone", ratio, at_least(0.9))
+        if percentiles and alone_commits and commits:
+            for share in (0.5, 0.9):
+                among, by_itself = percentile(commits, share), percentile(alone_commits, share)
+                row(f"eight nodes{label}: a commit's {share * 100:.0f}th percentile", f"{among * 1000:.2f} ms",
+                    f"{by_itself * 1000:.2f} ms alone", among / by_itself,
+                    at_most(3))
 
     alone_and_together("")
+    bystanders = nodes_test.BYSTANDERS
+    nodes_test.BYSTANDERS = 100_000
+    try:
+        alone_and_together(", 100k clients", percentiles=True)
+    finally:
+        nodes_test.BYSTANDERS = bystanders
     # In real time too: faketime makes the door's waits, and so its looks at
     # the line, fifty times as frequent. Fewer transactions a call, as each
     # then takes its real pauses.
@@ -590,7 +815,7 @@ def eight_nodes(root):
         nodes_test.FAKETIME, nodes_test.PER_CALL = faked, per_call
     tracer = lock_tracer()
     if tracer is None:
-        row("eight nodes: time waiting for locks", "no tracer", "-", "-", "under 5%")
+        not_measured("eight nodes: time waiting for locks", "no tracer", under(5, "%"))
         return
     traces = os.path.join(root, "locks")
     os.makedirs(traces)
@@ -609,7 +834,44 @@ def eight_nodes(root):
                 waiting += sum(lock_wait(line, tracer) for line in f)
     share = waiting / sum(traced.values())
     row(f"eight nodes: time waiting for locks ({tracer})", f"{waiting:.2f} s", f"{sum(traced.values()):.1f} s of calls",
-        f"{share * 100:.1f}%", "under 5%")
+        None, under(5, "%"), share * 100)
+
+
+def timed_commits(nodes_test):
+    """The stress test's lines, made to time each commit from the "y" that
+    confirms it to its "Done!": the list the seconds go into, emptied by
+    whoever reads it."""
+    commits = []
+    send, expect = nodes_test.Line.send, nodes_test.Line.expect
+
+    def timed_send(line, text):
+        send(line, text)
+        if text == "y":
+            line.confirmed_at = time.perf_counter()
+
+    def timed_expect(line, *markers, seconds=30):
+        began = getattr(line, "confirmed_at", None)
+        line.confirmed_at = None
+        if began is not None:
+            ends = (b"Done!", nodes_test.MENU.encode())
+            while not any(end in line.buffer for end in ends):
+                ready, _, _ = select.select([line.sock], [], [], seconds)
+                data = line.sock.recv(65536) if ready else b""
+                if not data:
+                    break  # the expect below reports it
+                line.buffer += data
+            done, menu = line.buffer.find(ends[0]), line.buffer.find(ends[1])
+            if done >= 0 and (menu < 0 or done < menu):
+                commits.append(time.perf_counter() - began)
+        return expect(line, *markers, seconds=seconds)
+
+    nodes_test.Line.send, nodes_test.Line.expect = timed_send, timed_expect
+    return commits
+
+
+def percentile(values, share):
+    ordered = sorted(values)
+    return ordered[min(len(ordered) - 1, int(share * len(ordered)))]
 
 
 def lock_tracer():
@@ -637,21 +899,23 @@ def lock_wait(line, tracer):
 def documentation_without_a_terminal(root):
     began = time.perf_counter()
     subprocess.run([EXE, "?"], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, cwd=root, timeout=60)
-    row("`kelvorin ?` without a terminal", f"{(time.perf_counter() - began) * 1000:.1f} ms", "-", "-",
-        "ends when the pages are written")
+    took = (time.perf_counter() - began) * 1000
+    # It ends when its pages are written: it waits for no key.
+    row("`kelvorin ?` without a terminal", f"{took:.1f} ms", "-", None, under(500, " ms"), took)
 
 
 def main():
     root = tempfile.mkdtemp(prefix="kelvorin-ratios-")
-    print(f"{'what':<46} {'measured':>14} {'reference':>16} {'ratio':>8} goal")
+    print(f"{'what':<52} {'measured':>13} {'reference':>24} {'ratio':>6}  {'goal':<18} met")
     try:
         node, work = start_up(root)
-        idle_at_the_menu(node, work)
-        idle_with_the_screen(node, work)
+        idle_with_the_screen(node, work, idle_at_the_menu(node, work))
         key_to_echo(node, work, *board(os.path.join(root, "screen")))
         writes_per_menu(node, work)
         system_calls(node, work)
         client_list(root)
+        syncs_of_each_transaction(root)
+        durable_as_a_caller_meets_it(root)
         documentation_without_a_terminal(root)
         eight_nodes(root)
         store_passes()
@@ -660,6 +924,11 @@ def main():
         peak_memory()
     finally:
         shutil.rmtree(root, ignore_errors=True)
+    missed = [what for what, met in ROWS if not met]
+    print(f"{len(ROWS) - len(missed)} of {len(ROWS)} rows meet their goals" +
+          (": not " + "; ".join(missed) if missed else ""))
+    if CHECK and missed:
+        sys.exit(1)
 
 
 if __name__ == "__main__":
