@@ -355,9 +355,11 @@ def typed_and_traced(proc, ours, trace, before, during, after=0.3):
 
 
 def between(lines, first, last, nth=1):
-    """The lines from the nth that holds `first` to the next that holds `last`."""
+    """The lines from the nth that holds `first` to the next that holds `last`
+    (or any of them, for a tuple)."""
+    lasts = last if isinstance(last, tuple) else (last,)
     start = [i for i, line in enumerate(lines) if first in line][nth - 1]
-    end = next(i for i in range(start, len(lines)) if last in lines[i])
+    end = next(i for i in range(start, len(lines)) if any(text in lines[i] for text in lasts))
     return lines[start:end + 1]
 
 
@@ -401,7 +403,7 @@ def system_calls(node, work):
 # the most syncs it may take.
 TRANSACTIONS = (("deposit", [b"D", b"1\r"], "Done!", 2), ("withdrawal", [b"W", b"1\r"], "Done!", 2),
                 ("lend", [b"L", b"client 0\r", b"1\r"], "Done!", 1), ("ticket purchase", [b"B"], "Done!", 1),
-                ("stake", [b"G", b"1\r"], "Balance now", 1))
+                ("stake", [b"G", b"1\r"], ("WON!", "BAD!"), 1))
 
 
 def syncs_of_each_transaction(root):
@@ -415,7 +417,11 @@ def syncs_of_each_transaction(root):
             continue
         # A ticket first: the call's first commit opens the bank's files.
         lines = traced_call(node, work, [b"B", b"y"] + keys, b"y", f"syncs-{name}", synced=True, after=4)
-        calls = between(lines, 'recvfrom(0, "y"', made, nth=2)
+        try:
+            calls = between(lines, 'recvfrom(0, "y"', made, nth=2)
+        except (IndexError, StopIteration):
+            not_measured(f"{name}, as run: syncs", "not made", at_most(most))
+            continue
         syncs = sum(1 for call in calls if call.startswith(("fsync(", "fdatasync(", "sync_file_range(", "syncfs(")))
         row(f"{name}, as run: syncs", str(syncs), "-", None, at_most(most), syncs)
 
