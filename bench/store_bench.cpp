@@ -214,7 +214,7 @@ void ClientListFirstPass(benchmark::State& state) {
 }
 BENCHMARK(ClientListFirstPass)->Apply(Sizes);
 
-// One pass of each kind, as a call makes it, for its peak memory.
+// One pass of each kind, as a call makes it.
 enum TransactionKind { kPurchase, kDraw, kClientList };
 void OnePass(Bank& bank, TransactionKind kind) {
   bank.door.switches.lotterySize = kind == kDraw ? 1 : INT16_MAX;
@@ -260,13 +260,7 @@ void Transactions(benchmark::State& state) {
   KeepFilesOpen keptForTheCall(bank.door);
   WatchTheBanksFiles(bank.door);
   const auto kind = static_cast<TransactionKind>(state.range(0));
-  bank.door.switches.lotterySize = kind == kDraw ? 1 : INT16_MAX;
-  for (auto _ : state) {
-    if (kind == kClientList)
-      benchmark::DoNotOptimize(ReadClientList(bank.door));
-    else
-      benchmark::DoNotOptimize(RecordPurchase(bank.door));
-  }
+  for (auto _ : state) OnePass(bank, kind);
 }
 BENCHMARK(Transactions)->Name("Transactions/short")->DenseRange(kPurchase, kClientList)->Iterations(100);
 BENCHMARK(Transactions)->Name("Transactions/long")->DenseRange(kPurchase, kClientList)->Iterations(300);
