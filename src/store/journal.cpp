@@ -17,11 +17,12 @@ constexpr char kSingleMagic[4] = {'K', 'V', 'J', '3'};
 constexpr char kPreviousMagic[4] = {'K', 'V', 'J', '2'};  // the same, its delivered mark the letter alone
 constexpr std::size_t kHeaderLength = 28;
 constexpr char kCommitLetter = 'C';
-constexpr std::size_t kCommitHeadLength = 17;  // the letter, the epoch, the length
-constexpr char kBoardReplaced = 'B';           // the new drop file waits beside the old under a temporary name
-constexpr char kBoardInPlace = 'P';            // the drop file's changed fields are written in place
-constexpr char kBoardFieldsInPlace = 'Q';      // as 'P', with the fields' bytes before and after
-constexpr char kBoardReplacing = 'S';          // as 'B', with the identity of the file it replaces
+constexpr std::size_t kCommitHeadLength = 17;   // the letter, the epoch, the length
+constexpr char kBoardReplaced = 'B';            // the new drop file waits beside the old under a temporary name
+constexpr char kBoardInPlace = 'P';             // the drop file's changed fields are written in place
+constexpr char kBoardFieldsInPlace = 'Q';       // as 'P', with the fields' bytes before and after
+constexpr char kBoardReplacing = 'S';           // as 'B', with the identity of the file it replaces
+constexpr char kBoardReplacingWithBytes = 'T';  // as 'S', with the new file's bytes
 constexpr char kRecord = 'R';
 constexpr char kFieldOfAll = 'F';
 constexpr char kLogLine = 'L';
@@ -91,7 +92,7 @@ void EncodeIdentity(Writer& w, const FileIdentity& identity) {
 }
 
 void EncodeBoard(Writer& w, const BoardPart& b) {
-  w.Byte(b.inPlace ? kBoardFieldsInPlace : kBoardReplacing);
+  w.Byte(b.inPlace ? kBoardFieldsInPlace : kBoardReplacingWithBytes);
   w.Text(b.path);
   w.Text(b.temporary);
   EncodeIdentity(w, b.identity);
@@ -99,6 +100,7 @@ void EncodeBoard(Writer& w, const BoardPart& b) {
   if (!b.inPlace) {
     w.Number(b.replaced ? 1 : 0);
     EncodeIdentity(w, b.replaced.value_or(FileIdentity{}));
+    w.Bytes(b.bytes);
     return;
   }
   w.Number(static_cast<std::int64_t>(b.fields.size()));
@@ -167,7 +169,8 @@ FileIdentity DecodeIdentity(Reader& r) {
 }
 
 bool IsBoardEntry(char kind) {
-  return kind == kBoardReplaced || kind == kBoardReplacing || kind == kBoardInPlace || kind == kBoardFieldsInPlace;
+  return kind == kBoardReplaced || kind == kBoardReplacing || kind == kBoardReplacingWithBytes ||
+         kind == kBoardInPlace || kind == kBoardFieldsInPlace;
 }
 
 // The board's entry of letter `kind`; false when it is cut short.
@@ -178,12 +181,16 @@ bool DecodeBoard(Reader& r, char kind, BoardPart& b) {
   b.identity = DecodeIdentity(r);
   b.towardsBank = r.Number();
   if (kind == kBoardFieldsInPlace) return DecodeFields(r, b.fields);
-  if (kind != kBoardReplacing) return !r.cut;
+  if (kind == kBoardReplaced) return !r.cut;
   const std::int64_t known = r.Number();
   const FileIdentity replaced = DecodeIdentity(r);
   if (r.cut || (known != 0 && known != 1)) return false;
   if (known == 1) b.replaced = replaced;
-  return true;
+  if (kind == kBoardReplacingWithBytes) {
+    b.bytes = r.Bytes();
+    b.bytesKept = !r.cut;
+  }
+  return !r.cut;
 }
 
 // Reads entries up to the end mark; false when they are cut short or are

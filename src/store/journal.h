@@ -26,8 +26,9 @@
 //   17      n       entries, the last one 'E'
 //   17+n    8       the FNV-1a of bytes 0 to 16+n: the commit's checksum
 //   25+n    9       the delivered mark's place: 'D' and the checksum; 'd' and
-//                   the checksum (this run of the machine saw the rename); or
-//                   as an earlier commit left it
+//                   the checksum (this run of the machine saw the rename:
+//                   written by the versions before only); or as an earlier
+//                   commit left it
 //   34+n    9       the applied mark's place: 'A' and the checksum, 'V' and
 //                   the checksum (void: it did not happen), or as left
 //   43+n            the next commit
@@ -44,6 +45,8 @@
 //   'S'  as 'B', then 1 and the device, inode and modification time of the
 //        board's file it replaces, or 0 where the call was given none (the
 //        versions before wrote 'B')
+//   'T'  as 'S', then the new file's bytes (the versions before wrote 'S',
+//        having synced the new file and its directory themselves)
 //   'W'  a small file put in place whole (the call's result): path,
 //        temporary name, bytes
 //   'R'  record n (from 1) becomes these 43 bytes: n, bytes
@@ -74,8 +77,25 @@
 //                     delivered when it takes minutes out of the bank, not
 //                     when it puts them in
 //
+// After another run began, the board's files are then made to stand as
+// the commits delivered them: a power cut may have kept a delivered mark
+// and lost what it marks, since neither the new file, nor its directory,
+// nor a file written in place is synced before the mark (the journal holds
+// the new file's bytes, and the fields' bytes after). Per board's file, the
+// last commit taken as delivered decides: where the file is still one that
+// commit or one before it replaced (or the new file, its bytes not all on
+// the disk), the new file is made again from the journal and renamed over
+// it; where fields written in place are not all as after while the rest
+// are as before or after, they are written again. A file the board has
+// made anew since is never touched. Without the delivered mark, a file
+// that one of the path's earlier commits replaced (or fields as an earlier
+// commit left them) says the commit's delivery never reached the disk.
+//
 // After it made any commit's changes, or after another run began, the
-// ledger makes a checkpoint: the commits behind it are done with.
+// ledger makes a checkpoint: the commits behind it are done with. It first
+// syncs the board's files the epoch's commits delivered, and the
+// directories they were renamed into, since nothing would then remember
+// what they must hold.
 //
 // A run that keeps its files open writes a commit's applied mark with its
 // next commit's bytes, which follow it (one write, not two), or at the run's
@@ -158,6 +178,9 @@ struct BoardPart {
   // Replaced: the board's file the new one takes the place of, where the
   // call was given one.
   std::optional<FileIdentity> replaced;
+  // Replaced: the new file's bytes, where the journal holds them.
+  std::vector<std::uint8_t> bytes;
+  bool bytesKept = false;
 };
 
 struct LogPart {
@@ -246,6 +269,14 @@ struct JournalPlace {
   std::int64_t end = 0;     // where the next commit goes
   int commits = 0;
   std::vector<std::string> histories;  // the history files they wrote to
+  // The board's files they delivered, and whether by a rename (its
+  // directory to be synced too).
+  struct Delivered {
+    std::string path;
+    bool renamed = false;
+    bool operator==(const Delivered&) const = default;
+  };
+  std::vector<Delivered> deliveredInto;
   // The last commit's applied mark, where its changes are known to be made
   // and the mark is not written yet: it goes into the journal with the
   // next commit's bytes, or at the run's end.

@@ -23,8 +23,6 @@ namespace {
 constexpr int kCommitsPerCheckpoint = 64;
 constexpr std::int64_t kCheckpointLength = std::int64_t{64} * 1024;
 
-// The drop file's part of the journal, its delivery prepared: the new file
-// already made beside the old one where the directory takes it.
 // The fields an in-place delivery writes, as the file holds them now and as
 // they become: the evidence, should the delivery's mark never be written,
 // of whether it happened.
@@ -41,14 +39,20 @@ std::vector<FieldBytes> FieldsWritten(Files& files, const FileUpdate& update) {
   return fields;
 }
 
+// The drop file's part of the journal, its delivery prepared: the new file
+// already made beside the old one where the directory takes it. The new
+// file is not synced: the journal holds its bytes, from which recovery
+// after a power cut makes it again.
 BoardPart PrepareBoardFile(Files& files, const FileUpdate& update, std::int64_t towardsBank, Durability durability,
                            const SetAsideNotice& notice) {
-  const PreparedDelivery prepared = PrepareDelivery(files, update, durability, notice, true);
-  BoardPart board{prepared.inPlace, update.path, prepared.temporary, prepared.identity, towardsBank, {}, {}};
+  const PreparedDelivery prepared = PrepareDelivery(files, update, Durability::Unsynced, notice, true);
+  BoardPart board{prepared.inPlace, update.path, prepared.temporary, prepared.identity, towardsBank, {}, {}, {}, false};
   if (board.inPlace) {
     board.fields = FieldsWritten(files, update);
   } else {
     board.replaced = update.expected;
+    board.bytes = update.bytes;
+    board.bytesKept = true;
     // Where no file of the call's stands under the name yet, nothing would
     // tell a new file whose name a power cut lost from one the board took
     // and removed: the new file's name goes on the disk before the commit.
@@ -150,6 +154,17 @@ void SyncIfThere(BankFiles store, const std::string& name) {
   }
 }
 
+// A board's file a commit delivered, and the name it was renamed to, on
+// the disk: whatever stands there now (the board may have made it anew).
+void SyncDelivered(Files& files, const JournalPlace::Delivered& delivered) {
+  if (!files.Size(delivered.path)) return;
+  {
+    OpenFile file(files, delivered.path, FileAccess::Read);
+    files.Sync(file.handle);
+  }
+  if (delivered.renamed) files.SyncDirectoryOf(delivered.path);
+}
+
 }  // namespace
 
 bool CommitsToFinish(std::span<const std::uint8_t> journal) {
@@ -193,12 +208,13 @@ void Checkpoint(BankFiles store, Ledger& ledger) {
     files.Sync(ledger.accounts.file.handle);
     SyncIfThere(store, kDailyLogName);
     for (const std::string& history : books.place.histories) SyncIfThere(store, history);
+    for (const JournalPlace::Delivered& delivered : books.place.deliveredInto) SyncDelivered(files, delivered);
   }
   if (books.journal) {  // else the first commit writes the first header
     const std::uint64_t epoch = books.place.epoch != 0 ? books.place.epoch + 1 : EpochFromTheClock(store);
     files.WriteAt(books.journal->handle, 0, EncodeHeader(Header{epoch, RunOf(files.BootId())}));
     if (synced) files.Sync(books.journal->handle);
-    books.place = JournalPlace{epoch, kFirstCommitAt, 0, {}, {}};
+    books.place = JournalPlace{epoch, kFirstCommitAt, 0, {}, {}, {}};
     SeeJournal(store, books.journal->handle, books.place);
   }
 }
@@ -263,7 +279,7 @@ Placed Journalize(BankFiles store, Ledger& ledger, const Journal& journal) {
   LedgerBooks& books = BooksOf(ledger);
   Files& files = *store.platform.files;
   const bool made = !books.journal;
-  if (made) books.place = JournalPlace{1, kFirstCommitAt, 0, {}, {}};
+  if (made) books.place = JournalPlace{1, kFirstCommitAt, 0, {}, {}, {}};
   Placed commit = EncodeCommit(journal, books.place.epoch, books.place.end);
   try {
     // Made write-only: the next ledger opens it again, to keep it.
@@ -279,82 +295,50 @@ Placed Journalize(BankFiles store, Ledger& ledger, const Journal& journal) {
   return commit;
 }
 
-// The mark at `at` taken back: its place reads as no mark. False when that fails.
-bool EraseMark(Files& files, OpenFile& journal, std::int64_t at) {
-  try {
-    files.WriteAt(journal.handle, at, std::vector<std::uint8_t>(kMarkLength, 0));
-    return true;
-  } catch (const RunTimeError&) {
-    return false;
-  }
-}
-
-// What was written into the file under `path` is on the disk.
-void SyncTheFile(Files& files, const std::string& path) {
-  OpenFile file(files, path, FileAccess::Read);
-  files.Sync(file.handle);
-}
-
-// The board's file delivered, the commit's moment, and its delivered mark.
-// A failed delivery is undone and raised; from the delivery on the commit
-// stands, and what fails after it (the renamed file's directory, the mark)
-// is given back, to be raised once the steps are made: the commit, without
-// its applied mark, is finished again by the next ledger. While the
-// directory (or the file written in place) is synced, a mark of this run
-// says the delivery was made, so that a kill then leaves nothing unknown;
-// it cannot speak after a power cut, which may keep it and lose the rename
-// or the write.
+// The board's file delivered, the commit's moment, and its delivered mark,
+// synced with the journal: the board reads its file only once the door is
+// done with it, so a power cut before that sync leaves a commit the board
+// never read. Neither the renamed file's directory nor a file written in
+// place is synced: after a power cut, recovery makes them as the journal
+// says (see journal.h). A failed delivery is undone and raised; from the
+// delivery on the commit stands, and a mark that fails is given back, to be
+// raised once the steps are made: the commit, without its applied mark, is
+// finished again by the next ledger.
 std::optional<RunTimeError> DeliverAndMark(BankFiles store, Ledger& ledger, const Placed& commit,
                                            const BoardPart& board, const FileUpdate& update) {
   Files& files = *store.platform.files;
   OpenFile& journal = *BooksOf(ledger).journal;
-  const Durability durability = store.durability;
   std::optional<FileUpdate> oldFields;
-  bool runsMark = false;
   try {
     if (board.inPlace) oldFields = OldFields(files, update);
-    // In place, the fields are written, then this run's mark right behind
-    // them, then their sync: a kill after the write leaves nothing unknown,
-    // and a sync that fails is undone like any failed write.
-    const Durability written = board.inPlace ? Durability::Unsynced : durability;
-    FollowDelivery(store.boardFileIdentity, update, Deliver(files, PreparedOf(board), update, written));
-    if (board.inPlace && durability == Durability::Synced) {
-      WriteMark(files, journal, commit.DeliveredAt(), kDeliveredInThisRun, commit.sum);
-      runsMark = true;
-      SyncTheFile(files, update.path);
-    }
+    FollowDelivery(store.boardFileIdentity, update, Deliver(files, PreparedOf(board), update, Durability::Unsynced));
   } catch (const RunTimeError&) {
-    // The run's mark goes before the fields go back: should it stay, the
-    // fields stay too, and the next ledger takes the commit as delivered.
-    if (!runsMark || EraseMark(files, journal, commit.DeliveredAt()))
-      UndoTheCommitsDelivery(files, journal, commit, board, oldFields, durability);
+    UndoTheCommitsDelivery(files, journal, commit, board, oldFields, store.durability);
     throw;
   }
-  std::optional<RunTimeError> failed;
   try {
-    if (!board.inPlace && durability == Durability::Synced) {
-      WriteMark(files, journal, commit.DeliveredAt(), kDeliveredInThisRun, commit.sum);
-      files.SyncDirectoryOf(board.path);
-    }
-  } catch (const RunTimeError& error) {
-    failed = error;
-  }
-  try {
+    // A file the call was not given (the result a board's script applies
+    // and removes) is never made again by recovery, which could not tell a
+    // rename a power cut lost from a file the board has taken away (and
+    // would hand the board's next call a result of this one): its name goes
+    // on the disk before the mark.
+    if (!board.inPlace && !board.replaced && store.durability == Durability::Synced) files.SyncDirectoryOf(board.path);
     WriteMark(files, journal, commit.DeliveredAt(), kDelivered, commit.sum);
-    if (durability == Durability::Synced) files.Sync(journal.handle);
+    if (store.durability == Durability::Synced) files.Sync(journal.handle);
   } catch (const RunTimeError& error) {
-    if (!failed) failed = error;
+    return error;
   }
-  return failed;
+  return std::nullopt;
 }
 
 }  // namespace
 
-// The commit, step by step, each on the disk before the next: the new drop
-// file beside the old, the commit in the journal, the drop file delivered,
-// the delivered mark; then the account file, the log and the history, and
-// the applied mark (now, or with the next commit where the journal stays
-// open), which a checkpoint puts on the disk with them.
+// The commit, step by step: the new drop file beside the old, the commit in
+// the journal (synced, with the new file's bytes), the drop file delivered,
+// the delivered mark (synced); then the account file, the log and the
+// history, and the applied mark (now, or with the next commit where the
+// journal stays open), which a checkpoint puts on the disk with them and
+// the board's files the epoch delivered.
 void Commit(BankFiles store, Ledger& ledger, const Changes& changes) {
   LedgerBooks& books = BooksOf(ledger);
   LineFiles lineFiles;
@@ -374,7 +358,7 @@ void Commit(BankFiles store, Ledger& ledger, const Changes& changes) {
     books.place.markDue = JournalPlace::Mark{commit.AppliedAt(), commit.sum};
   books.place.end = commit.End();
   ++books.place.commits;
-  AddHistory(books.place, journal);
+  AddFilesWritten(books.place, journal);
   if (CheckpointDue(books.place)) Checkpoint(store, ledger);
   SeeJournal(store, books.journal->handle, books.place);
 }

@@ -26,7 +26,9 @@ void WriteMarkDue(Files& files, Ledger& ledger);
 
 // Whether a commit of the place's epoch wrote to the history file `path`.
 bool WroteTo(const JournalPlace& place, const std::string& path);
-void AddHistory(JournalPlace& place, const Journal& journal);
+// The history file and the board's file of `journal`, among those the
+// place's epoch wrote to.
+void AddFilesWritten(JournalPlace& place, const Journal& journal);
 
 // Removes `name`, saying nothing of a failure: an error already on its way
 // is the one to report.

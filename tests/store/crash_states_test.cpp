@@ -6,6 +6,14 @@
 // some states the board then writes its drop file anew for its next caller.
 // The next ledger must leave the books whole: what the board read back as
 // taken from its time is in the bank, and no minute is made.
+//
+// What the board read back is its file as the cut left it, with one
+// exception: once a delivered mark is on the disk, the door had delivered
+// and gone on, and the board reads the file the door left when it ends, so
+// the board holds the file as delivered (or a later one the door wrote,
+// where that stands), even where the cut lost it: the new file, its
+// directory and fields written in place are not synced before the mark.
+// Where the board keeps its file, the next ledger must leave it so.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -169,6 +177,20 @@ class Disk {
         break;
       }
     }
+  }
+
+  // The bytes under `path` as the run has them, before any cut.
+  std::optional<std::vector<std::uint8_t>> Live(const std::string& path) const {
+    const auto it = names_.find(path);
+    if (it == names_.end()) return std::nullopt;
+    const auto bytes = current_.find(it->second);
+    return bytes != current_.end() ? bytes->second : std::vector<std::uint8_t>{};
+  }
+
+  std::optional<FileIdentity> LiveIdentity(const std::string& path) const {
+    const auto it = names_.find(path);
+    if (it == names_.end()) return std::nullopt;
+    return identities_.at(it->second);
   }
 
   // The files a cut leaves, each change not yet synced kept as `keep` says.
@@ -506,22 +528,84 @@ TEST(CrashStatesTest, APowerCutAtAnyMomentLeavesTheBooksWhole) {
         return std::any_of(windows.begin(), windows.end(),
                            [&](const auto& window) { return cut >= window.first && cut < window.second; });
       };
-      // The mark of this run written right behind a rename: after it, a kill
-      // leaves nothing unknown.
-      auto afterTheRunsMark = [&](std::size_t cut) {
+      // The delivered marks, written right behind the delivery.
+      auto isDeliveredMark = [&](std::size_t i) {
+        return ops[i].kind == FileOp::Write && ops[i].path.ends_with("KELVORIN.JNL") && ops[i].bytes.size() == 9 &&
+               ops[i].bytes[0] == 'D';
+      };
+      // After the mark, a kill leaves nothing unknown.
+      auto afterTheMark = [&](std::size_t cut) {
         return std::any_of(windows.begin(), windows.end(), [&](const auto& window) {
           if (cut < window.first || cut >= window.second) return false;
           for (std::size_t i = window.first; i < cut; ++i)
-            if (ops[i].kind == FileOp::Write && ops[i].path.ends_with("KELVORIN.JNL") && ops[i].bytes.size() == 9 &&
-                ops[i].bytes[0] == 'd')
-              return true;
+            if (isDeliveredMark(i)) return true;
           return false;
         });
       };
+      const std::string journalPath = recorder.Normal(h.WorkFile("KELVORIN.JNL").string());
+      // The last delivered mark before the cut that the state's journal holds.
+      auto lastMarkKept = [&](std::size_t cut,
+                              const std::map<std::string, Image>& state) -> std::optional<std::size_t> {
+        const auto journal = state.find(journalPath);
+        if (journal == state.end()) return std::nullopt;
+        const std::vector<std::uint8_t>& bytes = journal->second.bytes;
+        for (std::size_t i = cut; i-- > 0;) {
+          if (!isDeliveredMark(i)) continue;
+          const auto at = static_cast<std::size_t>(ops[i].offset);
+          if (at + 9 <= bytes.size() && std::equal(ops[i].bytes.begin(), ops[i].bytes.end(), bytes.begin() + at))
+            return i;
+        }
+        return std::nullopt;
+      };
+      // The board's file as the run had it after each operation: live[n] after the first n.
+      std::vector<std::optional<std::vector<std::uint8_t>>> live;
+      std::vector<std::optional<FileIdentity>> liveIdentity;
       Disk disk(before);
+      live.push_back(disk.Live(exitinfo));
+      liveIdentity.push_back(disk.LiveIdentity(exitinfo));
+      // The operation before the cut that made `file`, where the door made
+      // it. (A file is stamped no earlier than it was made; the file system
+      // may give a later file an earlier one's inode.)
+      auto madeBy = [&](const Image& file, std::size_t cut) -> std::optional<std::size_t> {
+        for (std::size_t i = cut; i-- > 0;)
+          if (ops[i].kind == FileOp::Create && SameFile(ops[i].identity, file.identity) &&
+              file.identity.modified >= ops[i].identity.modified)
+            return i;
+        return std::nullopt;
+      };
+      // Whether the file the door made at `made` was under the board's name
+      // after operation `from`.
+      auto namedAfter = [&](std::size_t made, const Image& file, std::size_t from, std::size_t cut) {
+        for (std::size_t n = std::max(from, made) + 1; n <= cut; ++n)
+          if (liveIdentity[n] && SameFile(*liveIdentity[n], file.identity)) return true;
+        return false;
+      };
+      // A file the door made under the board's name, as the door wrote it,
+      // whatever of its bytes the cut kept: the board reads a file whole,
+      // before the cut, or not at all.
+      auto doorsVersion = [&](const Image& file, std::size_t cut) -> std::optional<std::vector<std::uint8_t>> {
+        const std::optional<std::size_t> made = madeBy(file, cut);
+        if (!made) return std::nullopt;
+        for (std::size_t n = cut + 1; n-- > *made + 1;)
+          if (liveIdentity[n] && SameFile(*liveIdentity[n], file.identity)) return live[n];
+        return std::nullopt;
+      };
+      // Whether `file` is one the door had under the board's name after
+      // operation `mark`: a file it made, or the board's own as the door
+      // wrote into it (by its bytes: a write may leave its time stamp as it was).
+      auto writtenAfter = [&](std::size_t mark, const Image& file, std::size_t cut) {
+        if (const std::optional<std::size_t> made = madeBy(file, cut)) return namedAfter(*made, file, mark, cut);
+        for (std::size_t n = mark + 1; n <= cut; ++n)
+          if (live[n] == file.bytes) return true;
+        return false;
+      };
       std::mt19937 random(7);
       for (std::size_t cut = 0; cut <= ops.size(); ++cut) {
-        if (cut > 0) disk.Apply(ops[cut - 1]);
+        if (cut > 0) {
+          disk.Apply(ops[cut - 1]);
+          live.push_back(disk.Live(exitinfo));
+          liveIdentity.push_back(disk.LiveIdentity(exitinfo));
+        }
         // Everything kept (a kill), nothing kept, mixtures, and last a kill
         // after which the board writes its file anew before the next ledger.
         for (int variant = 0; variant <= variants; ++variant) {
@@ -535,10 +619,19 @@ TEST(CrashStatesTest, APowerCutAtAnyMomentLeavesTheBooksWhole) {
           };
           std::map<std::string, Image> state = disk.AfterACut(keep);
           const auto there = state.find(exitinfo);
-          const std::optional<int> taken = b.taken(there != state.end() ? &there->second.bytes : nullptr);
-          ASSERT_TRUE(taken) << why;
-          const int takenFromTheBoard = *taken;
+          std::optional<std::vector<std::uint8_t>> read;
+          if (there != state.end()) read = doorsVersion(there->second, cut).value_or(there->second.bytes);
+          if (const std::optional<std::size_t> mark = killed ? std::nullopt : lastMarkKept(cut, state))
+            if (there == state.end() || !writtenAfter(*mark, there->second, cut))
+              read = live[*mark + 1];  // the file as delivered
           const bool rewritten = variant % 2 == 1 || variant == variants;
+          std::optional<int> taken = b.taken(read ? &*read : nullptr);
+          // A new file whose bytes the cut lost, which a kill never leaves:
+          // the board cannot read it, and reads what the next ledger leaves
+          // (below); one that made its file anew in its place took nothing.
+          const bool unreadable = !taken;
+          ASSERT_TRUE(taken || !killed) << why;
+          if (rewritten && unreadable) taken = 0;
           PutFiles(directories, state);
           if (rewritten) {
             std::filesystem::remove(h.BoardFile(b.timeFile));
@@ -555,6 +648,15 @@ TEST(CrashStatesTest, APowerCutAtAnyMomentLeavesTheBooksWhole) {
           { Ledger ledger(replay.door); }
           ++states;
 
+          if (!rewritten && unreadable) {
+            // One of the files the door wrote, whole.
+            const std::string bytes = h.ReadFile(exitinfo);
+            read.emplace(bytes.begin(), bytes.end());
+            EXPECT_NE(std::find(live.begin(), live.end(), read), live.end()) << why;
+            taken = b.taken(&*read);
+            ASSERT_TRUE(taken) << why;
+          }
+          const int takenFromTheBoard = *taken;
           const std::string after = h.AccountBytes();
           ASSERT_EQ(after.size() % kRecordLength, 0u) << why;
           // The bank: balances, pending prizes and the lottery's pot (10 a
@@ -578,7 +680,7 @@ TEST(CrashStatesTest, APowerCutAtAnyMomentLeavesTheBooksWhole) {
             // paid and the board never gave.
             EXPECT_TRUE(inAWindow(cut)) << why;
             EXPECT_LT(bankChange, takenFromTheBoard) << why;
-            EXPECT_FALSE(killed && afterTheRunsMark(cut)) << why;
+            EXPECT_FALSE(killed && afterTheMark(cut)) << why;
             // Where the board kept its file, the file decides: only a file
             // the board made anew leaves the commit unknown.
             EXPECT_TRUE(rewritten) << why;
@@ -586,6 +688,15 @@ TEST(CrashStatesTest, APowerCutAtAnyMomentLeavesTheBooksWhole) {
             ++unknownBy[std::string(b.name) + ", " + c.name + (killed ? " (killed)" : " (power cut)")];
           }
           EXPECT_FALSE(h.JournalToFinish(h.WorkFile("KELVORIN.JNL"))) << why;
+          if (!rewritten && bankChange == takenFromTheBoard) {
+            // The board's file as it read it (by the name the state gave it).
+            std::optional<std::vector<std::uint8_t>> now;
+            if (std::filesystem::exists(exitinfo)) {
+              const std::string bytes = h.ReadFile(exitinfo);
+              now.emplace(bytes.begin(), bytes.end());
+            }
+            EXPECT_EQ(b.taken(now ? &*now : nullptr), takenFromTheBoard) << why;
+          }
           if (rewritten) {
             if (b.next.empty())
               EXPECT_FALSE(std::filesystem::exists(h.BoardFile(b.timeFile))) << why;

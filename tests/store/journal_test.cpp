@@ -13,8 +13,15 @@ namespace {
 
 Journal ADeposit() {
   Journal journal;
-  journal.board = BoardPart{false, "/board/EXITINFO.BBS",   "/board/KELVORIN.$$$", FileIdentity{8, 77, 123456}, 10,
-                            {},    FileIdentity{8, 70, 100}};
+  journal.board = BoardPart{false,
+                            "/board/EXITINFO.BBS",
+                            "/board/KELVORIN.$$$",
+                            FileIdentity{8, 77, 123456},
+                            10,
+                            {},
+                            FileIdentity{8, 70, 100},
+                            {'n', 'e', 'w', '\r', '\n'},
+                            true};
   journal.steps.push_back(SetRecord{1, std::array<std::uint8_t, kRecordLength>{}});
   journal.log = LogPart{12, "14:00:01 JOHN SMITH DEPOSIT 10\r\n"};
   journal.history = HistoryPart{"Kelvorin-2026-12.LOG", 0, "2026-12-23\t14:00:01\tnode 1\tJOHN SMITH\tDEPOSIT\t10\n"};
@@ -80,6 +87,8 @@ TEST(JournalTest, WhatWasEncodedIsDecoded) {
   EXPECT_EQ(deposit.journal.board->identity, (FileIdentity{8, 77, 123456}));
   EXPECT_EQ(deposit.journal.board->towardsBank, 10);
   EXPECT_EQ(deposit.journal.board->replaced, (FileIdentity{8, 70, 100}));
+  EXPECT_TRUE(deposit.journal.board->bytesKept);
+  EXPECT_EQ(deposit.journal.board->bytes, ADeposit().board->bytes);
   EXPECT_EQ(deposit.journal.history->line, ADeposit().history->line);
   const StoredCommit& purchase = found.commits[1];
   EXPECT_FALSE(purchase.delivered || purchase.applied || purchase.voided);
@@ -95,7 +104,8 @@ TEST(JournalTest, AnInPlaceDeliveryKeepsItsFieldsBytes) {
   journal.board = BoardPart{true, "/max/lastus.bbs",
                             "",   FileIdentity{8, 78, 99},
                             -10,  {FieldBytes{386, {0x2d, 0x00}, {0x37, 0x00}}, FieldBytes{434, {1}, {2}}},
-                            {}};
+                            {},   {},
+                            false};
   journal.steps.push_back(SetRecord{1, std::array<std::uint8_t, kRecordLength>{}});
   std::vector<std::uint8_t> bytes = EncodeHeader(Header{7, RunOf("boot")});
   bytes.resize(static_cast<std::size_t>(kFirstCommitAt), 0);

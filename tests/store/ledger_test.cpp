@@ -1,6 +1,8 @@
 #include "store/ledger.h"
 
 #include <set>
+#include <tuple>
+#include <utility>
 
 #include "door/text.h"
 #include "errors/errors.h"
@@ -286,10 +288,10 @@ TEST_F(KilledCommitTest, WhatTheBoardReadBackReachesTheBankAndItsNewFileIsLeftAl
   }
 }
 
-// The board's file written in place, and its sync fails (EIO): the write
-// is undone into the same file, though the write gave it a new time stamp,
-// and the books stay whole.
-struct BoardSyncFails : ForwardingFiles {
+// The board's file written in place, and the write fails (EIO) after it
+// reached the file: it is undone into the same file, though the write gave
+// it a new time stamp, and the books stay whole.
+struct BoardWriteFails : ForwardingFiles {
   using ForwardingFiles::ForwardingFiles;
   std::set<int> board;  // the handles open on board.dat
   int Open(const std::string& name, FileAccess access) override {
@@ -301,19 +303,21 @@ struct BoardSyncFails : ForwardingFiles {
     board.erase(handle);
     ForwardingFiles::Close(handle);
   }
-  void Sync(int handle) override {
-    if (board.contains(handle)) Raise(kDiskMediaError, "cannot write board.dat: Input/output error");
-    ForwardingFiles::Sync(handle);
+  bool failed = false;  // the first write only
+  void WriteAt(int handle, std::int64_t offset, std::span<const std::uint8_t> bytes) override {
+    ForwardingFiles::WriteAt(handle, offset, bytes);
+    if (board.contains(handle) && !std::exchange(failed, true))
+      Raise(kDiskMediaError, "cannot write board.dat: Input/output error");
   }
 };
 
-TEST_F(KilledCommitTest, AFailedSyncOfTheFileWrittenInPlaceIsUndone) {
+TEST_F(KilledCommitTest, AFailedWriteOfTheFileWrittenInPlaceIsUndone) {
   door.account.accountName = PadTo("JOHN SMITH", kNameLength);
   Accounts(RecordBytes("JOHN SMITH", 0));
   WriteFile(work.path / "Kelvorin.LOG", "12-23-2026\r\n");
   WriteFile(BoardPath(), BoardBytes("JOHN SMITH", 45));
   door.boardFileIdentity = IdentityOfTheBoardFile();
-  BoardSyncFails failing(*fake->files);
+  BoardWriteFails failing(*fake->files);
   door.platform.files = &failing;
   try {
     Ledger ledger(door);
@@ -339,6 +343,44 @@ TEST_F(KilledCommitTest, AFailedSyncOfTheFileWrittenInPlaceIsUndone) {
   EXPECT_EQ(Records(AccountBytes()).at(0).balance, 0);
   EXPECT_FALSE(JournalToFinish(WorkFile("KELVORIN.JNL")));
 }
+
+// A power cut after a deposit's delivered mark, which is the commit's last
+// sync: neither the new drop file, nor its directory, nor the field written
+// in place was synced, and the cut keeps the mark and loses what it marks.
+// The next ledger makes the delivery stand from the journal. A deposit that
+// makes a checkpoint syncs what it delivered before the journal forgets it.
+class PowerCutAfterTheMarkTest : public KilledCommitTest,
+                                 public ::testing::WithParamInterface<std::tuple<Delivery, bool>> {};
+
+TEST_P(PowerCutAfterTheMarkTest, TheNextLedgerLeavesTheDeliveryWhole) {
+  const auto [delivery, atACheckpoint] = GetParam();
+  door.account.accountName = PadTo("JOHN SMITH", kNameLength);
+  Accounts(RecordBytes("JOHN SMITH", 0));
+  WriteFile(work.path / "Kelvorin.LOG", "12-23-2026\r\n");
+  WriteFile(BoardPath(), BoardBytes("JOHN SMITH", 45));
+  door.boardFileIdentity = IdentityOfTheBoardFile();
+  for (int i = 0; atACheckpoint && i < 63; ++i) {
+    Ledger ledger(door);
+    Changes changes;
+    changes.steps.push_back(SetRecord{1, ReadRecord(ledger.accounts, 1)});
+    Commit(door, ledger, changes);
+  }
+  ASSERT_EQ(KilledDeposit(KillCase{delivery, BoardRewrite::SameFile}, 1'000'000), 0);
+  ASSERT_EQ(TimeOnTheBoard(), 35);
+  fake->memory->PowerCut();
+
+  DoorHarness after;  // the machine's next run: nothing of this one's open files
+  after.door.platform.files = fake->files.get();
+  { Ledger next(after.door); }
+  EXPECT_EQ(TimeOnTheBoard(), 35);
+  EXPECT_EQ(Records(AccountBytes()).at(0).balance, 10);
+  EXPECT_FALSE(JournalToFinish(WorkFile("KELVORIN.JNL")));
+  EXPECT_FALSE(Exists(board.path / "KELVORIN.$$$"));
+}
+
+INSTANTIATE_TEST_SUITE_P(EachDelivery, PowerCutAfterTheMarkTest,
+                         ::testing::Combine(::testing::Values(Delivery::Replaced, Delivery::InPlace),
+                                            ::testing::Bool()));
 
 // A call stopped after its delivery, and the board has begun its next call
 // (its file made anew) before any ledger runs: the ledger that finishes the
@@ -414,21 +456,21 @@ TEST_F(KilledCommitTest, WhereTheBoardKeepsItsFileNoStopTakesAMinute) {
 namespace kelvorin::testing {
 namespace {
 
-// What a commit costs in syncs: each of its steps on the disk before the
-// next, and none at all with KELVORIN_SYNC=off. The bank's own files wait
-// for the checkpoint.
-TEST(SyncTest, EachStepOfACommitIsOnTheDiskBeforeTheNext) {
+// What a commit costs in syncs: the journal's commit, and for a drop file
+// its delivered mark, and none at all with KELVORIN_SYNC=off. The bank's
+// own files and the delivered drop file wait for the checkpoint.
+TEST(SyncTest, ACommitIsOnTheDiskBeforeItIsMadeAndItsDeliveryBeforeTheDoorGoesOn) {
   struct Case {
     const char* setting;  // KELVORIN_SYNC
     bool firstCommit;     // the journal's file is made, and its directory synced
     const char* keys;
     int syncs;
   } cases[] = {
-      // The new drop file, the journal, the drop file's directory, the mark.
-      {nullptr, false, "D10\rY", 4},
+      // The journal, with the new drop file's bytes; the delivered mark.
+      {nullptr, false, "D10\rY", 2},
       // The journal.
       {nullptr, false, "LMARY JONES\r5\rY", 1},
-      {nullptr, true, "D10\rY", 5},
+      {nullptr, true, "D10\rY", 3},
       {"off", false, "D10\rY", 0},
   };
   for (const Case& c : cases) {
