@@ -333,9 +333,24 @@ class PosixFiles final : public Files {
 
   // `from` (as spelled, else found whatever its case) renamed over `target`.
   void RenameOver(const std::string& from, const std::string& target) {
-    if (rename(paths_.AsGiven(from).c_str(), target.c_str()) == 0) return;
-    if (errno != ENOENT || rename(paths_.Resolve(from).c_str(), target.c_str()) != 0)
-      RaiseFor(errno, "replace", target);
+    if (MovedInto(paths_.AsGiven(from), target)) return;
+    if (errno != ENOENT || !MovedInto(paths_.Resolve(from), target)) RaiseFor(errno, "replace", target);
+  }
+
+  // `source` under the name `target` in one step. Where a file stands there,
+  // the two names are exchanged and the old file's then removed: the same
+  // step for whoever reads the name, without the writeback that ext4 (and
+  // Btrfs) start on a rename over a file, a guard for programs that never
+  // sync, which would hold up the rename until the new file's bytes are on
+  // their way to the disk. A file system that exchanges no names renames.
+  static bool MovedInto(const std::string& source, const std::string& target) {
+    if (renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
+      // The new file is in place; an old one left under the temporary name
+      // goes when the next new file is made there.
+      unlink(source.c_str());
+      return true;
+    }
+    return rename(source.c_str(), target.c_str()) == 0;
   }
 
   // What the door knows of an open file: whether it was opened for reading

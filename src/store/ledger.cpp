@@ -156,12 +156,16 @@ void SyncIfThere(BankFiles store, const std::string& name) {
 
 // A board's file a commit delivered, and the name it was renamed to, on
 // the disk: whatever stands there now (the board may have made it anew).
+// One this node cannot open is gone, or another machine's node directory.
 void SyncDelivered(Files& files, const JournalPlace::Delivered& delivered) {
-  if (!files.Size(delivered.path)) return;
-  {
-    OpenFile file(files, delivered.path, FileAccess::Read);
-    files.Sync(file.handle);
+  std::optional<OpenFile> file;
+  try {
+    file.emplace(files, delivered.path, FileAccess::Read);
+  } catch (const RunTimeError&) {
+    return;
   }
+  files.Sync(file->handle);
+  file.reset();
   if (delivered.renamed) files.SyncDirectoryOf(delivered.path);
 }
 
