@@ -416,7 +416,10 @@ def syncs_of_each_transaction(root):
             not_measured(f"{name}, as run: syncs", "no strace", at_most(most))
             continue
         # A ticket first: the call's first commit opens the bank's files.
-        lines = traced_call(node, work, [b"B", b"y"] + keys, b"y", f"syncs-{name}", synced=True, after=4)
+        # The die rolls for 50 to 100 steps of 100 looks at the keyboard
+        # 300 us apart: 3 s, and under strace longer.
+        after = 8 if name == "stake" else 4
+        lines = traced_call(node, work, [b"B", b"y"] + keys, b"y", f"syncs-{name}", synced=True, after=after)
         try:
             calls = between(lines, 'recvfrom(0, "y"', made, nth=2)
         except (IndexError, StopIteration):

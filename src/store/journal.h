@@ -129,8 +129,9 @@ constexpr const char* kJournalName = "KELVORIN.JNL";
 constexpr std::int64_t kFirstCommitAt = 512;
 constexpr std::size_t kMarkLength = 9;  // the letter and the checksum
 constexpr char kDelivered = 'D';
-// In the delivered mark's place until the renamed drop file's directory is
-// on the disk: the board has the new file, as this run of the machine sees.
+// What the versions before wrote in the delivered mark's place until the
+// renamed drop file's directory was on the disk: the board has the new
+// file, as this run of the machine sees. Still read, never written.
 constexpr char kDeliveredInThisRun = 'd';
 constexpr char kApplied = 'A';
 constexpr char kVoid = 'V';
