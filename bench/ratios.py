@@ -8,6 +8,7 @@ be measured here).
 Usage: bench/ratios.py [--check] path/to/kelvorin path/to/kelvorin_bench"""
 
 import json
+import multiprocessing
 import os
 import re
 import select
@@ -751,9 +752,9 @@ def key_to_echo(node, work, screen_node, screen_work, keys=300):
 
 def eight_nodes(root):
     """The stress test's calls (faketime at 50 times the speed, so that the
-    door's waits do not hide the work): each node alone on a bank that holds
-    every caller, then all eight at once, each node's time alone against its
-    time among the others. The log viewer is left out of the calls: the log
+    door's waits do not hide the work): each node alone, one after another on
+    a bank that holds every caller, then all eight at once on another, each
+    node's time alone against its time among the others. The log viewer is left out of the calls: the log
     it pages through grows with the number of nodes, and with it the work.
     Then the eight again, each door traced (see lock_tracer), for the share
     of their time spent waiting for a lock."""
@@ -763,36 +764,56 @@ def eight_nodes(root):
     sys.argv = [sys.argv[0], EXE]
     sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "stress"))
     sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "support"))
-    import threading
     import nodes_test
     nodes_test.CALLS = 1
     nodes_test.OPERATIONS = nodes_test.OPERATIONS.replace("T", "")
 
     commits = timed_commits(nodes_test)
 
-    def run(nodes, exe=EXE):
-        bank = nodes_test.Bank()
-        errors, seconds = [], {}
+    def run(nodes, exe=EXE, bank=None):
+        # Each node's caller in a process of its own, as a board's callers
+        # are: in one interpreter, its lock would hold seven callers while
+        # the eighth reads its page (a 100,000-client list is 5,000 pages).
+        own = bank is None
+        bank = bank or nodes_test.Bank()
+        context = multiprocessing.get_context("fork")
+        results = context.Queue()
 
         def timed(n):
+            errors = []
+            commits.clear()
             began = time.perf_counter()
-            nodes_test.node_calls(exe, bank, n, errors)
-            seconds[n] = time.perf_counter() - began
+            try:
+                nodes_test.node_calls(exe, bank, n, errors)
+            except Exception as error:  # said by the parent, which waits for every caller
+                errors.append(repr(error))
+            results.put((n, time.perf_counter() - began, list(commits), errors))
 
-        threads = [threading.Thread(target=timed, args=(n,)) for n in nodes]
-        for t in threads:
-            t.start()
-        for t in threads:
-            t.join()
-        bank.close()
+        callers = [context.Process(target=timed, args=(n,)) for n in nodes]
+        for caller in callers:
+            caller.start()
+        found = [results.get() for _ in callers]
+        for caller in callers:
+            caller.join()
+        if own:
+            bank.close()
+        errors = [error for _, _, _, theirs in found for error in theirs]
         assert not errors, errors
-        return seconds
+        for _, _, timed_commits_of_one, _ in found:
+            commits.extend(timed_commits_of_one)
+        return {n: seconds for n, seconds, _, _ in found}
 
     def alone_and_together(label, percentiles=False):
+        # Alone, the eight calls one after another on one bank: the same
+        # work as the eight at once (a checkpoint every 64 commits of the
+        # bank, the day's first call's copy of it once), where eight new
+        # banks of 50 commits each would never reach a checkpoint.
         alone = {}
         commits.clear()
+        in_turn = nodes_test.Bank()
         for n in range(1, 9):
-            alone.update(run([n]))
+            alone.update(run([n], bank=in_turn))
+        in_turn.close()
         alone_commits = list(commits)
         commits.clear()
         together = run(range(1, 9))
