@@ -302,9 +302,9 @@ Placed Journalize(BankFiles store, Ledger& ledger, const Journal& journal) {
 // The board's file delivered, the commit's moment, and its delivered mark,
 // synced with the journal: the board reads its file only once the door is
 // done with it, so a power cut before that sync leaves a commit the board
-// never read. Neither the renamed file's directory nor a file written in
-// place is synced: after a power cut, recovery makes them as the journal
-// says (see journal.h). A failed delivery is undone and raised; from the
+// never read. Neither the renamed file's directory (but for a file the call
+// was not given, below) nor a file written in place is synced: after a
+// power cut, recovery makes them as the journal says (see journal.h). A failed delivery is undone and raised; from the
 // delivery on the commit stands, and a mark that fails is given back, to be
 // raised once the steps are made: the commit, without its applied mark, is
 // finished again by the next ledger.

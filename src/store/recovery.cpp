@@ -17,6 +17,13 @@ std::optional<FileIdentity> IdentityAsSpelled(Files& files, const std::string& n
   return files.Identity(file.handle);
 }
 
+// The bytes `field`'s offset holds in the open file.
+std::vector<std::uint8_t> FieldNow(Files& files, int handle, const FieldBytes& field) {
+  std::vector<std::uint8_t> bytes(field.after.size());
+  bytes.resize(files.ReadAt(handle, field.offset, bytes));
+  return bytes;
+}
+
 // Whether the fields written in place stand in the board's file: while it
 // is the file written into (its device and inode), all of them as after
 // says delivered, all of them as before says not; nothing is known where
@@ -28,8 +35,7 @@ std::optional<bool> FieldsSay(Files& files, const BoardPart& board) {
   bool asAfter = true;
   bool asBefore = true;
   for (const FieldBytes& field : board.fields) {
-    std::vector<std::uint8_t> bytes(field.after.size());
-    bytes.resize(files.ReadAt(file.handle, field.offset, bytes));
+    const std::vector<std::uint8_t> bytes = FieldNow(files, file.handle, field);
     asAfter = asAfter && bytes == field.after;
     asBefore = asBefore && bytes == field.before;
   }
@@ -64,13 +70,6 @@ std::optional<std::size_t> AfterHowMany(const OnePath& path, const FileIdentity&
   return std::nullopt;
 }
 
-// The bytes `field`'s offset holds in the open file.
-std::vector<std::uint8_t> FieldNow(Files& files, int handle, const FieldBytes& field) {
-  std::vector<std::uint8_t> bytes(field.after.size());
-  bytes.resize(files.ReadAt(handle, field.offset, bytes));
-  return bytes;
-}
-
 // Whether `bytes` are what one of `earlier` found, or left, in `field`'s place.
 bool AsAnEarlierCommitHadThem(const OnePath& earlier, const FieldBytes& field, const std::vector<std::uint8_t>& bytes) {
   return std::any_of(earlier.begin(), earlier.end(), [&](const BoardPart* board) {
@@ -91,6 +90,13 @@ bool FieldsAsEarlier(Files& files, const BoardPart& board, const OnePath& earlie
   });
 }
 
+// Whether the new file of `board` still waits under its temporary name,
+// which is the door's alone: whatever of its bytes stand, it is the new file.
+bool StillWaiting(Files& files, const BoardPart& board) {
+  const std::optional<FileIdentity> waiting = IdentityAsSpelled(files, board.temporary);
+  return waiting && MadeBy(board, *waiting);
+}
+
 // Whether a commit without its delivered mark reached the board, by what
 // the board's files show: a new file still waiting beside the old never
 // did; a board's file that is the new one did, and one that is still the
@@ -100,13 +106,6 @@ bool FieldsAsEarlier(Files& files, const BoardPart& board, const OnePath& earlie
 // as delivered when it takes minutes out of the bank and as not delivered
 // when it puts minutes in, so that such a stop can lose a caller's minutes
 // but never makes any.
-// Whether the new file of `board` still waits under its temporary name,
-// which is the door's alone: whatever of its bytes stand, it is the new file.
-bool StillWaiting(Files& files, const BoardPart& board) {
-  const std::optional<FileIdentity> waiting = IdentityAsSpelled(files, board.temporary);
-  return waiting && MadeBy(board, *waiting);
-}
-
 bool DeliveredWithoutMark(Files& files, const BoardPart& board, OnePath path) {
   if (!board.inPlace) {
     if (StillWaiting(files, board)) {
