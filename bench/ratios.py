@@ -596,14 +596,23 @@ def durable_as_a_caller_meets_it(root, rounds=40):
     theirs.close()
     read_until(ours, b"ready")
     times = {"deposit": [], "purchase": [], "sqlite": []}
+
+    def sqlite_commit():
+        began = time.perf_counter()
+        ours.sendall(b"c")
+        read_until(ours, b"Done!")
+        times["sqlite"].append(time.perf_counter() - began)
+
+    # Each of SQLite's commits comes right after a transaction of the door,
+    # whose "Done!" the door follows with its second's pause: the disk has
+    # been idle as long before it as before the door's next commit. (Here a
+    # sync after a second's idle takes 0.4-0.5 ms, one right behind another
+    # 0.1 ms: two commits of SQLite in a row would give it one of each.)
     for _ in range(rounds):
         times["deposit"].append(timed_confirmation(sock, [b"D", b"1\r"]))
-        for _ in range(2):
-            began = time.perf_counter()
-            ours.sendall(b"c")
-            read_until(ours, b"Done!")
-            times["sqlite"].append(time.perf_counter() - began)
+        sqlite_commit()
         times["purchase"].append(timed_confirmation(sock, [b"B"]))
+        sqlite_commit()
     proc.kill()
     proc.wait()
     ours.close()
