@@ -54,18 +54,14 @@ class PosixFiles final : public Files {
     const int fd = OpenTheFile(name, flags, access == FileAccess::CreateNew, made);
     if (fd < 0) RaiseFor(errno, access == FileAccess::Read ? "read" : "write", paths_.AsGiven(name));
     if (!made.empty()) GiveToTheDirectorysOwner(fd, made);
-    const bool shared = OnASharedFileSystem(fd);
-    if (shared) ForgetWhatThisMachineCached(fd);
     // A file made just now, exclusively and through no link, is a regular
     // one; anything else is looked at.
     std::optional<struct stat> status;
-    if (access != FileAccess::CreateNew) {
-      struct stat st {};
-      if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        Raise(kPathFileAccessError, Shown(paths_.AsGiven(name)) + " is not a regular file");
-      }
-      status = st;
+    if (access != FileAccess::CreateNew) status = RegularFileStatus(fd, name);
+    const bool shared = OnASharedFileSystem(fd, status, made);
+    if (shared) {
+      ForgetWhatThisMachineCached(fd);
+      if (status) status = RegularFileStatus(fd, name);  // as the file system has it now
     }
     // O_NONBLOCK means nothing to a regular file: it may stay.
     if (static_cast<std::size_t>(fd) >= handles_.size()) handles_.resize(static_cast<std::size_t>(fd) + 1);
@@ -297,14 +293,49 @@ class PosixFiles final : public Files {
   // directories, stay as they are.
   void GiveToTheDirectorysOwner(int fd, const std::string& path) {
     if (!runsAsRoot_) return;
+    const std::optional<std::pair<uid_t, gid_t>> owner = DirectorysOwner(DirectoryOf(path));
+    if (!owner || owner->first == 0) return;
     struct stat file {};
-    struct stat directory {};
     if (fstat(fd, &file) != 0 || file.st_uid != 0) return;
-    const std::string parent = std::filesystem::path(path).parent_path().string();
-    if (::stat(parent.empty() ? "." : parent.c_str(), &directory) != 0 || directory.st_uid == 0) return;
-    if (fchown(fd, directory.st_uid, directory.st_gid) != 0) {
+    if (fchown(fd, owner->first, owner->second) != 0) {
       // The file stays root's: the board's next call says so, naming it.
     }
+  }
+
+  // The owner of `directory`, looked at once in a run: the directories the
+  // door makes files in are the board's and the bank's, which stay whose
+  // they are while a call runs.
+  std::optional<std::pair<uid_t, gid_t>> DirectorysOwner(const std::string& directory) {
+    const auto [known, isNew] = directoryOwners_.try_emplace(directory);
+    struct stat st {};
+    if (isNew && ::stat(directory.c_str(), &st) == 0) known->second.emplace(st.st_uid, st.st_gid);
+    return known->second;
+  }
+
+  static std::string DirectoryOf(const std::string& path) {
+    const std::string parent = std::filesystem::path(path).parent_path().string();
+    return parent.empty() ? "." : parent;
+  }
+
+  // The status of the regular file just opened under `fd`; anything else
+  // is closed and refused.
+  struct stat RegularFileStatus(int fd, const std::string& name) {
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      ::close(fd);
+      Raise(kPathFileAccessError, Shown(paths_.AsGiven(name)) + " is not a regular file");
+    }
+    return st;
+  }
+
+  // Whether the file just opened under `fd` is on a file system that other
+  // machines write too. Asked of the file system once for each device, and
+  // once for each directory new files are made in (a new file is on its
+  // directory's): a run's files stay on the file systems they are on.
+  bool OnASharedFileSystem(int fd, const std::optional<struct stat>& status, const std::string& made) {
+    std::optional<bool>& known = status ? sharedDevices_[status->st_dev] : sharedDirectories_[DirectoryOf(made)];
+    if (!known) known = kelvorin::OnASharedFileSystem(fd);
+    return *known;
   }
 
   // The regular file under `name`, as spelled or else found whatever its
@@ -460,6 +491,9 @@ class PosixFiles final : public Files {
   const bool runsAsRoot_ = ::geteuid() == 0;
   std::optional<std::string> bootId_;
   std::vector<Handle> handles_;  // by descriptor
+  std::map<dev_t, std::optional<bool>> sharedDevices_;
+  std::map<std::string, std::optional<bool>> sharedDirectories_;
+  std::map<std::string, std::optional<std::pair<uid_t, gid_t>>> directoryOwners_;
 };
 
 }  // namespace
