@@ -340,6 +340,17 @@ def traced_call_with_the_screen(node, work, before, during, name):
     return lines, line
 
 
+def traced_call_on_a_pty(node, work, before, during, name):
+    """As traced_call, the caller on a pseudo-terminal that is the door's
+    standard input and output, as Synchronet's, WWIV's or ENiGMA's."""
+    trace = os.path.join(os.path.dirname(work), f"trace.{name}")
+    line = PtyLine()
+    env = {k: v for k, v in os.environ.items() if not k.startswith("KELVORIN_")}
+    env.update(KELVORIN_COM1="stdio", KELVORIN_SYNC="off")
+    proc = line.start(["strace", "-e", "trace=!clock_gettime", "-o", trace, EXE, node, *SWITCHES], cwd=work, env=env)
+    return typed_and_traced(proc, line, trace, before, during)
+
+
 def typed_and_traced(proc, ours, trace, before, during, after=0.3):
     to_the_menu(ours)
     for keys in before:
@@ -369,8 +380,8 @@ def system_calls(node, work):
     deposit of the real door from the read of its "Y" to the write of its
     "Done!"."""
     if not shutil.which("strace"):
-        for what in ("echoed key: system calls", "echoed key, screen shown: system calls",
-                     "deposit in the real door: system calls"):
+        for what in ("echoed key: system calls", "echoed key, pseudo-terminal: system calls",
+                     "echoed key, screen shown: system calls", "deposit in the real door: system calls"):
             not_measured(what, "no strace", at_most(3))
         return
     keys = b"ABCDEFGHIJ"
@@ -378,6 +389,9 @@ def system_calls(node, work):
     # From the wait before the first key to the echo of the last.
     per_key = (len(between(lines, 'recvfrom(0, "A"', 'sendto(1, "J"')) + 1) / len(keys)
     row("echoed key: system calls", f"{per_key:.1f}", "2 (constant: cat)", None, at_most(3), per_key)
+    lines = traced_call_on_a_pty(node, work, [b"L"], keys, "keys-pty")
+    per_key = (len(between(lines, 'read(0, "A"', '"J", 1)')) + 1) / len(keys)
+    row("echoed key, pseudo-terminal: system calls", f"{per_key:.1f}", "2 (constant: cat)", None, at_most(3), per_key)
     # With the sysop's screen, the echo's own calls and the screen's writes
     # behind it.
     lines, line = traced_call_with_the_screen(node, work, [b"L"], keys, "keys-shown")
@@ -703,6 +717,10 @@ class PtyLine:
     def settimeout(self, _):
         pass
 
+    def close(self):
+        """The caller hangs up."""
+        os.close(self.master)
+
     def start(self, command, **kwargs):
         proc = subprocess.Popen(command, stdin=self.slave, stdout=self.slave, stderr=subprocess.DEVNULL,
                                 start_new_session=True, **kwargs)
@@ -722,7 +740,19 @@ def key_to_echo(node, work, screen_node, screen_work, keys=300):
     screen and in one with the sysop's screen on a terminal; cat on the same
     kind of line is the reference, an echo that does nothing else. Key by
     key in turns, so that a machine that speeds up or slows down meanwhile
-    weighs on each the same."""
+    weighs on each the same. Every process of the row runs on the same two
+    processors: where the scheduler put each echoer, and how deep the
+    processor it woke on slept, moved a median by a tenth from one run to
+    the next, the door's and cat's alike."""
+    everywhere = os.sched_getaffinity(0)
+    os.sched_setaffinity(0, set(sorted(everywhere)[-2:]))  # the processes started here inherit it
+    try:
+        echo_latencies(node, work, screen_node, screen_work, keys)
+    finally:
+        os.sched_setaffinity(0, everywhere)
+
+
+def echo_latencies(node, work, screen_node, screen_work, keys):
     headless, headless_caller, _ = start(node, work)
     shown, shown_caller, _, drainer = start_on_a_drained_terminal(screen_node, screen_work)
     on_a_pty, pty_caller = door_on_a_pty(node, work)

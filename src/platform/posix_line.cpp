@@ -79,6 +79,7 @@ class PosixLine final : public Line {
     socket_ = fstat(out_, &st) == 0 && S_ISSOCK(st.st_mode);
     inSocket_ = in_ == out_ ? socket_ : fstat(in_, &st) == 0 && S_ISSOCK(st.st_mode);
     outFlags_ = socket_ ? -1 : fcntl(out_, F_GETFL);
+    if (!socket_) OpenAWriterOfItsOwn();
     if (setting.telnet) StartTelnet();
     if (isatty(in_) && tcgetattr(in_, &saved_) == 0) {
       termios raw = saved_;
@@ -148,12 +149,32 @@ class PosixLine final : public Line {
     Raise(kDeviceIoError);
   }
 
-  // A socket is written without waiting by the call itself; any other line
-  // is made non-blocking for the one write, since its open file may be the
-  // board's own, which must find it as it left it (its flags, read when the
-  // line opened: the board waits for the door meanwhile).
+  // A terminal the board hands over blocking (its pseudo-terminal, its
+  // serial port) is opened again for the door's writes: an open file of the
+  // door's own, which no write can block and whose flags a kill leaves
+  // nowhere else. A device the board holds exclusively stays as it is.
+  void OpenAWriterOfItsOwn() {
+    struct stat st {};
+    if (outFlags_ < 0 || (outFlags_ & O_NONBLOCK) != 0 || isatty(out_) == 0 || fstat(out_, &st) != 0) return;
+    const std::string path = "/proc/self/fd/" + std::to_string(out_);
+    const int writer = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    struct stat opened {};
+    if (writer < 0) return;
+    if (fstat(writer, &opened) != 0 || opened.st_rdev != st.st_rdev) {
+      ::close(writer);
+      return;
+    }
+    writer_ = writer;
+  }
+
+  // A socket is written without waiting by the call itself, a terminal
+  // through the door's own open file; any other line is made non-blocking
+  // for the one write, since its open file may be the board's own, which
+  // must find it as it left it (its flags, read when the line opened: the
+  // board waits for the door meanwhile).
   ssize_t WriteWithoutWaiting(std::string_view bytes) {
     if (socket_) return ::send(out_, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (writer_ >= 0) return ::write(writer_, bytes.data(), bytes.size());
     const bool blocking = outFlags_ >= 0 && (outFlags_ & O_NONBLOCK) == 0;
     if (blocking) fcntl(out_, F_SETFL, outFlags_ | O_NONBLOCK);
     const ssize_t n = ::write(out_, bytes.data(), bytes.size());
@@ -210,6 +231,8 @@ class PosixLine final : public Line {
       terminal_ = false;
     }
     if (device_) ::close(in_);
+    if (writer_ >= 0) ::close(writer_);
+    writer_ = -1;
     open_ = false;
   }
 
@@ -331,6 +354,7 @@ class PosixLine final : public Line {
   bool afterCr_ = false;
   int in_ = -1;
   int out_ = -1;
+  int writer_ = -1;  // the door's own open file of a terminal `out_` names, written without waiting
   bool open_ = false;
   bool device_ = false;
   bool modemLines_ = true;  // false once the device says it has none

@@ -4,7 +4,9 @@
 #include <fcntl.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -243,6 +245,54 @@ TEST_F(BlockingLineTest, TheBoardsSignalEndsTheCallAtOnce) {
   EXPECT_EQ(Wait(pid, 10'000), 0);
   EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(2));
   close(caller);
+  EXPECT_EQ(Records(AccountBytes()).at(0).balance, 9);
+}
+
+// ENiGMA, like Synchronet's and WWIV's standard I/O, runs the door on a
+// pseudo-terminal the board keeps open too, blocking and cooked. The caller
+// reads nothing while the door lists 20,000 clients: the board's signal
+// ends the call at once, and the board finds its end of the terminal as it
+// left it, blocking and cooked.
+TEST_F(BlockingLineTest, TheBoardsPseudoTerminalIsLeftAsTheBoardLeftIt) {
+  WriteFile(BoardFile("DORINFO1.DEF"), Dorinfo{}.Text());
+  std::string bank = RecordBytes("JOHN SMITH", 9);
+  for (int i = 0; i < 20000; ++i) bank += RecordBytes("BYSTANDER " + std::to_string(i), 0);
+  Accounts(bank);
+  int master = -1;
+  int slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  termios before{};
+  ASSERT_EQ(tcgetattr(slave, &before), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(master);
+    setsid();
+    ioctl(slave, TIOCSCTTY, 0);
+    dup2(slave, 0);
+    dup2(slave, 1);
+    dup2(open("/dev/null", O_WRONLY), 2);
+    Exec({BoardPath()}, {"KELVORIN_COM1=stdio"}, work.path);
+  }
+  std::string banner;
+  char chunk[4096];
+  while (banner.find("Continue: ") == std::string::npos) {
+    const ssize_t n = read(master, chunk, sizeof chunk);
+    ASSERT_GT(n, 0) << banner;
+    banner.append(chunk, static_cast<std::size_t>(n));
+  }
+  const std::string keys = "\rSX";
+  ASSERT_EQ(write(master, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  sleep(2);  // the list fills the terminal
+  const auto sent = std::chrono::steady_clock::now();
+  kill(pid, SIGTERM);
+  EXPECT_EQ(Wait(pid, 10'000), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(2));
+  termios after{};
+  ASSERT_EQ(tcgetattr(slave, &after), 0);
+  EXPECT_EQ(fcntl(slave, F_GETFL) & O_NONBLOCK, 0);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  close(slave);
+  close(master);
   EXPECT_EQ(Records(AccountBytes()).at(0).balance, 9);
 }
 
