@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "bank/client_list.h"
 #include "bank/lottery.h"
@@ -208,9 +209,17 @@ void LotteryDraw(benchmark::State& state) {
 }
 BENCHMARK(LotteryDraw)->Apply(Sizes);
 
+// The list's pass, and its records given back once shown, as the call
+// gives them back.
+void ListAndGiveBack(Door& door) {
+  ClientList list = ReadClientList(door);
+  benchmark::DoNotOptimize(list.records.data());
+  PutBackClientList(door, std::move(list));
+}
+
 void ClientListFirstPass(benchmark::State& state) {
   Bank& bank = BankOf(static_cast<int>(state.range(0)));
-  InTurns(state, bank, PassWrites::kNo, [&] { benchmark::DoNotOptimize(ReadClientList(bank.door)); });
+  InTurns(state, bank, PassWrites::kNo, [&] { ListAndGiveBack(bank.door); });
 }
 BENCHMARK(ClientListFirstPass)->Apply(Sizes);
 
@@ -219,7 +228,7 @@ enum TransactionKind { kPurchase, kDraw, kClientList };
 void OnePass(Bank& bank, TransactionKind kind) {
   bank.door.switches.lotterySize = kind == kDraw ? 1 : INT16_MAX;
   if (kind == kClientList)
-    benchmark::DoNotOptimize(ReadClientList(bank.door));
+    ListAndGiveBack(bank.door);
   else
     benchmark::DoNotOptimize(RecordPurchase(bank.door));
 }

@@ -1,19 +1,27 @@
 #include "bank/client_list.h"
 
+#include <utility>
+
 #include "door/little_endian.h"
 #include "store/account_file.h"
 #include "store/daily_log.h"
+#include "store/kept_files.h"
 #include "store/ledger.h"
 
 namespace kelvorin {
 
-ClientList ReadClientList(BankCall door) {
+namespace {
+
+// The caller's own record brought up to date and the viewing logged, then
+// every record taken, still under the ledger: the list is the bank as the
+// commit left it. True when the bytes taken are all the file holds, and few
+// enough to keep.
+bool CommitAndTakeTheRecords(BankCall door, ClientList& list, bool ownFound) {
   Ledger ledger(door);
-  ClientList list;
   list.clients = RecordCount(ledger.accounts);
-  Changes changes;
   const std::int32_t own = door.account.clientRecord;
-  const bool ownFound = !door.account.accountPending && own >= 1 && own <= list.clients;
+  ownFound = ownFound && own <= list.clients;
+  Changes changes;
   if (ownFound) {
     // Only the caller's own record: another record under the same name keeps
     // its own figures, or viewing the list would copy minutes into it.
@@ -21,16 +29,31 @@ ClientList ReadClientList(BankCall door) {
   }
   changes.logWord = kClientListWord;
   Commit(door, ledger, changes);
-  // Still under the ledger: the list is the bank as the commit left it.
-  UnclearedBytes& records = list.records = TakeAllRecordBytes(ledger.accounts);
+  const std::int64_t length = FileLength(ledger.accounts);
+  list.records = TakeAllRecordBytes(ledger.accounts);
+  return static_cast<std::int64_t>(list.records.size()) == length && SmallEnoughToKeepWhole(length);
+}
+
+}  // namespace
+
+ClientList ReadClientList(BankCall door) {
+  ClientList list;
+  const std::int32_t own = door.account.clientRecord;
+  const bool mayHoldOwn = !door.account.accountPending && own >= 1;
+  if (CommitAndTakeTheRecords(door, list, mayHoldOwn)) list.takenUnder = SettledLedger(door);
+  const UnclearedBytes& records = list.records;
   for (std::size_t at = 0; at < records.size(); at += kRecordLength) {
     list.totals.minutes += GetInt16(&records[at + kBalanceOffset]);
     list.totals.tickets += GetInt16(&records[at + kTicketsHeldOffset]);
   }
-  if (ownFound)
+  if (mayHoldOwn && own <= list.clients)
     BalanceFromFile(door.account,
                     GetInt16(&records[static_cast<std::size_t>(own - 1) * kRecordLength + kBalanceOffset]));
   return list;
+}
+
+void PutBackClientList(BankCall door, ClientList list) {
+  if (list.takenUnder) PutBackAccountImage(door, *list.takenUnder, std::move(list.records));
 }
 
 }  // namespace kelvorin

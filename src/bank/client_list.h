@@ -3,6 +3,7 @@
 // summed and the viewing logged, in one pass under the ledger.
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "bank/bank_call.h"
@@ -22,8 +23,14 @@ struct ClientList {
   UnclearedBytes records;
   Totals totals;
   std::int32_t clients = 0;  // the records the pass read
+  // The run's ledger the records are every byte of the file under, where
+  // the call may keep them for its next pass once the list is shown.
+  std::optional<std::uint64_t> takenUnder;
 };
 
 ClientList ReadClientList(BankCall door);
+// The list, shown, given back to the call's kept files: the next pass
+// reads the account file again only where someone has changed it since.
+void PutBackClientList(BankCall door, ClientList list);
 
 }  // namespace kelvorin

@@ -86,9 +86,11 @@ UnclearedBytes* Image(AccountFile& accounts) { return accounts.image ? &*account
 
 }  // namespace
 
+bool SmallEnoughToKeepWhole(std::int64_t length) { return length <= kLargestImage; }
+
 void KeepWhole(AccountFile& accounts) {
   const std::int64_t length = FileLength(accounts);
-  if (accounts.image || length > kLargestImage) return;
+  if (accounts.image || !SmallEnoughToKeepWhole(length)) return;
   UnclearedBytes& image = accounts.image.emplace(static_cast<std::size_t>(length));
   image.resize(accounts.file.files->ReadAt(accounts.file.handle, 0, image));
 }

@@ -146,6 +146,10 @@ std::int32_t FirstRecordWhere(AccountFile& accounts, Matches matches) {
   return found;
 }
 
+// Whether a file of `length` bytes is small enough for a call to keep it
+// whole in memory from one ledger to the next.
+bool SmallEnoughToKeepWhole(std::int64_t length);
+
 // Every whole record's bytes, 43 a record, read now; where the file is
 // kept whole, the kept bytes themselves, which the file then no longer
 // keeps: they are never in memory twice.

@@ -184,11 +184,13 @@ void SettleLedger(BankFiles store, bool clean, int accountHandle, std::optional<
   if (kept == nullptr) return;
   kept->accountImage.reset();
   kept->settled = false;
+  ++kept->ledgersEnded;
   if (!clean || !Watching(*kept)) return;
   // What is reported now was done under the ledger: its writes are this
   // run's own, which what it keeps already says.
   const DirectoryChanges changes = kept->watcher->ChangesSince(*kept->watch);
   kept->settled = changes.complete && !AnyKept(*kept, changes.named);
+  kept->settledAccount = accountHandle;
   if (kept->settled && image && IsKept(*kept, accountHandle))
     kept->accountImage.emplace(accountHandle, std::move(*image));
 }
@@ -200,6 +202,20 @@ std::optional<UnclearedBytes> TakeAccountImage(BankFiles store, int accountHandl
   std::optional<UnclearedBytes> image(std::move(kept->accountImage->second));
   kept->accountImage.reset();
   return image;
+}
+
+std::optional<std::uint64_t> SettledLedger(BankFiles store) {
+  const KeptFiles* kept = Kept(store);
+  if (kept == nullptr || !kept->settled) return std::nullopt;
+  return kept->ledgersEnded;
+}
+
+void PutBackAccountImage(BankFiles store, std::uint64_t ledger, UnclearedBytes bytes) {
+  KeptFiles* kept = Kept(store);
+  if (kept == nullptr || !kept->settled || kept->ledgersEnded != ledger || kept->accountImage ||
+      !IsKept(*kept, kept->settledAccount))
+    return;
+  kept->accountImage.emplace(kept->settledAccount, std::move(bytes));
 }
 
 const JournalPlace* JournalSeen(BankFiles store, int handle) {

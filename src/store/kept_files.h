@@ -51,6 +51,8 @@ struct KeptFiles {
   bool quiet = false;
   // The account file's bytes as that ledger left them, with their handle.
   std::optional<std::pair<int, UnclearedBytes>> accountImage;
+  std::uint64_t ledgersEnded = 0;  // the run's, settled or not: which one ended last
+  int settledAccount = -1;         // the account file's handle in the last ledger that settled
 };
 
 // While one stands, the bank's files stay open; at its end they close. It
@@ -112,6 +114,14 @@ void SettleLedger(BankFiles store, bool clean, int accountHandle, std::optional<
 // The account file's bytes as the last ledger left them, for a ledger
 // that finds the file unchanged; nothing otherwise.
 std::optional<UnclearedBytes> TakeAccountImage(BankFiles store, int accountHandle);
+// Which of the run's ledgers ended last, where it settled: until the next
+// one stands, bytes taken from the account file under it are the file's.
+std::optional<std::uint64_t> SettledLedger(BankFiles store);
+// `bytes`, every byte the account file held when the settled ledger
+// `ledger` ended (taken from it under that ledger), kept as the file's
+// image for the next ledger to find quiet, while no ledger of the run has
+// stood since.
+void PutBackAccountImage(BankFiles store, std::uint64_t ledger, UnclearedBytes bytes);
 
 // As BankFile, for a file the door may not have made yet: nothing when
 // there is no regular file under the name as spelled.

@@ -1,5 +1,6 @@
 #include "transactions/client_list.h"
 
+#include <utility>
 #include <vector>
 
 #include "bank/client_list.h"
@@ -25,7 +26,7 @@ std::string ClientLine(const AccountRecord& record) {
 
 void ShowClientList(CallView door) {
   SendLine(door, "\x0c");
-  const ClientList list = ReadClientList(door);
+  ClientList list = ReadClientList(door);
   const UnclearedBytes& records = list.records;
   const Totals& totals = list.totals;
 
@@ -57,6 +58,7 @@ void ShowClientList(CallView door) {
     SendLine(door, line.substr(61));
     return true;
   });
+  PutBackClientList(door, std::move(list));
   SendLine(door, "");
   PressEnterAndErase(door);
 }

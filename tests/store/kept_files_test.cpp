@@ -110,7 +110,7 @@ class QuietLedgerTest : public DoorTest {
  public:
   QuietLedgerTest() : DoorTest(FakeFiles::Real) {}  // the directory's watch hears the disk
   // The call's files kept and watched, as at its menu.
-  void Settle() {
+  void Settle(bool listedLast = false) {
     WatchTheBanksFiles(door);
     for (const auto& entry : std::filesystem::directory_iterator(work.path))
       if (entry.path().extension() == ".LOG" || entry.path().extension() == ".JNL")
@@ -120,6 +120,26 @@ class QuietLedgerTest : public DoorTest {
     door.switches.syncWrites = false;
     PassOver(door, 1);
     PassOver(door, 2);
+    if (listedLast) {
+      std::optional<std::uint64_t> ledger;
+      UnclearedBytes taken = TakenUnderALedger(door, ledger);
+      ASSERT_TRUE(ledger.has_value());
+      PutBackAccountImage(door, *ledger, std::move(taken));
+    }
+  }
+  // Every record taken under a ledger that logs a viewing, as the client
+  // list takes them to show them; which ledger it was, once it has ended.
+  static UnclearedBytes TakenUnderALedger(Door& on, std::optional<std::uint64_t>& ledger) {
+    UnclearedBytes taken;
+    {
+      Ledger viewing(on);
+      Changes changes;
+      changes.logWord = kClientListWord;
+      Commit(on, viewing, changes);
+      taken = TakeAllRecordBytes(viewing.accounts);
+    }
+    ledger = SettledLedger(on);
+    return taken;
   }
   void ExpectKept() {
     const auto records = Records(AccountBytes());
@@ -156,16 +176,35 @@ void SetMarysBalance(Door& node) {
   Commit(node, ledger, changes);
 }
 
+// After a pass over every record, or a client list that gave back the
+// records it took and showed.
 TEST_F(QuietLedgerTest, ALedgerThatFindsNothingChangedLooksAtNoFileAgain) {
-  LookCountingFiles counting(*fake->files);
-  door.platform.files = &counting;
+  for (const bool listedLast : {false, true}) {
+    SCOPED_TRACE(listedLast ? "after a list" : "after a pass");
+    LookCountingFiles counting(*fake->files);
+    door.platform.files = &counting;
+    KeepFilesOpen kept(door);
+    Settle(listedLast);
+    if (*door.keptFiles->watch < 0) GTEST_SKIP() << "the file system here reports no changes to a watch";
+    counting.looks = 0;
+    PassOver(door, 3);
+    EXPECT_EQ(counting.looks, 0);
+    EXPECT_EQ(Records(AccountBytes()).at(1).ticketsSold, 3);
+    door.platform.files = fake->files.get();
+  }
+}
+
+// Records taken under a ledger and given back only after another ledger
+// of the call changed the file are not what it holds: they are not kept.
+TEST_F(QuietLedgerTest, RecordsGivenBackAfterAnotherLedgerAreNotKept) {
   KeepFilesOpen kept(door);
   Settle();
-  if (*door.keptFiles->watch < 0) GTEST_SKIP() << "the file system here reports no changes to a watch";
-  counting.looks = 0;
+  std::optional<std::uint64_t> ledger;
+  UnclearedBytes taken = TakenUnderALedger(door, ledger);
+  SetMarysBalance(door);
+  PutBackAccountImage(door, *ledger, std::move(taken));
   PassOver(door, 3);
-  EXPECT_EQ(counting.looks, 0);
-  EXPECT_EQ(Records(AccountBytes()).at(1).ticketsSold, 3);
+  ExpectKept();
 }
 
 TEST_F(QuietLedgerTest, WhatAnotherHandDoesMeanwhileIsSeen) {
@@ -183,14 +222,15 @@ TEST_F(QuietLedgerTest, WhatAnotherHandDoesMeanwhileIsSeen) {
          std::filesystem::rename(t.work.path / "new.dat", t.WorkFile("KELVORIN.DAT"));
        }},
   };
-  for (const auto& [what, hand] : hands) {
-    SCOPED_TRACE(what);
-    KeepFilesOpen kept(door);
-    Settle();
-    hand(*this);
-    PassOver(door, 3);
-    ExpectKept();
-  }
+  for (const bool listedLast : {false, true})
+    for (const auto& [what, hand] : hands) {
+      SCOPED_TRACE(std::string(what) + (listedLast ? ", after a list" : ""));
+      KeepFilesOpen kept(door);
+      Settle(listedLast);
+      hand(*this);
+      PassOver(door, 3);
+      ExpectKept();
+    }
 }
 
 // Another node starts the day's log anew between two of the call's
