@@ -1,5 +1,6 @@
 #include "bank/client_list.h"
 
+#include <span>
 #include <utility>
 
 #include "door/little_endian.h"
@@ -13,14 +14,14 @@ namespace kelvorin {
 namespace {
 
 // The caller's own record brought up to date and the viewing logged, then
-// every record taken, still under the ledger: the list is the bank as the
-// commit left it. True when the bytes taken are all the file holds, and few
-// enough to keep.
-bool CommitAndTakeTheRecords(BankCall door, ClientList& list, bool ownFound) {
+// every record taken and summed, still under the ledger: the list is the
+// bank as the commit left it. True when the bytes taken are all the file
+// holds, and few enough to keep.
+bool CommitAndTakeTheRecords(BankCall door, ClientList& list, bool mayHoldOwn) {
   Ledger ledger(door);
   list.clients = RecordCount(ledger.accounts);
   const std::int32_t own = door.account.clientRecord;
-  ownFound = ownFound && own <= list.clients;
+  const bool ownFound = mayHoldOwn && own <= list.clients;
   Changes changes;
   if (ownFound) {
     // Only the caller's own record: another record under the same name keeps
@@ -30,7 +31,13 @@ bool CommitAndTakeTheRecords(BankCall door, ClientList& list, bool ownFound) {
   changes.logWord = kClientListWord;
   Commit(door, ledger, changes);
   const std::int64_t length = FileLength(ledger.accounts);
-  list.records = TakeAllRecordBytes(ledger.accounts);
+  // Summed as they are read, while the processor holds them.
+  list.records = TakeAllRecordBytes(ledger.accounts, [&](std::span<const std::uint8_t> block) {
+    for (std::size_t at = 0; at < block.size(); at += kRecordLength) {
+      list.totals.minutes += GetInt16(&block[at + kBalanceOffset]);
+      list.totals.tickets += GetInt16(&block[at + kTicketsHeldOffset]);
+    }
+  });
   return static_cast<std::int64_t>(list.records.size()) == length && SmallEnoughToKeepWhole(length);
 }
 
@@ -41,14 +48,9 @@ ClientList ReadClientList(BankCall door) {
   const std::int32_t own = door.account.clientRecord;
   const bool mayHoldOwn = !door.account.accountPending && own >= 1;
   if (CommitAndTakeTheRecords(door, list, mayHoldOwn)) list.takenUnder = SettledLedger(door);
-  const UnclearedBytes& records = list.records;
-  for (std::size_t at = 0; at < records.size(); at += kRecordLength) {
-    list.totals.minutes += GetInt16(&records[at + kBalanceOffset]);
-    list.totals.tickets += GetInt16(&records[at + kTicketsHeldOffset]);
-  }
-  if (mayHoldOwn && own <= list.clients)
+  if (mayHoldOwn && static_cast<std::size_t>(own) * kRecordLength <= list.records.size())
     BalanceFromFile(door.account,
-                    GetInt16(&records[static_cast<std::size_t>(own - 1) * kRecordLength + kBalanceOffset]));
+                    GetInt16(&list.records[static_cast<std::size_t>(own - 1) * kRecordLength + kBalanceOffset]));
   return list;
 }
 

@@ -81,6 +81,7 @@ namespace {
 
 // A larger bank is passed over a block at a time, in bounded memory.
 constexpr std::int64_t kLargestImage = std::int64_t{8} << 20;
+constexpr std::int64_t kRecordsPerBlock = 24385;  // just under 1 MiB
 
 UnclearedBytes* Image(AccountFile& accounts) { return accounts.image ? &*accounts.image : nullptr; }
 
@@ -140,7 +141,6 @@ namespace {
 // for more; with `write`, each goes back after `visit`.
 void PassOverBlocks(AccountFile& accounts, bool write,
                     const std::function<bool(std::span<std::uint8_t>, std::int64_t)>& visit) {
-  constexpr std::int64_t kRecordsPerBlock = 24385;  // just under 1 MiB
   Files& files = *accounts.file.files;
   if (UnclearedBytes* image = Image(accounts)) {
     // The kept bytes are the one block, and stay what the file holds.
@@ -182,15 +182,28 @@ void ChangeEveryBlock(AccountFile& accounts, const std::function<void(std::span<
   });
 }
 
-UnclearedBytes TakeAllRecordBytes(AccountFile& accounts) {
+UnclearedBytes TakeAllRecordBytes(AccountFile& accounts,
+                                  const std::function<void(std::span<const std::uint8_t>)>& see) {
   if (UnclearedBytes* image = Image(accounts)) {
     UnclearedBytes bytes = std::move(*image);
     ForgetImage(accounts);
     bytes.resize(bytes.size() / kRecordLength * kRecordLength);
+    if (see) see(bytes);
     return bytes;
   }
   UnclearedBytes bytes(static_cast<std::size_t>(RecordCount(accounts)) * kRecordLength);
-  bytes.resize(accounts.file.files->ReadAt(accounts.file.handle, 0, bytes) / kRecordLength * kRecordLength);
+  // A block at a time, each seen while the processor still holds it.
+  constexpr std::size_t kBlock = std::size_t{kRecordsPerBlock} * kRecordLength;
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    const std::span<std::uint8_t> block = std::span(bytes).subspan(got, std::min(kBlock, bytes.size() - got));
+    const std::size_t read = accounts.file.files->ReadAt(accounts.file.handle, static_cast<std::int64_t>(got), block);
+    const std::size_t whole = (got + read) / kRecordLength * kRecordLength - got;
+    if (see && whole > 0) see(block.first(whole));
+    got += read;
+    if (read < block.size()) break;
+  }
+  bytes.resize(got / kRecordLength * kRecordLength);
   return bytes;
 }
 

@@ -152,8 +152,10 @@ bool SmallEnoughToKeepWhole(std::int64_t length);
 
 // Every whole record's bytes, 43 a record, read now; where the file is
 // kept whole, the kept bytes themselves, which the file then no longer
-// keeps: they are never in memory twice.
-UnclearedBytes TakeAllRecordBytes(AccountFile& accounts);
+// keeps: they are never in memory twice. `see` is shown them a block of
+// whole records at a time as they come, in order.
+UnclearedBytes TakeAllRecordBytes(AccountFile& accounts,
+                                  const std::function<void(std::span<const std::uint8_t>)>& see = {});
 
 // Every whole record, read and written in large blocks.
 std::vector<AccountRecord> ReadAllRecords(AccountFile& accounts);

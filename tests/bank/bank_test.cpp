@@ -1,6 +1,7 @@
 // The bank's rules on their own, without the dialogue: the checks of a typed
 // amount, and the moves against an account file that another node changed.
 #include "bank/casino.h"
+#include "bank/client_list.h"
 #include "bank/deposit.h"
 #include "bank/lending.h"
 #include "bank/lottery.h"
@@ -130,6 +131,30 @@ TEST_F(BankTest, TheWinningTicketIsCountedInRecordOrder) {
   const Outcome<Purchase> purchase = RecordPurchase(door);
   ASSERT_TRUE(purchase.Done() && purchase.value.drawn);
   EXPECT_EQ(purchase.value.drawn->winnerName, "");
+}
+
+// The list's pass sums every record as it reads them, a block at a time
+// where the bank is too large to keep whole (200,000 records, 8.6 MB).
+TEST_F(BankTest, TheClientListSumsEveryRecord) {
+  for (const int clients : {30, 200'000}) {
+    SCOPED_TRACE(clients);
+    std::string bank = RecordBytes("JOHN SMITH", 7, 1);
+    std::int64_t minutes = 7;
+    std::int64_t tickets = 1;
+    for (int n = 2; n <= clients; ++n) {
+      bank += RecordBytes("CLIENT " + std::to_string(n), static_cast<std::int16_t>(n % 50),
+                          static_cast<std::int16_t>(n % 3));
+      minutes += n % 50;
+      tickets += n % 3;
+    }
+    Accounts(bank);
+    Caller(7);
+    const ClientList list = ReadClientList(door);
+    EXPECT_EQ(list.clients, clients);
+    EXPECT_EQ(list.records.size(), bank.size());
+    EXPECT_EQ(list.totals.minutes, minutes);
+    EXPECT_EQ(list.totals.tickets, tickets);
+  }
 }
 
 }  // namespace
