@@ -49,6 +49,24 @@ bool OnASharedFileSystem(int fd) {
   return std::find(std::begin(kShared), std::end(kShared), type) != std::end(kShared);
 }
 
+namespace {
+
+// What `seen` says of `key`, else what the file system of `fd` says.
+template <typename Key>
+bool SharedAsSeen(std::map<Key, bool>& seen, const Key& key, int fd) {
+  const auto [known, isNew] = seen.try_emplace(key, false);
+  if (isNew) known->second = OnASharedFileSystem(fd);
+  return known->second;
+}
+
+}  // namespace
+
+bool FileSystemsSeen::SharedForDevice(int fd, dev_t device) { return SharedAsSeen(devices_, device, fd); }
+
+bool FileSystemsSeen::SharedForDirectory(int fd, const std::string& directory) {
+  return SharedAsSeen(directories_, directory, fd);
+}
+
 void ForgetWhatThisMachineCached(int fd) {
   struct statx fresh {};
   statx(fd, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, STATX_SIZE | STATX_MTIME, &fresh);

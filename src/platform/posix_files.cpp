@@ -58,7 +58,8 @@ class PosixFiles final : public Files {
     // one; anything else is looked at.
     std::optional<struct stat> status;
     if (access != FileAccess::CreateNew) status = RegularFileStatus(fd, name);
-    const bool shared = OnASharedFileSystem(fd, status, made);
+    const bool shared = status ? fileSystems_.SharedForDevice(fd, status->st_dev)
+                               : fileSystems_.SharedForDirectory(fd, DirectoryOf(made));
     if (shared) {
       ForgetWhatThisMachineCached(fd);
       if (status) status = RegularFileStatus(fd, name);  // as the file system has it now
@@ -328,16 +329,6 @@ class PosixFiles final : public Files {
     return st;
   }
 
-  // Whether the file just opened under `fd` is on a file system that other
-  // machines write too. Asked of the file system once for each device, and
-  // once for each directory new files are made in (a new file is on its
-  // directory's): a run's files stay on the file systems they are on.
-  bool OnASharedFileSystem(int fd, const std::optional<struct stat>& status, const std::string& made) {
-    std::optional<bool>& known = status ? sharedDevices_[status->st_dev] : sharedDirectories_[DirectoryOf(made)];
-    if (!known) known = kelvorin::OnASharedFileSystem(fd);
-    return *known;
-  }
-
   // The regular file under `name`, as spelled or else found whatever its
   // case: its path and status; nothing when there is none.
   struct FoundFile {
@@ -491,8 +482,7 @@ class PosixFiles final : public Files {
   const bool runsAsRoot_ = ::geteuid() == 0;
   std::optional<std::string> bootId_;
   std::vector<Handle> handles_;  // by descriptor
-  std::map<dev_t, std::optional<bool>> sharedDevices_;
-  std::map<std::string, std::optional<bool>> sharedDirectories_;
+  FileSystemsSeen fileSystems_;
   std::map<std::string, std::optional<std::pair<uid_t, gid_t>>> directoryOwners_;
 };
 
