@@ -288,12 +288,21 @@ struct StateFiles : ForwardingFiles {
   }
   FileIdentity Identity(int handle) override {
     auto it = state.find(names[handle]);
-    return it != state.end() ? it->second.identity : real_.Identity(handle);
+    return it != state.end() ? it->second.identity : Anew(real_.Identity(handle));
   }
   std::optional<FileIdentity> IdentityOf(const std::string& name) override {
     if (!real_.Size(name)) return std::nullopt;
     auto it = state.find(namer.Normal(name));
-    return it != state.end() ? it->second.identity : real_.IdentityOf(name);
+    if (it != state.end()) return it->second.identity;
+    const std::optional<FileIdentity> real = real_.IdentityOf(name);
+    return real ? std::optional(Anew(*real)) : std::nullopt;
+  }
+  // A file the state does not hold is one made since the recording (the
+  // board's own, made anew): the disk here may give it an inode one of the
+  // recording's files had then, and the states are to show a new file.
+  static FileIdentity Anew(FileIdentity identity) {
+    identity.inode |= std::uint64_t{1} << 63;
+    return identity;
   }
 };
 
