@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <malloc.h>
+#include <sys/inotify.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -222,6 +223,71 @@ void ClientListFirstPass(benchmark::State& state) {
   InTurns(state, bank, PassWrites::kNo, [&] { ListAndGiveBack(bank.door); });
 }
 BENCHMARK(ClientListFirstPass)->Apply(Sizes);
+
+// The system calls a purchase makes, alone, on files of the same sizes in
+// a directory of their own, watched as the door watches the bank's: the
+// lock, the watch's look, the journal's commit, the records written, the
+// log line, the history line, the watch's drain, the unlock. What the door
+// adds to them is its own work.
+struct PurchaseCalls {
+  std::filesystem::path directory;
+  int accounts = -1, journal = -1, log = -1, history = -1, watch = -1;
+  std::int64_t journalEnd = 0, logEnd = 0, historyEnd = 0;
+  std::vector<std::uint8_t> records;
+
+  explicit PurchaseCalls(const Bank& bank) : directory(bank.directory.string() + "-calls") {
+    std::filesystem::create_directories(directory);
+    records.resize(static_cast<std::size_t>(std::filesystem::file_size(bank.directory / kAccountFileName)));
+    accounts = Make("accounts", records.size());
+    journal = Make("journal", 0);
+    log = Make("log", 0);
+    history = Make("history", 0);
+    watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    inotify_add_watch(watch, directory.c_str(),
+                      IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_CLOSE_WRITE | IN_DELETE_SELF |
+                          IN_MOVE_SELF | IN_ONLYDIR);
+    inotify_add_watch(watch, (directory / "journal").c_str(), IN_MODIFY);
+  }
+  ~PurchaseCalls() {
+    for (const int fd : {accounts, journal, log, history, watch}) close(fd);
+    std::filesystem::remove_all(directory);
+  }
+  int Make(const char* name, std::size_t length) {
+    const int fd = open((directory / name).c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    benchmark::DoNotOptimize(pwrite(fd, records.data(), length, 0));
+    return fd;
+  }
+  // One purchase's calls; the journal, log and history start again now and
+  // then, as a checkpoint and a new day start theirs.
+  void Once() {
+    std::array<char, 4352> events{};
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    struct flock unlock {};
+    unlock.l_type = F_UNLCK;
+    benchmark::DoNotOptimize(fcntl(accounts, F_OFD_SETLKW, &lock));
+    benchmark::DoNotOptimize(read(watch, events.data(), events.size()));
+    journalEnd += Append(journal, 288, journalEnd);
+    benchmark::DoNotOptimize(pwrite(accounts, records.data(), records.size(), 0));
+    logEnd += Append(log, 38, logEnd);
+    historyEnd += Append(history, 58, historyEnd);
+    benchmark::DoNotOptimize(read(watch, events.data(), events.size()));
+    benchmark::DoNotOptimize(fcntl(accounts, F_OFD_SETLK, &unlock));
+    if (journalEnd > (std::int64_t{1} << 22)) {
+      for (const int fd : {journal, log, history}) benchmark::DoNotOptimize(ftruncate(fd, 0));
+      journalEnd = logEnd = historyEnd = 0;
+      benchmark::DoNotOptimize(read(watch, events.data(), events.size()));
+    }
+  }
+  std::int64_t Append(int fd, std::size_t bytes, std::int64_t at) { return pwrite(fd, records.data(), bytes, at); }
+};
+
+void PurchaseCallsAlone(benchmark::State& state) {
+  Bank& bank = BankOf(static_cast<int>(state.range(0)));
+  PurchaseCalls calls(bank);
+  InTurns(state, bank, PassWrites::kYes, [&] { calls.Once(); });
+}
+BENCHMARK(PurchaseCallsAlone)->Arg(1'000)->Unit(benchmark::kMillisecond);
 
 // One pass of each kind, as a call makes it.
 enum TransactionKind { kPurchase, kDraw, kClientList };
