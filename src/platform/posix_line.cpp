@@ -158,8 +158,8 @@ class PosixLine final : public Line {
     if (outFlags_ < 0 || (outFlags_ & O_NONBLOCK) != 0 || isatty(out_) == 0 || fstat(out_, &st) != 0) return;
     const std::string path = "/proc/self/fd/" + std::to_string(out_);
     const int writer = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    struct stat opened {};
     if (writer < 0) return;
+    struct stat opened {};
     if (fstat(writer, &opened) != 0 || opened.st_rdev != st.st_rdev) {
       ::close(writer);
       return;

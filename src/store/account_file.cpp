@@ -192,14 +192,14 @@ UnclearedBytes TakeAllRecordBytes(AccountFile& accounts,
     return bytes;
   }
   UnclearedBytes bytes(static_cast<std::size_t>(RecordCount(accounts)) * kRecordLength);
-  // A block at a time, each seen while the processor still holds it.
+  // A block of whole records at a time, each seen while the processor
+  // still holds it.
   constexpr std::size_t kBlock = std::size_t{kRecordsPerBlock} * kRecordLength;
   std::size_t got = 0;
   while (got < bytes.size()) {
     const std::span<std::uint8_t> block = std::span(bytes).subspan(got, std::min(kBlock, bytes.size() - got));
     const std::size_t read = accounts.file.files->ReadAt(accounts.file.handle, static_cast<std::int64_t>(got), block);
-    const std::size_t whole = (got + read) / kRecordLength * kRecordLength - got;
-    if (see && whole > 0) see(block.first(whole));
+    if (see && read >= kRecordLength) see(block.first(read / kRecordLength * kRecordLength));
     got += read;
     if (read < block.size()) break;
   }

@@ -304,10 +304,11 @@ Placed Journalize(BankFiles store, Ledger& ledger, const Journal& journal) {
 // done with it, so a power cut before that sync leaves a commit the board
 // never read. Neither the renamed file's directory (but for a file the call
 // was not given, below) nor a file written in place is synced: after a
-// power cut, recovery makes them as the journal says (see journal.h). A failed delivery is undone and raised; from the
-// delivery on the commit stands, and a mark that fails is given back, to be
-// raised once the steps are made: the commit, without its applied mark, is
-// finished again by the next ledger.
+// power cut, recovery makes them as the journal says (see journal.h). A
+// failed delivery is undone and raised; from the delivery on the commit
+// stands, and a mark that fails is given back, to be raised once the steps
+// are made: the commit, without its applied mark, is finished again by the
+// next ledger.
 std::optional<RunTimeError> DeliverAndMark(BankFiles store, Ledger& ledger, const Placed& commit,
                                            const BoardPart& board, const FileUpdate& update) {
   Files& files = *store.platform.files;
