@@ -479,7 +479,7 @@ def store_passes():
     through a descriptor kept open, and writing it back for a pass that
     writes, within one benchmark, with syncing off."""
     out = subprocess.run([STORE_BENCH, "--benchmark_format=json", "--benchmark_min_time=0.2",
-                          f"--benchmark_filter=^({'|'.join(PASSES + ('PurchaseCallsAlone',))})/"],
+                          f"--benchmark_filter=^({'|'.join(PASSES + ('PassCallsAlone',))})/"],
                          capture_output=True, text=True, check=True).stdout
     found = {b["name"]: b for b in json.loads(out)["benchmarks"]}
     for name in PASSES:
@@ -488,12 +488,13 @@ def store_passes():
             b = found[f"{name}/{clients}"]
             row(f"{name}, {clients:,} clients", f"{b['door_ms']:.4f} ms", f"{b['reference_ms']:.4f} ms {reference}",
                 b["ratio"], under(1.5))
-    # The floor of the purchase's pass on a small bank: the system calls it
-    # makes, alone, beside the same reference; what the pass takes beyond it
-    # is the door's own work.
-    b = found["PurchaseCallsAlone/1000"]
-    row("TicketPurchase's system calls alone, 1,000 clients", f"{b['door_ms']:.4f} ms",
-        f"{b['reference_ms']:.4f} ms read+write", b["ratio"], under(1.5))
+    # The floor of a pass on a small bank: the system calls it makes, alone,
+    # beside the same reference; what the pass takes beyond it is the
+    # door's own work.
+    for name, kind, reference in (("purchase", 0, "read+write"), ("client list", 2, "read")):
+        b = found[f"PassCallsAlone/{kind}/1000"]
+        row(f"the {name}'s system calls alone, 1,000 clients", f"{b['door_ms']:.4f} ms",
+            f"{b['reference_ms']:.4f} ms {reference}", b["ratio"], under(1.5))
 
 
 class SqliteDurableCommit:

@@ -102,6 +102,9 @@ void Sizes(benchmark::internal::Benchmark* b) {
   b->Unit(benchmark::kMillisecond);
 }
 
+// The passes' kinds, as the rows name them.
+enum TransactionKind { kPurchase, kDraw, kClientList };
+
 // Whether a pass writes the records back, or only reads them.
 enum class PassWrites { kNo, kYes };
 
@@ -224,42 +227,47 @@ void ClientListFirstPass(benchmark::State& state) {
 }
 BENCHMARK(ClientListFirstPass)->Apply(Sizes);
 
-// The system calls a purchase makes, alone, on files of the same sizes in
-// a directory of their own, watched as the door watches the bank's: the
-// lock, the watch's look, the journal's commit, the records written, the
-// log line, the history line, the watch's drain, the unlock. What the door
-// adds to them is its own work.
-struct PurchaseCalls {
+// The system calls a pass makes, alone, on files of the same sizes in a
+// directory of their own, watched as the door watches the bank's: the
+// lock, the watch's look, the journal's commit, the records written (all
+// of them for a purchase, the caller's for the client list), the log line,
+// the history line, the watch's drain, the unlock. What the door adds to
+// them is its own work.
+struct PassCalls {
   std::filesystem::path directory;
   int accounts = -1, journal = -1, log = -1, history = -1, watch = -1;
   std::int64_t journalEnd = 0, logEnd = 0, historyEnd = 0;
   std::vector<std::uint8_t> records;
+  TransactionKind kind;
 
-  explicit PurchaseCalls(const Bank& bank) : directory(bank.directory.string() + "-calls") {
-    std::filesystem::create_directories(directory);
-    records.resize(static_cast<std::size_t>(std::filesystem::file_size(bank.directory / kAccountFileName)));
-    accounts = Make("accounts", records.size());
-    journal = Make("journal", 0);
-    log = Make("log", 0);
-    history = Make("history", 0);
+  PassCalls(const Bank& bank, int clients, TransactionKind passKind)
+      : directory(bank.directory.string() + "-calls"), kind(passKind) {
+    // The records are laid down as the bank's are: the kernel's cost of a
+    // write over them depends on the writes that made the file.
+    WriteBank(directory, clients);
+    records.resize(static_cast<std::size_t>(std::filesystem::file_size(directory / kAccountFileName)));
+    accounts = open((directory / kAccountFileName).c_str(), O_RDWR | O_CLOEXEC);
+    journal = Make("journal");
+    log = Make("log");
+    history = Make("history");
     watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     inotify_add_watch(watch, directory.c_str(),
                       IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_CLOSE_WRITE | IN_DELETE_SELF |
                           IN_MOVE_SELF | IN_ONLYDIR);
     inotify_add_watch(watch, (directory / "journal").c_str(), IN_MODIFY);
   }
-  ~PurchaseCalls() {
+  ~PassCalls() {
     for (const int fd : {accounts, journal, log, history, watch}) close(fd);
     std::filesystem::remove_all(directory);
   }
-  int Make(const char* name, std::size_t length) {
-    const int fd = open((directory / name).c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    benchmark::DoNotOptimize(pwrite(fd, records.data(), length, 0));
-    return fd;
+  int Make(const char* name) const {
+    return open((directory / name).c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   }
-  // One purchase's calls; the journal, log and history start again now and
-  // then, as a checkpoint and a new day start theirs.
+  // One pass's calls, with the lines' lengths the door writes for it; the
+  // journal, log and history start again now and then, as a checkpoint and
+  // a new day start theirs.
   void Once() {
+    const bool list = kind == kClientList;
     std::array<char, 4352> events{};
     struct flock lock {};
     lock.l_type = F_WRLCK;
@@ -268,9 +276,13 @@ struct PurchaseCalls {
     benchmark::DoNotOptimize(fcntl(accounts, F_OFD_SETLKW, &lock));
     benchmark::DoNotOptimize(read(watch, events.data(), events.size()));
     journalEnd += Append(journal, 288, journalEnd);
-    benchmark::DoNotOptimize(pwrite(accounts, records.data(), records.size(), 0));
-    logEnd += Append(log, 38, logEnd);
-    historyEnd += Append(history, 58, historyEnd);
+    if (list)
+      benchmark::DoNotOptimize(
+          pwrite(accounts, records.data(), kRecordLength, static_cast<off_t>(records.size() - kRecordLength)));
+    else
+      benchmark::DoNotOptimize(pwrite(accounts, records.data(), records.size(), 0));
+    logEnd += Append(log, list ? 48 : 38, logEnd);
+    historyEnd += Append(history, list ? 65 : 58, historyEnd);
     benchmark::DoNotOptimize(read(watch, events.data(), events.size()));
     benchmark::DoNotOptimize(fcntl(accounts, F_OFD_SETLK, &unlock));
     if (journalEnd > (std::int64_t{1} << 22)) {
@@ -282,15 +294,16 @@ struct PurchaseCalls {
   std::int64_t Append(int fd, std::size_t bytes, std::int64_t at) { return pwrite(fd, records.data(), bytes, at); }
 };
 
-void PurchaseCallsAlone(benchmark::State& state) {
-  Bank& bank = BankOf(static_cast<int>(state.range(0)));
-  PurchaseCalls calls(bank);
-  InTurns(state, bank, PassWrites::kYes, [&] { calls.Once(); });
+void PassCallsAlone(benchmark::State& state) {
+  const auto clients = static_cast<int>(state.range(1));
+  const auto kind = static_cast<TransactionKind>(state.range(0));
+  Bank& bank = BankOf(clients);
+  PassCalls calls(bank, clients, kind);
+  InTurns(state, bank, kind == kClientList ? PassWrites::kNo : PassWrites::kYes, [&] { calls.Once(); });
 }
-BENCHMARK(PurchaseCallsAlone)->Arg(1'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(PassCallsAlone)->ArgsProduct({{kPurchase, kClientList}, {1'000}})->Unit(benchmark::kMillisecond);
 
 // One pass of each kind, as a call makes it.
-enum TransactionKind { kPurchase, kDraw, kClientList };
 void OnePass(Bank& bank, TransactionKind kind) {
   bank.door.switches.lotterySize = kind == kDraw ? 1 : INT16_MAX;
   if (kind == kClientList)
