@@ -41,9 +41,10 @@ void TellTheCaller(Door& door, int code) {
 // The fault in one line, for a log or for a pipe that a board logs line by
 // line: when, which node, the number with its text, and what failed where.
 std::string FaultLine(Door& door, int code, const std::string& cause) {
+  const ClockReading now = door.platform.clock->DateAndTime();
   std::string line;
-  AppendIsoDate(line, door.platform.clock->Date());
-  line += " " + door.platform.clock->Time() + " kelvorin ";
+  AppendIsoDate(line, now.date);
+  line += " " + now.time + " kelvorin ";
   line += door.board.node > 0 ? "node " + std::to_string(door.board.node) : std::string("node -");
   line += ": error " + ShowNumber(code) + " \"" + ErrorText(code) + "\"";
   if (!cause.empty()) line += ": " + WithoutControlBytes(cause);

@@ -180,11 +180,19 @@ class Keyboard {
   virtual std::string Poll() = 0;
 };
 
+// The date and the time of day of one reading of the clock: read apart,
+// the two could fall either side of midnight.
+struct ClockReading {
+  std::string date;  // MM-DD-YYYY
+  std::string time;  // HH:MM:SS
+};
+
 class Clock {
  public:
   virtual ~Clock() = default;
   virtual std::string Date() = 0;  // MM-DD-YYYY
   virtual std::string Time() = 0;  // HH:MM:SS
+  virtual ClockReading DateAndTime() = 0;
   virtual std::int32_t SecondsSinceMidnight() = 0;
   // A steady count from an arbitrary start, for measuring intervals.
   virtual std::chrono::milliseconds Monotonic() = 0;

@@ -98,7 +98,7 @@ void ReadHistory(BankFiles store, const std::string& name, const std::function<v
     if (const std::optional<HistoryEntry> entry = ParseHistoryLine(ReadLine(reader))) visit(*entry);
 }
 
-Moment ReadMoment(const BankFiles& store) { return {store.platform.clock->Date(), store.platform.clock->Time()}; }
+Moment ReadMoment(const BankFiles& store) { return store.platform.clock->DateAndTime(); }
 
 namespace {
 

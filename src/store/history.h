@@ -47,10 +47,7 @@ std::optional<HistoryEntry> ParseHistoryLine(std::string_view line);
 void ReadHistory(BankFiles store, const std::string& name, const std::function<void(const HistoryEntry&)>& visit);
 
 // The clock as a commit reads it, once for all its lines and files.
-struct Moment {
-  std::string date;  // MM-DD-YYYY
-  std::string time;  // HH:MM:SS
-};
+using Moment = ClockReading;
 Moment ReadMoment(const BankFiles& store);
 
 // A transaction's line (with its LF) at `at`, from the daily log's word and amount.

@@ -70,6 +70,7 @@ class FakeKeyboard final : public Keyboard {
 class FakeClock final : public Clock {
  public:
   explicit FakeClock(FakeWorld& w) : w_(w) {}
+  ClockReading DateAndTime() override { return {Date(), Time()}; }  // the virtual clock stands still meanwhile
   std::string Date() override {
     using namespace std::chrono;
     sys_days start =
