@@ -34,8 +34,10 @@ struct Writer {
   std::vector<std::uint8_t> bytes;
   void Byte(char c) { bytes.push_back(static_cast<std::uint8_t>(c)); }
   void Number(std::int64_t value) {
-    for (int i = 0; i < 8; ++i)
-      bytes.push_back(static_cast<std::uint8_t>((static_cast<std::uint64_t>(value) >> (8 * i)) & 0xFF));
+    std::array<std::uint8_t, 8> number{};
+    for (std::size_t i = 0; i < number.size(); ++i)
+      number[i] = static_cast<std::uint8_t>((static_cast<std::uint64_t>(value) >> (8 * i)) & 0xFF);
+    bytes.insert(bytes.end(), number.begin(), number.end());
   }
   void Bytes(std::span<const std::uint8_t> data) {
     Number(static_cast<std::int64_t>(data.size()));
@@ -302,6 +304,7 @@ Placed EncodeCommit(const Journal& journal, std::uint64_t epoch, std::int64_t at
 
 std::vector<std::uint8_t> MarkBytes(char letter, std::uint64_t sum) {
   Writer w;
+  w.bytes.reserve(kMarkLength);
   w.Byte(letter);
   w.Number(static_cast<std::int64_t>(sum));
   return std::move(w.bytes);

@@ -28,14 +28,20 @@ void SetFieldsOfEachRecord(std::span<std::uint8_t> block, const std::vector<SetF
   std::uint8_t* const bytes = block.data();
   const std::size_t end = block.size() / kRecordLength * kRecordLength;
   const auto offsetOf = [](const SetFieldOfAll& field) { return static_cast<std::size_t>(field.offset); };
-  if (fields.size() == 1 || fields.size() == 2) {
+  if (fields.size() == 1) {
+    const std::size_t offset = offsetOf(fields.front());
+    const std::int16_t value = fields.front().value;
+    for (std::size_t record = 0; record < end; record += kRecordLength) PutInt16(bytes + record + offset, value);
+    return;
+  }
+  if (fields.size() == 2) {
     const std::size_t first = offsetOf(fields.front());
     const std::size_t second = offsetOf(fields.back());
     const std::int16_t firstValue = fields.front().value;
     const std::int16_t secondValue = fields.back().value;
     for (std::size_t record = 0; record < end; record += kRecordLength) {
       PutInt16(bytes + record + first, firstValue);
-      PutInt16(bytes + record + second, secondValue);  // the same again, for one field
+      PutInt16(bytes + record + second, secondValue);
     }
     return;
   }
