@@ -742,7 +742,7 @@ def door_on_a_pty(node, work):
     return line.start([EXE, node, *SWITCHES], cwd=work, env=env), line
 
 
-def key_to_echo(node, work, screen_node, screen_work, keys=300):
+def key_to_echo(node, work, screen_node, screen_work, keys=1000):
     """A digit typed into the amount field, to its echo, in a door without a
     screen and in one with the sysop's screen on a terminal; cat on the same
     kind of line is the reference, an echo that does nothing else. Key by
@@ -750,7 +750,8 @@ def key_to_echo(node, work, screen_node, screen_work, keys=300):
     weighs on each the same. Every process of the row runs on the same two
     processors: where the scheduler put each echoer, and how deep the
     processor it woke on slept, moved a median by a tenth from one run to
-    the next, the door's and cat's alike."""
+    the next, the door's and cat's alike. A thousand keys: with 300 the
+    pseudo-terminal's median still moved by a twentieth from run to run."""
     everywhere = os.sched_getaffinity(0)
     os.sched_setaffinity(0, set(sorted(everywhere)[-2:]))  # the processes started here inherit it
     try:
