@@ -89,18 +89,17 @@ void UndoTheCommitsDelivery(Files& files, OpenFile& journal, const Placed& commi
 void WriteCommit(Files& files, Ledger& ledger, const Placed& commit, bool made, Durability durability) {
   LedgerBooks& books = BooksOf(ledger);
   std::vector<std::uint8_t> bytes;
-  bytes.reserve(kMarkLength + commit.bytes.size() + 2 * kMarkLength);  // a mark due, the commit, its marks
   std::int64_t at = commit.at;
   if (made) {
     bytes = EncodeHeader(Header{books.place.epoch, RunOf(files.BootId())});
     bytes.resize(static_cast<std::size_t>(kFirstCommitAt), 0);
     at = 0;
   } else if (const auto due = books.place.markDue; due && due->at + std::int64_t{kMarkLength} == commit.at) {
-    const std::vector<std::uint8_t> mark = MarkBytes(kApplied, due->sum);  // the last commit's, due
-    bytes.assign(mark.begin(), mark.end());
+    bytes = MarkBytes(kApplied, due->sum);  // the last commit's, due
     at = due->at;
   }
   books.place.markDue.reset();
+  bytes.reserve(bytes.size() + commit.bytes.size() + 2 * kMarkLength);  // the commit and its marks' places
   bytes.insert(bytes.end(), commit.bytes.begin(), commit.bytes.end());
   bytes.resize(bytes.size() + 2 * kMarkLength, 0);
   try {
